@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds tav, writes the bundled example work directory and writes its report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j2 --target tav make_workdir
+./build/tools/make_workdir/make_workdir example/work
+./build/src/driver/tav --workdir example/work --report example/frame.rez \
+  --nodes 10,13,45 --elements 1,37,60
+echo
+echo "Report: $(pwd)/example/frame.rez"
+head -n 40 example/frame.rez | tr -d '\r'

@@ -1,0 +1,18 @@
+#pragma once
+// Turning the texts typed into the dialog's fields into numbers: the longest prefix that forms a
+// number is taken, and a text without one gives 0. Nothing typed is rejected here.
+
+#include <cstdint>
+#include <string_view>
+
+namespace tav {
+
+/// The time of a text: leading white space, then an optional sign, digits with "." as decimal
+/// point and an optional exponent; converted in double precision, then rounded to single.
+float timeFromText(std::string_view text);
+
+/// The integer of a text: leading white space, an optional sign and decimal digits (0 when none;
+/// the nearest 32-bit value when out of range).
+int32_t integerFromText(std::string_view text);
+
+}  // namespace tav

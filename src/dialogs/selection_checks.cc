@@ -1,0 +1,70 @@
+#include "dialogs/selection_checks.h"
+
+#include <string>
+
+#include "model/number_format.h"
+#include "model/texts.h"
+
+namespace tav {
+
+namespace {
+
+CheckOutcome askRetry(const Platform& platform, std::string_view title, std::string_view text) {
+  return platform.messageBox(title, text) == MessageBoxAnswer::retry ? CheckOutcome::retry
+                                                                     : CheckOutcome::cancelled;
+}
+
+// The numbers of a list, each in the width of the model's count and followed by one blank.
+std::string numberLine(const std::vector<int32_t>& numbers, int32_t count, std::string_view none) {
+  if (numbers.empty()) return std::string(none);
+  const int width = digitWidth(count);
+  std::string line;
+  for (int32_t number : numbers) {
+    line += formatInt(number, width);
+    line += ' ';
+  }
+  return line;
+}
+
+}  // namespace
+
+CheckOutcome checkSelection(Selection& selection, const ModelData& model,
+                            const Platform& platform) {
+  if (selection.selectedNodes.empty() && selection.selectedElements.empty()) {
+    return askRetry(platform, kNothingSelectedTitle, kNothingSelectedText);
+  }
+  if (selection.tStart < 0.0f) {
+    selection.tStart = 0.0f;
+    platform.writeLine(kNegativeStartNote1);
+    platform.writeLine(kNegativeStartNote2);
+  }
+  if (selection.tStart >= model.TT) {
+    return askRetry(platform, kStartTooLateTitle, kStartTooLateText);
+  }
+  if (selection.tEnd > model.TT) {
+    platform.writeLine(std::string(kEndTooLateNote1) + formatReal(selection.tEnd, FieldKind::PE10_3) +
+                       std::string(kEndTooLateNote2) + formatReal(model.TT, FieldKind::PE16_6) +
+                       std::string(kEndTooLateNote3));
+    selection.tEnd = model.TT;
+    platform.writeLine(std::string(kEndSetNote1) + formatReal(selection.tEnd, FieldKind::PE10_3) +
+                       std::string(kEndSetNote2));
+  }
+  return CheckOutcome::accepted;
+}
+
+void echoSelection(const Selection& selection, const ModelData& model, const InfoTexts& texts,
+                   const Platform& platform) {
+  const LanguageTexts& words = textsFor(model.isRomanian);
+  // The information text holds one CR LF: it shows as two console lines.
+  const std::string info = trimmedInfoText(texts, model.isRomanian);
+  const std::size_t lineEnd = info.find("\r\n");
+  platform.writeLine(std::string_view(info).substr(0, lineEnd));
+  if (lineEnd != std::string::npos) platform.writeLine(std::string_view(info).substr(lineEnd + 2));
+  platform.writeLine("");
+  platform.writeLine(words.selectedNodes);
+  platform.writeLine(numberLine(selection.selectedNodes, model.nodeCount, words.none));
+  platform.writeLine(words.selectedElements);
+  platform.writeLine(numberLine(selection.selectedElements, model.elementCount, words.none));
+}
+
+}  // namespace tav

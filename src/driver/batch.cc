@@ -1,0 +1,194 @@
+#include "driver/batch.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "dialogs/number_entry.h"
+#include "dialogs/selection_checks.h"
+#include "driver/report_run.h"
+#include "model/info_texts.h"
+#include "model/model_reader.h"
+#include "model/file_errors.h"
+#include "platform/file_system.h"
+
+namespace tav {
+
+namespace {
+
+Error usageError(const std::string& message) {
+  return Error{"tav: " + message + "\nTry 'tav --help' for more information.", 2};
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<int32_t> parsePositive(std::string_view text) {
+  text = trimBlanks(text);
+  int32_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text[0] == '-' || result.ec != std::errc() ||
+      result.ptr != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Status setOption(BatchOptions& options, std::string_view name, const std::string& value) {
+  if (name == "--workdir") options.workDir = value;
+  else if (name == "--report") options.report = value;
+  else if (name == "--nodes") options.nodes = value;
+  else if (name == "--elements") options.elements = value;
+  else if (name == "--start") options.start = value;
+  else if (name == "--end") options.end = value;
+  else if (name == "--language") options.language = value;
+  else return usageError("unknown option '" + std::string(name) + "'");
+  return {};
+}
+
+Expected<std::string> languageName(const std::string& option) {
+  std::string lower = option;
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  if (lower == "english") return std::string("English");
+  if (lower == "romanian") return std::string("Romanian");
+  return usageError("--language must be english or romanian, not '" + option + "'");
+}
+
+Expected<Selection> selectionFromOptions(const BatchOptions& options, const ModelData& model,
+                                         const InfoTexts& texts) {
+  Selection selection;
+  auto nodes = parseNumberList(options.nodes, "--nodes", std::max(model.nodeCount, 0));
+  if (!nodes) return nodes.error();
+  for (int32_t node : *nodes) {
+    if (!isNodeOffered(model, node)) {
+      return usageError("--nodes: node " + std::to_string(node) +
+                        " is not offered for selection: all its codes are non-zero");
+    }
+  }
+  auto elements = parseNumberList(options.elements, "--elements", std::max(model.elementCount, 0));
+  if (!elements) return elements.error();
+  selection.selectedNodes = std::move(*nodes);
+  selection.selectedElements = std::move(*elements);
+  // Both times as the dialog's callback reads its fields; the end field starts as TT's text.
+  selection.tStart = timeFromText(options.start);
+  selection.tEnd = timeFromText(options.end ? *options.end : texts.ttText);
+  return selection;
+}
+
+}  // namespace
+
+Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments) {
+  BatchOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (const std::size_t equals = argument.find('=');
+               argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      Status set = setOption(options, std::string_view(argument).substr(0, equals),
+                             argument.substr(equals + 1));
+      if (!set.ok()) return set.error;
+    } else if (argument.rfind("--", 0) == 0) {
+      if (i + 1 >= arguments.size()) return usageError("option '" + argument + "' needs a value");
+      Status set = setOption(options, argument, arguments[++i]);
+      if (!set.ok()) return set.error;
+    } else {
+      return usageError("unexpected argument '" + argument + "'");
+    }
+  }
+  if (options.help || options.version) return options;
+  if (options.workDir.empty()) return usageError("--workdir is required");
+  if (options.report.empty()) return usageError("--report is required");
+  if (options.language) {
+    auto name = languageName(*options.language);
+    if (!name) return name.error();
+    options.language = *name;
+  }
+  return options;
+}
+
+Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::string_view what,
+                                               int32_t largest) {
+  std::vector<int32_t> numbers;
+  if (trimBlanks(text).empty()) return numbers;
+  const std::string name(what);
+  const std::string noun = name == "--nodes" ? "node" : "element";
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    const std::size_t dash = item.find('-');
+    const auto first = parsePositive(item.substr(0, dash));
+    const auto last = dash == std::string_view::npos ? first : parsePositive(item.substr(dash + 1));
+    if (!first || !last || *last < *first) {
+      return usageError(name + ": '" + std::string(trimBlanks(item)) + "' is not a " + noun +
+                        " number or a range such as 1-10");
+    }
+    for (const int32_t bound : {*first, *last}) {
+      if (bound < 1 || bound > largest) {
+        return usageError(name + ": " + noun + " " + std::to_string(bound) + " is outside 1.." +
+                          std::to_string(largest));
+      }
+    }
+    for (int64_t number = *first; number <= *last; ++number) {
+      numbers.push_back(static_cast<int32_t>(number));
+    }
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+std::string batchUsage() {
+  return "Usage: tav --workdir DIR --report FILE [--nodes LIST] [--elements LIST]\n"
+         "           [--start SECONDS] [--end SECONDS] [--language english|romanian]\n"
+         "       tav --help | --version\n"
+         "\n"
+         "Writes the history report of the chosen nodes and elements over the time window\n"
+         "from the model description and result files of the work directory DIR.\n"
+         "LIST is comma-separated numbers and ranges, such as 5,117 or 1-10,15.\n"
+         "Times default to 0.0 and the analysed duration TT; the language to the model's.\n"
+         "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
+         "selection, 3 an element that belongs to no element group.\n";
+}
+
+Status runBatch(const BatchOptions& options, const Platform& console,
+                const StepProgress& progress) {
+  const std::string workDir = absolutePath(options.workDir);
+  if (!isDirectory(workDir)) return usageError("work directory not found: " + workDir);
+  auto files = findWorkFiles(workDir);
+  if (!files) return files.error();
+  const std::string reportPath = absolutePath(options.report);
+  Status distinct = checkReportPath(reportPath, *files);
+  if (!distinct.ok()) return distinct;
+
+  auto model = readModel(files->model, kModelUnit);
+  if (!model) return model.error();
+  if (options.language) setLanguage(*model, *options.language);
+  const InfoTexts texts = buildInfoTexts(*model);
+  auto selection = selectionFromOptions(options, *model, texts);
+  if (!selection) return selection.error();
+
+  Error refused{"", 2};
+  Platform checks = console;
+  checks.messageBox = [&refused](std::string_view, std::string_view text) {
+    refused.message = std::string(text);
+    return MessageBoxAnswer::cancel;
+  };
+  if (checkSelection(*selection, *model, checks) != CheckOutcome::accepted) return refused;
+  auto window = prepareSteps(*model, *selection, *files);
+  if (!window) return window.error();
+
+  echoSelection(*selection, *model, texts, console);
+  Status written = writeReport(*model, *selection, texts, *window, *files, reportPath, progress);
+  if (!written.ok()) return written;
+  writeClosingLines(console, reportPath, model->isRomanian);
+  return {};
+}
+
+}  // namespace tav

@@ -1,0 +1,45 @@
+#pragma once
+// The batch command: the choices come from the command line instead of the dialogs, and the run
+// then goes through the same checks, echo and stages as the interactive one.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/error.h"
+#include "platform/platform.h"
+#include "results/step_loop.h"
+
+namespace tav {
+
+/// The command line of a batch run.
+struct BatchOptions {
+  std::string workDir;
+  std::string report;
+  std::string nodes;
+  std::string elements;
+  std::string start = "0.0";       ///< the start-time field's text
+  std::optional<std::string> end;  ///< the end-time field's text; TT's text when absent
+  std::optional<std::string> language;
+  bool help = false;
+  bool version = false;
+};
+
+/// Parses the arguments after the program name; errors have exit status 2.
+Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments);
+
+/// Parses a list such as "5,117" or "1-10,15" of numbers from 1 to `largest` into ascending
+/// numbers without duplicates; `what` names the option in messages.
+Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::string_view what,
+                                               int32_t largest);
+
+/// The usage text of --help.
+std::string batchUsage();
+
+/// Runs a batch: console lines go to `console`, progress to `progress`.
+Status runBatch(const BatchOptions& options, const Platform& console,
+                const StepProgress& progress);
+
+}  // namespace tav

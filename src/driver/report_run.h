@@ -1,0 +1,45 @@
+#pragma once
+// The stages every run shares once the choices are made: the input files of the work directory,
+// the report, the step loop and the closing lines.
+
+#include <string>
+
+#include "model/error.h"
+#include "model/info_texts.h"
+#include "model/model_data.h"
+#include "model/selection.h"
+#include "platform/platform.h"
+#include "results/step_loop.h"
+
+namespace tav {
+
+/// The full paths of the four input files of a work directory, as found on disk.
+struct WorkFiles {
+  std::string dir;
+  std::string model;
+  std::string motion;
+  std::string acceleration;
+  std::string element;
+};
+
+/// Finds comdin.dat, U01.unf, U2.unf and el.unf in dir whatever the letter case of their names;
+/// the first one missing gives the file layer's "file not found" report.
+Expected<WorkFiles> findWorkFiles(const std::string& dir);
+
+/// Refuses a report path that names one of the input files, however it is spelled or linked.
+Status checkReportPath(const std::string& reportPath, const WorkFiles& files);
+
+/// Refuses, before anything is written, a model or a window that the step loop cannot walk.
+Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selection,
+                                  const WorkFiles& files);
+
+/// Opens the report, writes its header and the step blocks of the window. On a failure every
+/// line written before it stays in the report.
+Status writeReport(const ModelData& model, const Selection& selection, const InfoTexts& texts,
+                   const StepWindow& window, const WorkFiles& files, const std::string& reportPath,
+                   const StepProgress& progress);
+
+/// The closing console lines that name the report, without the key prompt.
+void writeClosingLines(const Platform& platform, const std::string& reportPath, bool isRomanian);
+
+}  // namespace tav

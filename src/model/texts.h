@@ -1,0 +1,72 @@
+#pragma once
+// The system's own texts, in one place per language. Console notes, message boxes and the key
+// prompt exist in English only; the echo, the report and the closing lines follow the language.
+
+#include <string_view>
+
+namespace tav {
+
+/// Texts that follow the report language.
+struct LanguageTexts {
+  // Selection echo.
+  std::string_view selectedNodes;
+  std::string_view selectedElements;
+  std::string_view none;
+  // Closing lines.
+  std::string_view resultsInFile;
+  std::string_view finished;
+  // Step tables.
+  std::string_view stepWord;
+  std::string_view momentWord;
+  std::string_view displacements;
+  std::string_view velocities;
+  std::string_view accelerations;
+  std::string_view nodeWord;
+  std::string_view slopeWord;
+};
+
+inline constexpr LanguageTexts kEnglishTexts{
+    " Selected Nodes:", " Selected Elements:", "None", " * Results in file: ", " * TAV finished",
+    "Step ", "  MOMENT ", "DISPLACEMENTS", "VELOCITIES", "ACCELERATIONS", "NODE", "SLOPE"};
+
+inline constexpr LanguageTexts kRomanianTexts{
+    " Noduri selectate:", " Elemente selectate:", "Nici unul", " * Rezultatele in fisierul: ",
+    " * TAV a terminat.", "Pasul ", "  MOMENTUL ", "DEPLASARI", "VITEZE", "ACCELERATII", "NOD",
+    "PANTA"};
+
+inline const LanguageTexts& textsFor(bool isRomanian) {
+  return isRomanian ? kRomanianTexts : kEnglishTexts;
+}
+
+// Information text pieces.
+inline constexpr std::string_view kInfoEnglishLine1 = " Motion History is calculated with:";
+inline constexpr std::string_view kInfoEnglishDt = " Time Step DT = ";
+inline constexpr std::string_view kInfoEnglishTt = " up to time TT = ";
+inline constexpr std::string_view kInfoRomanianLine1 = " Istoria miscarii este calculata cu:";
+inline constexpr std::string_view kInfoRomanianDt = " Pasul de timp DT = ";
+inline constexpr std::string_view kInfoRomanianTt = " pana la timpul TT = ";
+
+// English-only texts.
+inline constexpr std::string_view kNothingSelectedTitle = "TAV: ERROR";
+inline constexpr std::string_view kNothingSelectedText = "No NODE or ELEMENT have been selected";
+inline constexpr std::string_view kStartTooLateTitle = "RUV: Message";
+inline constexpr std::string_view kStartTooLateText = " tStart must be less than TT (End Time)!";
+inline constexpr std::string_view kNegativeStartNote1 = " * tStart can not be <0.";
+inline constexpr std::string_view kNegativeStartNote2 =
+    "  It has been set: tStart = 0.0 (Minimum Time).";
+inline constexpr std::string_view kEndTooLateNote1 = " * tEnd =";
+inline constexpr std::string_view kEndTooLateNote2 = " can not be > TT =";
+inline constexpr std::string_view kEndTooLateNote3 = "(Response Time).";
+inline constexpr std::string_view kEndSetNote1 = " It has been set: tEnd =";
+inline constexpr std::string_view kEndSetNote2 = " (TT).";
+inline constexpr std::string_view kUndefinedElement1 = " * Element:";
+inline constexpr std::string_view kUndefinedElement2 = " - Tip nedefinit";
+inline constexpr std::string_view kPressAnyKey = "Press any key";
+inline constexpr std::string_view kConsoleTitle = "Marivelto Info";
+inline constexpr std::string_view kMissingFilesTitle = "TAV Message";
+inline constexpr std::string_view kMissingFilesText =
+    " Not all the needed files exist in this directory.\n Retry for another Browse.";
+inline constexpr std::string_view kWorkDirPrompt = " Input Working Directory:";
+inline constexpr std::string_view kDirectoryMissing = " Directory doesn't exist";
+
+}  // namespace tav

@@ -1,0 +1,70 @@
+#pragma once
+// The file system seam: paths, existence, identity and raw file access. One source file per
+// platform implements it (file_system-posix.cc, file_system-win32.cc).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/error.h"
+
+namespace tav {
+
+/// An open file for positioned reads.
+struct InputFile {
+  intptr_t handle = -1;
+  std::string path;  ///< full path, for messages
+};
+
+/// An open file for sequential writes.
+struct OutputFile {
+  intptr_t handle = -1;
+  std::string path;
+};
+
+/// The path made absolute against the current directory (no link resolution).
+std::string absolutePath(const std::string& path);
+
+/// dir and name joined with the platform's separator (none added when dir ends with one).
+std::string joinPath(const std::string& dir, const std::string& name);
+
+/// True when a directory exists at path.
+bool isDirectory(const std::string& path);
+
+/// True when something that is not a directory exists at path.
+bool isFile(const std::string& path);
+
+/// True when both paths name the same existing file (links and spellings resolved).
+bool isSameFile(const std::string& a, const std::string& b);
+
+/// The entry of dir whose name equals `name` ignoring letter case; the exact spelling wins, and
+/// an ambiguous match is an error. nullopt when none exists.
+Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
+                                                      const std::string& name);
+
+/// Opens an existing file for reading.
+Expected<InputFile> openInput(const std::string& path);
+
+/// Reads up to `size` bytes at `offset`; returns the count read (less only at the end of the file)
+/// or -1 on a read error.
+int64_t readAt(const InputFile& file, uint64_t offset, void* buffer, std::size_t size);
+
+/// Size of an open file in bytes, or -1.
+int64_t fileSize(const InputFile& file);
+
+void closeInput(InputFile& file);
+
+/// Creates the file or empties an existing one, for writing from its start.
+Expected<OutputFile> createOutput(const std::string& path);
+
+/// Writes all bytes; an error text on failure.
+Status writeAll(OutputFile& file, const char* data, std::size_t size);
+
+/// Closes the file; an error when the last data could not be stored.
+Status closeOutput(OutputFile& file);
+
+/// The text of the last operating-system error.
+std::string lastSystemError();
+
+}  // namespace tav

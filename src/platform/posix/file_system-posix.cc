@@ -1,0 +1,145 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tav {
+
+std::string absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string cwd(buffer.data());
+  if (path.empty() || path == ".") return cwd;
+  std::string_view rest(path);
+  if (rest.substr(0, 2) == "./") rest.remove_prefix(2);
+  return joinPath(cwd, std::string(rest));
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+static bool equalIgnoringCase(const std::string& a, const char* b) {
+  const std::size_t length = std::strlen(b);
+  if (a.size() != length) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
+                                                      const std::string& name) {
+  const std::string exact = joinPath(dir, name);
+  if (isFile(exact) || isDirectory(exact)) return std::optional<std::string>(exact);
+  DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
+  if (stream == nullptr) return std::optional<std::string>();
+  std::vector<std::string> matches;
+  while (const dirent* entry = readdir(stream)) {
+    if (equalIgnoringCase(name, entry->d_name)) matches.emplace_back(entry->d_name);
+  }
+  closedir(stream);
+  if (matches.empty()) return std::optional<std::string>();
+  if (matches.size() > 1) {
+    std::sort(matches.begin(), matches.end());
+    std::string list;
+    for (const auto& match : matches) list += (list.empty() ? "" : ", ") + match;
+    return Error{"several files in " + dir + " are named " + name + " ignoring case: " + list, 1};
+  }
+  return std::optional<std::string>(joinPath(dir, matches.front()));
+}
+
+Expected<InputFile> openInput(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error{lastSystemError(), 1};
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    return Error{"is a directory", 1};
+  }
+  return InputFile{fd, path};
+}
+
+int64_t readAt(const InputFile& file, uint64_t offset, void* buffer, std::size_t size) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(static_cast<int>(file.handle), bytes + done, size - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t fileSize(const InputFile& file) {
+  struct stat info {};
+  if (fstat(static_cast<int>(file.handle), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+void closeInput(InputFile& file) {
+  if (file.handle >= 0) close(static_cast<int>(file.handle));
+  file.handle = -1;
+}
+
+Expected<OutputFile> createOutput(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Error{lastSystemError(), 1};
+  return OutputFile{fd, path};
+}
+
+Status writeAll(OutputFile& file, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(static_cast<int>(file.handle), data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return Error{put < 0 ? lastSystemError() : "no data written", 1};
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+Status closeOutput(OutputFile& file) {
+  if (file.handle < 0) return {};
+  const int result = close(static_cast<int>(file.handle));
+  file.handle = -1;
+  if (result != 0) return Error{lastSystemError(), 1};
+  return {};
+}
+
+std::string lastSystemError() { return std::strerror(errno); }
+
+}  // namespace tav

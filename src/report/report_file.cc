@@ -1,0 +1,69 @@
+#include "report/report_file.h"
+
+#include <cstring>
+
+#include "model/file_errors.h"
+
+namespace tav {
+
+namespace {
+constexpr std::size_t kReportBufferSize = std::size_t{1} << 20;
+}
+
+Expected<ReportFile> openReport(const std::string& path) {
+  auto file = createOutput(path);
+  if (!file) return fileError("cannot open the report", kReportUnit, path, file.error().message);
+  ReportFile report;
+  report.file = std::move(*file);
+  report.buffer.resize(kReportBufferSize);
+  return report;
+}
+
+Status flushReport(ReportFile& report) {
+  if (report.used > 0 && report.status.ok()) {
+    Status written = writeAll(report.file, report.buffer.data(), report.used);
+    if (!written.ok()) {
+      report.status = fileError("write error", kReportUnit, report.file.path,
+                                written.error.message);
+    }
+  }
+  report.used = 0;
+  return report.status;
+}
+
+Status closeReport(ReportFile& report) {
+  flushReport(report);
+  Status closed = closeOutput(report.file);
+  if (report.status.ok() && !closed.ok()) {
+    report.status = fileError("write error", kReportUnit, report.file.path, closed.error.message);
+  }
+  return report.status;
+}
+
+char* reserveReport(ReportFile& report, std::size_t size) {
+  if (report.used + size > report.buffer.size()) {
+    flushReport(report);
+    if (size > report.buffer.size()) report.buffer.resize(size);
+  }
+  char* place = report.buffer.data() + report.used;
+  report.used += size;
+  return place;
+}
+
+void appendText(ReportFile& report, std::string_view text) {
+  if (text.empty()) return;
+  std::memcpy(reserveReport(report, text.size()), text.data(), text.size());
+}
+
+void appendLine(ReportFile& report, std::string_view line) {
+  char* place = reserveReport(report, line.size() + 2);
+  if (!line.empty()) std::memcpy(place, line.data(), line.size());
+  place[line.size()] = '\r';
+  place[line.size() + 1] = '\n';
+}
+
+void writeReportHeader(ReportFile& report, const InfoTexts& texts, bool isRomanian) {
+  appendLine(report, trimmedInfoText(texts, isRomanian));
+}
+
+}  // namespace tav

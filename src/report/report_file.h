@@ -1,0 +1,44 @@
+#pragma once
+// The report file: opened once, written strictly from its start through one large buffer.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/error.h"
+#include "model/info_texts.h"
+#include "platform/file_system.h"
+
+namespace tav {
+
+/// The open report with its output buffer; the first failed write is kept in `status`.
+struct ReportFile {
+  OutputFile file;
+  std::vector<char> buffer;
+  std::size_t used = 0;
+  Status status;
+};
+
+/// Creates the report at `path`, or empties an existing file of that name.
+Expected<ReportFile> openReport(const std::string& path);
+
+/// Writes the buffered lines to the file; keeps and returns the first failure.
+Status flushReport(ReportFile& report);
+
+/// Flushes and closes the report.
+Status closeReport(ReportFile& report);
+
+/// Makes room for `size` more bytes at the end of the buffer, flushing it when full.
+char* reserveReport(ReportFile& report, std::size_t size);
+
+/// Appends one line (without its line end) and the line end CR LF.
+void appendLine(ReportFile& report, std::string_view line);
+
+/// Appends text as it stands (it may hold its own line ends).
+void appendText(ReportFile& report, std::string_view text);
+
+/// The two header lines: the information text of the language.
+void writeReportHeader(ReportFile& report, const InfoTexts& texts, bool isRomanian);
+
+}  // namespace tav

@@ -1,0 +1,159 @@
+#include "report/step_tables.h"
+
+#include "model/number_format.h"
+#include "model/text_util.h"
+#include "report/line_builder.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::size_t kUnitTextLength = 40;
+// Columns of the value texts: X, Y, Z of the first quantity, then X, Y, Z of the second.
+constexpr std::size_t kValueColumns[] = {7, 22, 37, 52, 67, 82};
+constexpr std::size_t kSecondQuantityColumn = 52;
+constexpr std::size_t kSigmaColumn = 10;
+constexpr std::size_t kIndColumn = 28;
+constexpr std::size_t kSlopeColumn = 33;
+
+std::string cutUnit(std::string text) {
+  if (text.size() > kUnitTextLength) text.resize(kUnitTextLength);
+  return text;
+}
+
+std::string inParentheses(std::string_view word, std::string_view unit) {
+  return std::string(word) + " (" + std::string(trimTrailing(unit)) + ")";
+}
+
+std::string lineOf(const LineBuilder& line) { return std::string(finishedLine(line)); }
+
+void placeInteger(LineBuilder& line, std::size_t column, int32_t value, int width) {
+  char digits[16];
+  const std::size_t count = formatIntTo(digits, value, width);
+  placeAt(line, column, {digits, count});
+}
+
+void placeReal(LineBuilder& line, std::size_t column, float value, FieldKind kind) {
+  char text[kNumberTextLength];
+  const std::size_t count = trimmedNumberTo(text, value, kind);
+  placeAt(line, column, {text, count});
+}
+
+std::string componentLine(std::string_view nodeWord, int K, bool twoQuantities) {
+  static constexpr std::string_view kNames[] = {"X", "Y", "Z"};
+  LineBuilder line;
+  placeAt(line, 1, nodeWord);
+  const int components = K == 3 ? 3 : 2;
+  for (int quantity = 0; quantity < (twoQuantities ? 2 : 1); ++quantity) {
+    for (int k = 0; k < components; ++k) {
+      placeAt(line, kValueColumns[quantity * 3 + k], kNames[k]);
+    }
+  }
+  return lineOf(line);
+}
+
+}  // namespace
+
+HeadingUnits buildHeadingUnits(const ModelData& model) {
+  const std::string length(trimTrailing(model.unitNames[0]));
+  HeadingUnits units;
+  units.stressUnit = cutUnit(std::string(trimTrailing(model.unitNames[2])) + "/" +
+                             std::string(trimTrailing(model.unitNames[1])));
+  units.velocityUnit = cutUnit(length + "/sec");
+  units.accelerationUnit = cutUnit(length + "/sec2");
+  return units;
+}
+
+StepTables prepareStepTables(const ModelData& model) {
+  const HeadingUnits units = buildHeadingUnits(model);
+  StepTables tables;
+  tables.texts = &textsFor(model.isRomanian);
+  tables.K = model.dofPerNode;
+  tables.nodeWidth = digitWidth(model.nodeCount);
+  tables.elementWidth = digitWidth(model.elementCount);
+
+  LineBuilder line;
+  placeAt(line, kValueColumns[0], inParentheses(tables.texts->displacements, model.unitNames[0]));
+  placeAt(line, kSecondQuantityColumn, inParentheses(tables.texts->velocities, units.velocityUnit));
+  tables.motionHeading = lineOf(line);
+  tables.componentHeading = componentLine(tables.texts->nodeWord, tables.K, true);
+
+  clearLine(line);
+  placeAt(line, kValueColumns[0], inParentheses(tables.texts->accelerations, units.accelerationUnit));
+  tables.accelerationHeading = lineOf(line);
+  tables.accelerationComponents = componentLine(tables.texts->nodeWord, tables.K, false);
+
+  clearLine(line);
+  placeAt(line, 1, "ELEMENT");
+  placeAt(line, kSigmaColumn, inParentheses("SIGMA", units.stressUnit));
+  placeAt(line, kIndColumn, "IND");
+  placeAt(line, kSlopeColumn, tables.texts->slopeWord);
+  tables.elementHeading = lineOf(line);
+  return tables;
+}
+
+void writeStepHeader(ReportFile& report, const StepTables& tables, int32_t step, float time) {
+  LineBuilder line;
+  placeAt(line, 1, tables.texts->stepWord);
+  placeInteger(line, line.length + 1, step, digitWidth(step));
+  placeAt(line, line.length + 1, tables.texts->momentWord);
+  placeReal(line, line.length + 1, time, FieldKind::PG14_6);
+  placeAt(line, line.length + 1, " (sec)");
+  appendLine(report, "");
+  appendLine(report, finishedLine(line));
+  appendLine(report, "");
+}
+
+void writeMotionHeading(ReportFile& report, const StepTables& tables) {
+  appendLine(report, tables.motionHeading);
+  appendLine(report, tables.componentHeading);
+  appendLine(report, "");
+}
+
+void writeMotionRow(ReportFile& report, const StepTables& tables, int32_t node,
+                    const NodeMotionRecord& record) {
+  LineBuilder line;
+  placeInteger(line, 1, node, tables.nodeWidth);
+  const int components = tables.K == 3 ? 3 : 2;
+  for (int k = 0; k < components; ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    placeReal(line, kValueColumns[k], record.displacement[index], FieldKind::G14_7);
+    placeReal(line, kValueColumns[3 + k], record.velocity[index], FieldKind::G14_7);
+  }
+  appendLine(report, finishedLine(line));
+}
+
+void writeAccelerationHeading(ReportFile& report, const StepTables& tables) {
+  appendLine(report, "");
+  appendLine(report, tables.accelerationHeading);
+  appendLine(report, tables.accelerationComponents);
+}
+
+void writeAccelerationRow(ReportFile& report, const StepTables& tables, int32_t node,
+                          const NodeAccelerationRecord& record) {
+  LineBuilder line;
+  placeInteger(line, 1, node, tables.nodeWidth);
+  const int components = tables.K == 3 ? 3 : 2;
+  for (int k = 0; k < components; ++k) {
+    placeReal(line, kValueColumns[k], record.acceleration[static_cast<std::size_t>(k)],
+              FieldKind::G14_7);
+  }
+  appendLine(report, finishedLine(line));
+}
+
+void writeElementHeading(ReportFile& report, const StepTables& tables) {
+  appendLine(report, "");
+  appendLine(report, tables.elementHeading);
+}
+
+void writeElementRow(ReportFile& report, const StepTables& tables, int32_t element, float sigma,
+                     int32_t ind, int32_t slope) {
+  LineBuilder line;
+  placeInteger(line, 1, element, tables.elementWidth);
+  placeReal(line, kSigmaColumn, sigma, FieldKind::G14_7);
+  placeInteger(line, kIndColumn, ind, 1);
+  placeInteger(line, kSlopeColumn, slope, 1);
+  appendLine(report, finishedLine(line));
+}
+
+}  // namespace tav

@@ -1,0 +1,51 @@
+#pragma once
+// The block of tables written to the report for each reported step.
+
+#include <cstdint>
+#include <string>
+
+#include "model/model_data.h"
+#include "model/result_records.h"
+#include "model/texts.h"
+#include "report/report_file.h"
+
+namespace tav {
+
+/// Unit texts of the table headings, each at most 40 characters.
+struct HeadingUnits {
+  std::string stressUnit;
+  std::string velocityUnit;
+  std::string accelerationUnit;
+};
+
+/// Builds the heading unit texts from the model's unit names.
+HeadingUnits buildHeadingUnits(const ModelData& model);
+
+/// Everything the writers need that does not change while the steps are written.
+struct StepTables {
+  const LanguageTexts* texts = &kEnglishTexts;
+  int K = 3;
+  int nodeWidth = 1;
+  int elementWidth = 1;
+  std::string motionHeading;        ///< first heading line of the motion table
+  std::string componentHeading;     ///< NODE X Y (Z) X Y (Z)
+  std::string accelerationHeading;  ///< ACCELERATIONS (unit)
+  std::string accelerationComponents;
+  std::string elementHeading;
+};
+
+/// Prepares the headings and widths for the model's language, K and counts.
+StepTables prepareStepTables(const ModelData& model);
+
+void writeStepHeader(ReportFile& report, const StepTables& tables, int32_t step, float time);
+void writeMotionHeading(ReportFile& report, const StepTables& tables);
+void writeMotionRow(ReportFile& report, const StepTables& tables, int32_t node,
+                    const NodeMotionRecord& record);
+void writeAccelerationHeading(ReportFile& report, const StepTables& tables);
+void writeAccelerationRow(ReportFile& report, const StepTables& tables, int32_t node,
+                          const NodeAccelerationRecord& record);
+void writeElementHeading(ReportFile& report, const StepTables& tables);
+void writeElementRow(ReportFile& report, const StepTables& tables, int32_t element, float sigma,
+                     int32_t ind, int32_t slope);
+
+}  // namespace tav

@@ -1,0 +1,69 @@
+#pragma once
+// Reading the selected records of the result files, step by step. The records of one step that
+// lie close together are fetched with one positioned read; memory stays bounded by one run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/error.h"
+#include "model/model_data.h"
+#include "platform/file_system.h"
+#include "results/record_layout.h"
+
+namespace tav {
+
+/// The three result files of a work directory, open for positioned reads.
+struct ResultFiles {
+  InputFile motion;        ///< U01.unf, unit 1
+  InputFile acceleration;  ///< U2.unf, unit 3
+  InputFile element;       ///< el.unf, unit 4
+};
+
+/// Opens the three result files at their full paths (U01.unf, U2.unf, el.unf as found on disk).
+Expected<ResultFiles> openResultFiles(const std::string& motionPath,
+                                      const std::string& accelerationPath,
+                                      const std::string& elementPath);
+
+/// Closes whichever of the three files are open.
+void closeResultFiles(ResultFiles& files);
+
+/// Records of nearby selected items read together: items [firstItem, endItem) of the plan.
+struct ReadRun {
+  std::size_t firstItem = 0;
+  std::size_t endItem = 0;
+  uint64_t offsetInStep = 0;  ///< offset of the first item's record from its step block's start
+  std::size_t length = 0;     ///< bytes from the first item's record to the end of the last
+};
+
+/// How the selected records of one file are read for each step.
+struct ReadPlan {
+  const InputFile* file = nullptr;
+  int unit = 0;
+  uint64_t recordLength = 0;
+  int64_t itemsPerStep = 0;
+  std::vector<int32_t> items;  ///< selected node or element numbers, ascending
+  std::vector<ReadRun> runs;
+  std::vector<unsigned char> buffer;  ///< the bytes of the run last read
+  std::size_t availableItems = 0;     ///< items of that run whose record was fully read
+};
+
+/// Groups the items (ascending numbers) into runs of records read together.
+ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, int64_t itemsPerStep,
+                      const std::vector<int32_t>& items);
+
+/// Reads run `run` of `step` into the plan's buffer and sets availableItems; fails only on a read
+/// error of the system (a short file is no error here: the caller stops at the missing record).
+Status readRun(ReadPlan& plan, std::size_t run, int64_t step);
+
+/// The bytes of item `item` (an index into items) of the run last read.
+inline const unsigned char* itemBytes(const ReadPlan& plan, const ReadRun& run, std::size_t item) {
+  const uint64_t offset = static_cast<uint64_t>(plan.items[item] - plan.items[run.firstItem]) *
+                          plan.recordLength;
+  return plan.buffer.data() + offset;
+}
+
+/// The end-of-file report for item `item` of the plan at `step`, with the record's whereabouts.
+Error missingRecord(const ReadPlan& plan, std::size_t item, int64_t step);
+
+}  // namespace tav

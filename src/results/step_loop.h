@@ -1,0 +1,57 @@
+#pragma once
+// The loop over the steps of the time window: reads the selected records and writes one block of
+// tables per step.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/error.h"
+#include "model/model_data.h"
+#include "model/selection.h"
+#include "report/report_file.h"
+#include "results/result_files.h"
+
+namespace tav {
+
+/// Exit status of a run stopped by an element that belongs to no element group.
+inline constexpr int kUndefinedElementStatus = 3;
+
+/// The steps of the window: firstStep..lastStep (none when lastStep < firstStep).
+struct StepWindow {
+  int32_t firstStep = 0;
+  int32_t lastStep = -1;
+};
+
+/// Progress of the loop, for a monitor the caller provides; every member may be empty.
+struct StepProgress {
+  std::function<void(int32_t firstStep, int32_t lastStep)> open;  ///< before the first step
+  std::function<void(int32_t reachedStep)> step;  ///< after each step, with the next step number
+  std::function<void()> close;                    ///< after the last step
+};
+
+/// NINT: the nearest integer, halves away from zero.
+double nearestInteger(float value);
+
+/// Refuses a model whose records or steps the loop cannot address: DT not a positive number, or
+/// K other than 2 and 3. `modelFile` names the model description in the message.
+Status checkModelForSteps(const ModelData& model, const std::string& modelFile);
+
+/// The steps whose time t = step x DT lies from the nearest step to tStart up to tEnd + DT / 2
+/// (times in single precision); an error when they pass the largest step number.
+Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selection);
+
+/// The element group (1..5) of element e, or 0 when it has none.
+int elementGroup(const ModelData& model, int32_t element);
+
+/// SLOPE of an element row: 1 when the record's slope value equals the group's reference value,
+/// otherwise IND + 1.
+int32_t slopeNumber(const ModelData& model, int group, const ElementResultRecord& record);
+
+/// Writes the step blocks of the window to the report, reading the open result files. A record
+/// missing from a file ends it with the file layer's report; an element without a group ends it
+/// with its console line as the message and kUndefinedElementStatus.
+Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
+                   const ResultFiles& files, ReportFile& report, const StepProgress& progress);
+
+}  // namespace tav
