@@ -1,0 +1,48 @@
+#include "model/info_texts.h"
+
+#include <string_view>
+
+#include "model/number_format.h"
+#include "model/text_util.h"
+
+namespace tav {
+namespace {
+
+constexpr std::size_t kInfoTextLength = 255;
+
+// Below this step the fixed form would show too few digits; a NaN step also takes the exponent
+// form, since it compares false.
+constexpr float kSmallestFixedStep = 0.001f;
+
+std::string infoText(std::string_view firstLine, std::string_view stepLabel,
+                     std::string_view durationLabel, std::string_view dt, std::string_view tt) {
+  std::string text(firstLine);
+  text += "\r\n";
+  text += stepLabel;
+  text += dt;
+  text += durationLabel;
+  text += tt;
+  return padded(text, kInfoTextLength);
+}
+
+}  // namespace
+
+InfoTexts buildInfoTexts(const ModelData& model) {
+  InfoTexts texts;
+  texts.dtText =
+      numberText(model.DT, model.DT >= kSmallestFixedStep ? FieldKind::F14_6 : FieldKind::PE14_6);
+  texts.ttText = numberText(model.TT, FieldKind::G14_7);
+  const std::string_view dt = trimTrailing(texts.dtText);
+  const std::string_view tt = trimTrailing(texts.ttText);
+  texts.infoTextEnglish = infoText(
+      " Motion History is calculated with:", " Time Step DT = ", " up to time TT = ", dt, tt);
+  texts.infoTextRomanian = infoText(" Istoria miscarii este calculata cu:", " Pasul de timp DT = ",
+                                    " pana la timpul TT = ", dt, tt);
+  return texts;
+}
+
+std::string trimmedInfoText(const InfoTexts& texts, bool isRomanian) {
+  return std::string(trimTrailing(isRomanian ? texts.infoTextRomanian : texts.infoTextEnglish));
+}
+
+}  // namespace tav

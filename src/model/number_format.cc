@@ -1,0 +1,286 @@
+#include "model/number_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace tav {
+namespace {
+
+// Room for the longest fixed-form text of a finite float (39 integer digits, point, 6 decimals).
+constexpr std::size_t kBodyCapacity = 64;
+
+// The number of a field without its alignment: sign, mantissa and exponent as one text, with
+// what trimming needs to know. Built once, then laid out either as the field or trimmed.
+// text[0] is kept for a minus sign; the number starts at `begin` (0 with the sign, else 1).
+struct Body {
+  char text[kBodyCapacity];
+  std::size_t begin = 1;
+  std::size_t length = 1;       // end of the number in text
+  std::size_t mantissaEnd = 0;  // where the exponent part starts; `length` when there is none
+  std::size_t point = 0;        // position of the decimal point; only valid when hasPoint
+  bool hasPoint = false;
+  bool hasExponent = false;
+  std::size_t area = 0;      // characters the number is right-aligned in
+  std::size_t trailing = 0;  // blanks after that area (the general fields' fixed form)
+
+  void put(char c) { text[length++] = c; }
+  void put(std::string_view s) {
+    std::memcpy(text + length, s.data(), s.size());
+    length += s.size();
+  }
+  std::size_t size() const { return length - begin; }
+  std::string_view view() const { return std::string_view(text + begin, size()); }
+};
+
+// |x| rounded to precision + 1 significant digits (exact value, ties to even): the digits go to
+// `digits`, the decimal exponent of the leading digit is returned.
+int roundSignificant(double magnitude, int precision, char* digits) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                    std::chars_format::scientific, precision);
+  const char* p = buffer;
+  digits[0] = *p++;
+  if (precision > 0) {
+    ++p;  // the point
+    std::memcpy(digits + 1, p, static_cast<std::size_t>(precision));
+    p += precision;
+  }
+  ++p;  // the letter e
+  const bool negativeExponent = *p++ == '-';
+  int exponent = 0;
+  for (; p < result.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+  return negativeExponent ? -exponent : exponent;
+}
+
+// E, the sign and two digits; beyond two digits the sign and three digits without the letter.
+void putExponent(Body& body, int exponent) {
+  body.mantissaEnd = body.length;
+  body.hasExponent = true;
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude <= 99) body.put('E');
+  body.put(exponent < 0 ? '-' : '+');
+  if (magnitude > 99) body.put(static_cast<char>('0' + magnitude / 100));
+  body.put(static_cast<char>('0' + magnitude / 10 % 10));
+  body.put(static_cast<char>('0' + magnitude % 10));
+}
+
+void putMantissa(Body& body, std::string_view integerDigits, std::string_view decimals) {
+  body.put(integerDigits);
+  body.point = body.length;
+  body.hasPoint = true;
+  body.put('.');
+  body.put(decimals);
+}
+
+// A negative value gets its minus sign unless every digit of the result is zero.
+void putSign(Body& body, bool negative) {
+  if (!body.hasExponent) body.mantissaEnd = body.length;
+  if (!negative) return;
+  for (std::size_t i = 1; i < body.mantissaEnd; ++i) {
+    if (body.text[i] >= '1' && body.text[i] <= '9') {
+      body.text[0] = '-';
+      body.begin = 0;
+      return;
+    }
+  }
+}
+
+void fixedForm(Body& body, double magnitude, int decimals) {
+  char* start = body.text + body.length;
+  const auto result = std::to_chars(start, body.text + kBodyCapacity, magnitude,
+                                    std::chars_format::fixed, decimals);
+  body.length = static_cast<std::size_t>(result.ptr - body.text);
+  if (decimals == 0) {
+    body.point = body.length;
+    body.put('.');
+  } else {
+    body.point = body.length - static_cast<std::size_t>(decimals) - 1;
+  }
+  body.hasPoint = true;
+}
+
+// One digit before the point, `decimals` after it, then the exponent.
+void scaledExponentForm(Body& body, double magnitude, int decimals) {
+  char digits[16];
+  const int exponent = roundSignificant(magnitude, decimals, digits);  // zero gives E+00
+  putMantissa(body, std::string_view(digits, 1),
+              std::string_view(digits + 1, static_cast<std::size_t>(decimals)));
+  putExponent(body, exponent);
+}
+
+void generalForm(Body& body, double magnitude, int significant, bool scaled) {
+  const auto width = static_cast<std::size_t>(significant);
+  if (magnitude == 0.0) {
+    putMantissa(body, "0", std::string_view("000000000", width - 1));
+    body.trailing = 4;
+    return;
+  }
+  char digits[16];
+  const int exponent = roundSignificant(magnitude, significant - 1, digits);
+  const int before = exponent + 1;  // digits before the point of the rounded value
+  if (before >= 0 && before <= significant) {
+    // Rounding to significant - before decimals keeps exactly these digits: when the rounding
+    // carried into a new leading digit, the remaining digits are zeros either way.
+    const auto split = static_cast<std::size_t>(before);
+    putMantissa(body, before == 0 ? std::string_view("0") : std::string_view(digits, split),
+                std::string_view(digits + split, width - split));
+    body.trailing = 4;
+  } else if (scaled) {
+    scaledExponentForm(body, magnitude, 6);
+  } else {
+    putMantissa(body, "0", std::string_view(digits, width));
+    putExponent(body, exponent + 1);
+  }
+}
+
+void makeBody(Body& body, float x, FieldKind kind) {
+  const auto width = static_cast<std::size_t>(fieldWidth(kind));
+  if (!std::isfinite(x)) {
+    body.put(std::isnan(x)
+                 ? std::string_view("NaN")
+                 : (x < 0 ? std::string_view("-Infinity") : std::string_view("Infinity")));
+    body.mantissaEnd = body.length;
+    body.area = width;
+    return;
+  }
+  const double magnitude = std::fabs(static_cast<double>(x));
+  switch (kind) {
+    case FieldKind::G14_7:
+      generalForm(body, magnitude, 7, false);
+      break;
+    case FieldKind::PG14_6:
+      generalForm(body, magnitude, 6, true);
+      break;
+    case FieldKind::F14_6:
+      fixedForm(body, magnitude, 6);
+      break;
+    case FieldKind::PE14_6:
+    case FieldKind::PE16_6:
+      scaledExponentForm(body, magnitude, 6);
+      break;
+    case FieldKind::PE10_3:
+      scaledExponentForm(body, magnitude, 3);
+      break;
+  }
+  putSign(body, std::signbit(x));
+  body.area = width - body.trailing;
+}
+
+// Right-aligns text in w characters; w asterisks when it is longer.
+void rightAlign(char* out, std::size_t w, std::string_view text) {
+  if (text.size() > w) {
+    std::memset(out, '*', w);
+    return;
+  }
+  const std::size_t pad = w - text.size();
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, text.data(), text.size());
+}
+
+bool isExponentLetter(char c) {
+  return c == 'E' || c == 'D' || c == 'e' || c == 'd';
+}
+
+}  // namespace
+
+int fieldWidth(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::PE10_3:
+      return 10;
+    case FieldKind::PE16_6:
+      return 16;
+    default:
+      return 14;
+  }
+}
+
+std::size_t formatRealTo(char* out, float x, FieldKind kind) {
+  Body body;
+  makeBody(body, x, kind);
+  rightAlign(out, body.area, body.view());
+  std::memset(out + body.area, ' ', body.trailing);
+  return body.area + body.trailing;
+}
+
+std::string formatReal(float x, FieldKind kind) {
+  std::string field(static_cast<std::size_t>(fieldWidth(kind)), ' ');
+  formatRealTo(field.data(), x, kind);
+  return field;
+}
+
+std::size_t formatIntTo(char* out, int32_t n, int w) {
+  if (w <= 0) return 0;
+  char digits[16];
+  const auto result = std::to_chars(digits, digits + sizeof digits, n);
+  const auto width = static_cast<std::size_t>(w);
+  rightAlign(out, width, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  return width;
+}
+
+std::string formatInt(int32_t n, int w) {
+  std::string field(w > 0 ? static_cast<std::size_t>(w) : 0, ' ');
+  formatIntTo(field.data(), n, w);
+  return field;
+}
+
+int digitWidth(int32_t n) {
+  // Unsigned magnitude: -2147483648 has no positive int32_t counterpart.
+  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  int width = n < 0 ? 2 : 1;
+  while (magnitude >= 10) {
+    magnitude /= 10;
+    ++width;
+  }
+  return width;
+}
+
+void trimNumberText(std::string& text) {
+  const std::size_t length = text.size();
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  text.erase(0, first);
+  const std::size_t end = text.find_last_not_of(' ') + 1;
+  std::size_t mantissaEnd = end;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (isExponentLetter(text[i])) {
+      mantissaEnd = i;
+      break;
+    }
+  }
+  const std::size_t point = text.find('.');
+  if (point < mantissaEnd) {
+    std::size_t kept = mantissaEnd;
+    while (kept > point + 1 && text[kept - 1] == '0') --kept;
+    text.erase(kept, mantissaEnd - kept);
+  }
+  text.resize(length, ' ');
+}
+
+std::string numberText(float x, FieldKind kind) {
+  std::string text(kNumberTextLength, ' ');
+  formatRealTo(text.data(), x, kind);
+  trimNumberText(text);
+  return text;
+}
+
+std::size_t trimmedNumberTo(char* out, float x, FieldKind kind) {
+  Body body;
+  makeBody(body, x, kind);
+  if (body.size() > body.area) {
+    std::memset(out, '*', body.area);
+    return body.area;
+  }
+  std::size_t kept = body.mantissaEnd;
+  if (body.hasPoint) {
+    while (kept > body.point + 1 && body.text[kept - 1] == '0') --kept;
+  }
+  const std::size_t mantissaLength = kept - body.begin;
+  std::memcpy(out, body.text + body.begin, mantissaLength);
+  const std::size_t exponentLength = body.length - body.mantissaEnd;
+  std::memcpy(out + mantissaLength, body.text + body.mantissaEnd, exponentLength);
+  return mantissaLength + exponentLength;
+}
+
+}  // namespace tav
