@@ -117,6 +117,7 @@ Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selecti
   if (!(first >= -kLastAddressableStep && first <= kLastAddressableStep)) return tooFar(first);
   StepWindow window;
   window.firstStep = static_cast<int32_t>(first);
+  window.lastStep = window.firstStep - 1;
   if (stepTime(window.firstStep, dt) > limit) return window;
   const double estimate = std::floor(static_cast<double>(limit) / static_cast<double>(dt));
   if (!(estimate < kLastAddressableStep - 2.0)) return tooFar(estimate);

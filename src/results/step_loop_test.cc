@@ -1,1 +1,151 @@
+#include "results/step_loop.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "results/record_layout.h"
+
+namespace tav {
+namespace {
+
+ModelData modelWithStep(float dt) {
+  ModelData model;
+  model.DT = dt;
+  model.TT = 1000.0f;
+  model.dofPerNode = 3;
+  return model;
+}
+
+// The rule as the loop states it: from the nearest step to tStart / DT while t <= tEnd + DT / 2.
+StepWindow walkedWindow(float dt, float tStart, float tEnd) {
+  StepWindow window;
+  window.firstStep = static_cast<int32_t>(std::round(tStart / dt));
+  int32_t step = window.firstStep;
+  while (static_cast<float>(step) * dt <= dt * 0.5f + tEnd) ++step;
+  window.lastStep = step - 1;
+  return window;
+}
+
+TEST(StepWindow, FollowsTheRoundingOfTheWindowEnds) {
+  struct Case {
+    float dt, tStart, tEnd;
+    int32_t first, last;
+  };
+  const Case cases[] = {
+      {0.1f, 0.25f, 1.0f, 3, 10},   // 0.25 / 0.1 is 2.5 in single precision: away from zero
+      {0.1f, 0.24f, 1.0f, 2, 10},   // the first step may lie before tStart
+      {0.1f, 0.0f, 1.04f, 0, 10},   // 1.1 > 1.04 + 0.05
+      {0.1f, 0.0f, 1.06f, 0, 11},   // 1.1 <= 1.11
+      {0.01f, 0.0f, 10.0f, 0, 1000},
+      {0.01f, 0.05f, 0.05f, 5, 5},
+      {0.1f, 1.0f, 0.5f, 10, 9},    // end more than half a step below the start: no step
+  };
+  for (const Case& c : cases) {
+    Selection selection;
+    selection.tStart = c.tStart;
+    selection.tEnd = c.tEnd;
+    auto window = stepWindow(modelWithStep(c.dt), selection);
+    ASSERT_TRUE(window.ok());
+    EXPECT_EQ(window->firstStep, c.first) << c.dt << " " << c.tStart;
+    EXPECT_EQ(window->lastStep, c.last) << c.dt << " " << c.tEnd;
+  }
+}
+
+TEST(StepWindow, AgreesWithTheStepByStepRule) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 3000; ++i) {
+    const float dt = static_cast<float>(next() % 1000 + 1) * 1e-4f;
+    const float tStart = static_cast<float>(next() % 2000) * 1e-3f;
+    const float tEnd = tStart + static_cast<float>(next() % 3000) * 1e-3f - 0.2f;
+    Selection selection;
+    selection.tStart = tStart;
+    selection.tEnd = tEnd;
+    auto window = stepWindow(modelWithStep(dt), selection);
+    ASSERT_TRUE(window.ok());
+    const StepWindow expected = walkedWindow(dt, tStart, tEnd);
+    ASSERT_EQ(window->firstStep, expected.firstStep) << dt << " " << tStart << " " << tEnd;
+    if (expected.lastStep >= expected.firstStep || window->lastStep >= window->firstStep) {
+      ASSERT_EQ(window->lastStep, expected.lastStep) << dt << " " << tStart << " " << tEnd;
+    }
+  }
+}
+
+TEST(StepWindow, RefusesWindowsBeyondTheLargestStepNumber) {
+  Selection selection;
+  selection.tEnd = 1.0f;
+  EXPECT_FALSE(stepWindow(modelWithStep(1e-10f), selection).ok());
+  selection.tStart = 3e9f;
+  selection.tEnd = 3e9f;
+  EXPECT_FALSE(stepWindow(modelWithStep(1.0f), selection).ok());
+  selection.tStart = 0.0f;
+  selection.tEnd = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(stepWindow(modelWithStep(1.0f), selection).ok());
+}
+
+TEST(StepLoop, RefusesTimeStepsAndComponentCountsItCannotWalk) {
+  const std::string path = "/w/comdin.dat";
+  for (float dt : {0.0f, -0.01f, std::nanf(""), std::numeric_limits<float>::infinity()}) {
+    Status status = checkModelForSteps(modelWithStep(dt), path);
+    ASSERT_FALSE(status.ok()) << dt;
+    EXPECT_NE(status.error.message.find("is not a positive number, unit 3, file /w/comdin.dat"),
+              std::string::npos)
+        << status.error.message;
+  }
+  ModelData model = modelWithStep(0.01f);
+  EXPECT_TRUE(checkModelForSteps(model, path).ok());
+  model.dofPerNode = 6;
+  EXPECT_EQ(checkModelForSteps(model, path).error.message,
+            "the number of components per node K = 6 is neither 2 nor 3, unit 3, file " + path);
+}
+
+TEST(ElementGroup, IsTheFirstGroupWhoseLastElementIsNotBelow) {
+  ModelData model;
+  model.groupLastElement = {10, 20, 30, 40, 50};
+  const std::pair<int32_t, int> cases[] = {{1, 1}, {10, 1}, {11, 2}, {25, 3}, {50, 5}, {51, 0}};
+  for (const auto& [element, group] : cases) EXPECT_EQ(elementGroup(model, element), group);
+}
+
+TEST(SlopeNumber, IsOneAtTheReferenceValueOtherwiseIndPlusOne) {
+  ModelData model;
+  model.groupTable1[1] = 2.0e8f;
+  ElementResultRecord record;
+  record.IND = 1;
+  record.slopeValue = 4.0e6f;
+  EXPECT_EQ(slopeNumber(model, 2, record), 2);
+  record.slopeValue = 2.0e8f;
+  EXPECT_EQ(slopeNumber(model, 2, record), 1);
+  model.groupTable1[0] = 0.0f;
+  record.slopeValue = -0.0f;  // +0 equals -0
+  EXPECT_EQ(slopeNumber(model, 1, record), 1);
+  model.groupTable1[0] = std::nanf("");
+  record.slopeValue = std::nanf("");  // a NaN equals nothing
+  record.IND = std::numeric_limits<int32_t>::max();
+  EXPECT_EQ(slopeNumber(model, 1, record), std::numeric_limits<int32_t>::max());
+}
+
+TEST(RecordLayout, PlacesRecordsAndFieldsAtTheirOffsets) {
+  EXPECT_EQ(recordLength(ResultFile::motion, 3), 96u);
+  EXPECT_EQ(recordLength(ResultFile::acceleration, 2), 32u);
+  EXPECT_EQ(recordLength(ResultFile::element, 3), 160u);
+  EXPECT_EQ(recordLength(ResultFile::element, 2), 144u);
+  // Node 5 at step 12 of a 120-node model is record 1445, at byte 138624.
+  EXPECT_EQ(recordOffset(96, 12, 120, 5), 138624u);
+  EXPECT_EQ(recordOffset(160, 0, 40, 1), 0u);
+  // Past record 2^31 and 4 GiB the offset stays exact.
+  EXPECT_EQ(recordOffset(160, 3000, 1000000, 7), (3000ull * 1000000ull + 6ull) * 160ull);
+
+  unsigned char bytes[96] = {};
+  const float velocityY = 2.5f;
+  std::memcpy(bytes + 12 + 4, &velocityY, 4);
+  EXPECT_EQ(decodeNodeMotion(bytes, 3).velocity[1], 2.5f);
+  EXPECT_EQ(decodeNodeMotion(bytes, 2).velocity[1], 0.0f);
+  std::memcpy(bytes + 8 + 4, &velocityY, 4);  // K = 2: velocity starts at byte 8
+  EXPECT_EQ(decodeNodeMotion(bytes, 2).velocity[1], 2.5f);
+}
+
+}  // namespace
+}  // namespace tav

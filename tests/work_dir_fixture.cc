@@ -1,0 +1,131 @@
+#include "work_dir_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "results/record_layout.h"
+
+namespace tav::testing {
+
+namespace {
+
+void putReal(std::string& bytes, std::size_t offset, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  for (int i = 0; i < 4; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
+}
+
+void putInteger(std::string& bytes, std::size_t offset, int32_t value) {
+  float bits;
+  std::memcpy(&bits, &value, 4);
+  putReal(bytes, offset, bits);
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+template <class Record, class Fill>
+std::string resultFile(const std::map<std::pair<int32_t, int32_t>, Record>& values, int32_t steps,
+                       int32_t items, uint64_t length, Fill fill) {
+  std::string bytes(static_cast<std::size_t>(steps) * static_cast<std::size_t>(items) * length, '\0');
+  for (const auto& [key, record] : values) {
+    const uint64_t offset = recordOffset(length, key.first, items, key.second);
+    fill(bytes, static_cast<std::size_t>(offset), record);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tav-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string comdinText(const FixtureModel& model) {
+  std::ostringstream text;
+  text << model.nodeCount << ' ' << model.codeRows.size() << " 0 " << model.elementCount << ' '
+       << model.K << " 0 0 0\n";
+  for (const auto& row : model.codeRows) text << row << '\n';
+  text << "0 " << model.DT << ' ' << model.TT << " 0 0.0 0 0.0\n";
+  text << "0 0.0 0.0 0\n0.0 0.0 0.0 0.0 0\n9*0.0\n";
+  text << model.groupTable1 << "\n75*0.0\n" << model.groupLimits << '\n';
+  text << "Fixture model\n\n\n";
+  for (const auto& unit : model.unitNames) text << unit << '\n';
+  text << model.language << '\n';
+  return text.str();
+}
+
+void writeWorkDir(const std::filesystem::path& dir, const FixtureModel& model,
+                  const FixtureResults& results) {
+  const int K = model.K;
+  const auto k = static_cast<std::size_t>(K);
+  writeFile(dir / "comdin.dat", comdinText(model));
+  writeFile(dir / "U01.unf",
+            resultFile(results.motion, results.steps, model.nodeCount,
+                       recordLength(ResultFile::motion, K),
+                       [k](std::string& bytes, std::size_t at, const NodeMotionRecord& record) {
+                         for (std::size_t i = 0; i < k; ++i) {
+                           putReal(bytes, at + 4 * i, record.displacement[i]);
+                           putReal(bytes, at + 4 * (k + i), record.velocity[i]);
+                         }
+                       }));
+  writeFile(dir / "U2.unf",
+            resultFile(results.acceleration, results.steps, model.nodeCount,
+                       recordLength(ResultFile::acceleration, K),
+                       [k](std::string& bytes, std::size_t at, const NodeAccelerationRecord& record) {
+                         for (std::size_t i = 0; i < k; ++i) {
+                           putReal(bytes, at + 4 * i, record.acceleration[i]);
+                         }
+                       }));
+  writeFile(dir / "el.unf",
+            resultFile(results.element, results.steps, model.elementCount,
+                       recordLength(ResultFile::element, K),
+                       [k](std::string& bytes, std::size_t at, const ElementResultRecord& record) {
+                         putInteger(bytes, at + 4 * k + 8, record.IND);
+                         putReal(bytes, at + 4 * k + 16, record.slopeValue);
+                         putReal(bytes, at + 4 * k + 20, record.SIGMA);
+                       }));
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+ProcessResult runTav(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
+  TempDir capture;
+  std::string command = "cd " + quoted(dir.string()) + " && " + quoted(TAV_BINARY);
+  for (const auto& argument : arguments) command += " " + quoted(argument);
+  command += " </dev/null >" + quoted((capture.path / "out").string()) + " 2>" +
+             quoted((capture.path / "err").string());
+  const int status = std::system(command.c_str());
+  ProcessResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = readFile(capture.path / "out");
+  result.err = readFile(capture.path / "err");
+  return result;
+}
+
+}  // namespace tav::testing
