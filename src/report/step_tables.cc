@@ -11,10 +11,17 @@ namespace {
 constexpr std::size_t kUnitTextLength = 40;
 // Columns of the value texts: X, Y, Z of the first quantity, then X, Y, Z of the second.
 constexpr std::size_t kValueColumns[] = {7, 22, 37, 52, 67, 82};
-constexpr std::size_t kSecondQuantityColumn = 52;
 constexpr std::size_t kSigmaColumn = 10;
 constexpr std::size_t kIndColumn = 28;
 constexpr std::size_t kSlopeColumn = 33;
+
+// Numbers up to the width that ends before the first value column keep the fixed layout; wider
+// ones (a million nodes, a billion elements) would lose digits under the first value, so the
+// columns of such a table move right to leave one blank after the number.
+std::size_t columnShift(int numberWidth, std::size_t firstValueColumn) {
+  const auto width = static_cast<std::size_t>(numberWidth);
+  return width >= firstValueColumn ? width + 2 - firstValueColumn : 0;
+}
 
 std::string cutUnit(std::string text) {
   if (text.size() > kUnitTextLength) text.resize(kUnitTextLength);
@@ -39,14 +46,15 @@ void placeReal(LineBuilder& line, std::size_t column, float value, FieldKind kin
   placeAt(line, column, {text, count});
 }
 
-std::string componentLine(std::string_view nodeWord, int K, bool twoQuantities) {
+std::string componentLine(const StepTables& tables, bool twoQuantities) {
   static constexpr std::string_view kNames[] = {"X", "Y", "Z"};
   LineBuilder line;
-  placeAt(line, 1, nodeWord);
-  const int components = K == 3 ? 3 : 2;
+  placeAt(line, 1, tables.texts->nodeWord);
+  const int components = tables.K == 3 ? 3 : 2;
   for (int quantity = 0; quantity < (twoQuantities ? 2 : 1); ++quantity) {
     for (int k = 0; k < components; ++k) {
-      placeAt(line, kValueColumns[quantity * 3 + k], kNames[k]);
+      placeAt(line, tables.valueColumns[static_cast<std::size_t>(quantity * 3 + k)],
+              kNames[k]);
     }
   }
   return lineOf(line);
@@ -71,23 +79,34 @@ StepTables prepareStepTables(const ModelData& model) {
   tables.K = model.dofPerNode;
   tables.nodeWidth = digitWidth(model.nodeCount);
   tables.elementWidth = digitWidth(model.elementCount);
+  const std::size_t nodeShift = columnShift(tables.nodeWidth, kValueColumns[0]);
+  for (std::size_t i = 0; i < tables.valueColumns.size(); ++i) {
+    tables.valueColumns[i] = kValueColumns[i] + nodeShift;
+  }
+  const std::size_t elementShift = columnShift(tables.elementWidth, kSigmaColumn);
+  tables.sigmaColumn = kSigmaColumn + elementShift;
+  tables.indColumn = kIndColumn + elementShift;
+  tables.slopeColumn = kSlopeColumn + elementShift;
 
   LineBuilder line;
-  placeAt(line, kValueColumns[0], inParentheses(tables.texts->displacements, model.unitNames[0]));
-  placeAt(line, kSecondQuantityColumn, inParentheses(tables.texts->velocities, units.velocityUnit));
+  placeAt(line, tables.valueColumns[0],
+          inParentheses(tables.texts->displacements, model.unitNames[0]));
+  placeAt(line, tables.valueColumns[3],
+          inParentheses(tables.texts->velocities, units.velocityUnit));
   tables.motionHeading = lineOf(line);
-  tables.componentHeading = componentLine(tables.texts->nodeWord, tables.K, true);
+  tables.componentHeading = componentLine(tables, true);
 
   clearLine(line);
-  placeAt(line, kValueColumns[0], inParentheses(tables.texts->accelerations, units.accelerationUnit));
+  placeAt(line, tables.valueColumns[0],
+          inParentheses(tables.texts->accelerations, units.accelerationUnit));
   tables.accelerationHeading = lineOf(line);
-  tables.accelerationComponents = componentLine(tables.texts->nodeWord, tables.K, false);
+  tables.accelerationComponents = componentLine(tables, false);
 
   clearLine(line);
   placeAt(line, 1, "ELEMENT");
-  placeAt(line, kSigmaColumn, inParentheses("SIGMA", units.stressUnit));
-  placeAt(line, kIndColumn, "IND");
-  placeAt(line, kSlopeColumn, tables.texts->slopeWord);
+  placeAt(line, tables.sigmaColumn, inParentheses("SIGMA", units.stressUnit));
+  placeAt(line, tables.indColumn, "IND");
+  placeAt(line, tables.slopeColumn, tables.texts->slopeWord);
   tables.elementHeading = lineOf(line);
   return tables;
 }
@@ -117,8 +136,8 @@ void writeMotionRow(ReportFile& report, const StepTables& tables, int32_t node,
   const int components = tables.K == 3 ? 3 : 2;
   for (int k = 0; k < components; ++k) {
     const auto index = static_cast<std::size_t>(k);
-    placeReal(line, kValueColumns[k], record.displacement[index], FieldKind::G14_7);
-    placeReal(line, kValueColumns[3 + k], record.velocity[index], FieldKind::G14_7);
+    placeReal(line, tables.valueColumns[index], record.displacement[index], FieldKind::G14_7);
+    placeReal(line, tables.valueColumns[3 + index], record.velocity[index], FieldKind::G14_7);
   }
   appendLine(report, finishedLine(line));
 }
@@ -135,8 +154,8 @@ void writeAccelerationRow(ReportFile& report, const StepTables& tables, int32_t 
   placeInteger(line, 1, node, tables.nodeWidth);
   const int components = tables.K == 3 ? 3 : 2;
   for (int k = 0; k < components; ++k) {
-    placeReal(line, kValueColumns[k], record.acceleration[static_cast<std::size_t>(k)],
-              FieldKind::G14_7);
+    const auto index = static_cast<std::size_t>(k);
+    placeReal(line, tables.valueColumns[index], record.acceleration[index], FieldKind::G14_7);
   }
   appendLine(report, finishedLine(line));
 }
@@ -150,9 +169,9 @@ void writeElementRow(ReportFile& report, const StepTables& tables, int32_t eleme
                      int32_t ind, int32_t slope) {
   LineBuilder line;
   placeInteger(line, 1, element, tables.elementWidth);
-  placeReal(line, kSigmaColumn, sigma, FieldKind::G14_7);
-  placeInteger(line, kIndColumn, ind, 1);
-  placeInteger(line, kSlopeColumn, slope, 1);
+  placeReal(line, tables.sigmaColumn, sigma, FieldKind::G14_7);
+  placeInteger(line, tables.indColumn, ind, 1);
+  placeInteger(line, tables.slopeColumn, slope, 1);
   appendLine(report, finishedLine(line));
 }
 

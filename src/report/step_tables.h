@@ -1,6 +1,8 @@
 #pragma once
 // The block of tables written to the report for each reported step.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,10 @@ struct StepTables {
   int K = 3;
   int nodeWidth = 1;
   int elementWidth = 1;
+  std::array<std::size_t, 6> valueColumns{};  ///< X, Y, Z of the first quantity, then the second
+  std::size_t sigmaColumn = 0;
+  std::size_t indColumn = 0;
+  std::size_t slopeColumn = 0;
   std::string motionHeading;        ///< first heading line of the motion table
   std::string componentHeading;     ///< NODE X Y (Z) X Y (Z)
   std::string accelerationHeading;  ///< ACCELERATIONS (unit)
