@@ -1,1 +1,50 @@
+#include "dialogs/number_entry.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tav {
+namespace {
+
+TEST(TimeFromText, TakesTheLongestPrefixThatFormsANumber) {
+  const float infinity = std::numeric_limits<float>::infinity();
+  const std::pair<const char*, float> cases[] = {
+      {"0.0", 0.0f},
+      {"", 0.0f},
+      {"abc", 0.0f},
+      {"  2.5 s", 2.5f},
+      {"1,5", 1.0f},
+      {"1e-3", 0.001f},
+      {"-2", -2.0f},
+      {"+.5", 0.5f},
+      {"5.", 5.0f},
+      {".", 0.0f},
+      {"3e", 3.0f},
+      {"3e+", 3.0f},
+      {"2E1x", 20.0f},
+      {"0.1", 0.1f},  // double first, then single: the float nearest 0.1
+      {"16777217", 16777216.0f},
+      {"1e39", infinity},
+      {"-1e999", -infinity},
+      {"1e-999", 0.0f},
+      {"0.000000000000000000000000000000000000000000000000000000000001e-300", 0.0f},
+      {"10.                     ", 10.0f},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(timeFromText(text), value) << text;
+  EXPECT_TRUE(std::signbit(timeFromText("-0")));
+}
+
+TEST(IntegerFromText, ReadsDigitsAfterBlanksAndASign) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"1234 ", 1234},      {"  7", 7},     {"", 0},
+      {"x", 0},             {"-12", -12},   {"99999", 99999},
+      {"123456", 123456},   {"12a3", 12},   {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(integerFromText(text), value) << text;
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,1 +1,123 @@
+#include "dialogs/selection_checks.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+// A console that records its lines and answers message boxes from a script.
+struct RecordingConsole {
+  std::vector<std::string> lines;
+  std::vector<std::string> boxes;
+  MessageBoxAnswer answer = MessageBoxAnswer::retry;
+
+  Platform platform() {
+    Platform p;
+    p.writeLine = [this](std::string_view line) { lines.emplace_back(line); };
+    p.messageBox = [this](std::string_view title, std::string_view text) {
+      boxes.push_back(std::string(title) + "|" + std::string(text));
+      return answer;
+    };
+    return p;
+  }
+};
+
+ModelData modelWithDuration(float tt) {
+  ModelData model;
+  model.TT = tt;
+  model.DT = 0.01f;
+  model.nodeCount = 120;
+  model.elementCount = 7;
+  return model;
+}
+
+TEST(CheckSelection, RefusesAnEmptySelectionOrALateStart) {
+  const ModelData model = modelWithDuration(10.0f);
+  struct Case {
+    std::vector<int32_t> nodes;
+    float tStart;
+    MessageBoxAnswer answer;
+    CheckOutcome outcome;
+    std::string box;
+  };
+  const Case cases[] = {
+      {{}, -5.0f, MessageBoxAnswer::retry, CheckOutcome::retry,
+       "TAV: ERROR|No NODE or ELEMENT have been selected"},
+      {{}, 0.0f, MessageBoxAnswer::cancel, CheckOutcome::cancelled,
+       "TAV: ERROR|No NODE or ELEMENT have been selected"},
+      {{5}, 10.0f, MessageBoxAnswer::retry, CheckOutcome::retry,
+       "RUV: Message| tStart must be less than TT (End Time)!"},
+      {{5}, 11.0f, MessageBoxAnswer::cancel, CheckOutcome::cancelled,
+       "RUV: Message| tStart must be less than TT (End Time)!"},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole console;
+    console.answer = c.answer;
+    Selection selection;
+    selection.selectedNodes = c.nodes;
+    selection.tStart = c.tStart;
+    EXPECT_EQ(checkSelection(selection, model, console.platform()), c.outcome);
+    EXPECT_EQ(console.boxes, std::vector<std::string>{c.box});
+    EXPECT_TRUE(console.lines.empty());
+  }
+}
+
+TEST(CheckSelection, CorrectsANegativeStartAndAnEndBeyondTT) {
+  const ModelData model = modelWithDuration(10.0f);
+  RecordingConsole console;
+  Selection selection;
+  selection.selectedElements = {3};
+  selection.tStart = -1.5f;
+  selection.tEnd = 12.0f;
+  EXPECT_EQ(checkSelection(selection, model, console.platform()), CheckOutcome::accepted);
+  EXPECT_EQ(selection.tStart, 0.0f);
+  EXPECT_EQ(selection.tEnd, 10.0f);
+  EXPECT_EQ(console.lines,
+            (std::vector<std::string>{
+                " * tStart can not be <0.", "  It has been set: tStart = 0.0 (Minimum Time).",
+                " * tEnd = 1.200E+01 can not be > TT =    1.000000E+01(Response Time).",
+                " It has been set: tEnd = 1.000E+01 (TT)."}));
+}
+
+TEST(CheckSelection, AcceptsAnEndAtTTOrBeforeTheStartWithoutNotes) {
+  const ModelData model = modelWithDuration(10.0f);
+  for (float tEnd : {10.0f, 2.0f}) {
+    RecordingConsole console;
+    Selection selection;
+    selection.selectedNodes = {5};
+    selection.tStart = 5.0f;
+    selection.tEnd = tEnd;
+    EXPECT_EQ(checkSelection(selection, model, console.platform()), CheckOutcome::accepted);
+    EXPECT_EQ(selection.tEnd, tEnd);
+    EXPECT_TRUE(console.lines.empty() && console.boxes.empty());
+  }
+}
+
+TEST(EchoSelection, ListsNumbersInTheWidthOfTheModelsCounts) {
+  ModelData model = modelWithDuration(10.0f);
+  const InfoTexts texts = buildInfoTexts(model);
+  Selection selection;
+  selection.selectedNodes = {5, 12, 120};
+  RecordingConsole console;
+  echoSelection(selection, model, texts, console.platform());
+  EXPECT_EQ(console.lines,
+            (std::vector<std::string>{" Motion History is calculated with:",
+                                      " Time Step DT = 0.01 up to time TT = 10.", "",
+                                      " Selected Nodes:", "  5  12 120 ", " Selected Elements:",
+                                      "None"}));
+  setLanguage(model, "Romanian");
+  selection = Selection{};
+  selection.selectedElements = {3, 7};
+  RecordingConsole romanian;
+  echoSelection(selection, model, texts, romanian.platform());
+  EXPECT_EQ(std::vector<std::string>(romanian.lines.begin() + 3, romanian.lines.end()),
+            (std::vector<std::string>{" Noduri selectate:", "Nici unul", " Elemente selectate:",
+                                      "3 7 "}));
+  EXPECT_EQ(romanian.lines[0], " Istoria miscarii este calculata cu:");
+}
+
+}  // namespace
+}  // namespace tav

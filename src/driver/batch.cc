@@ -117,6 +117,7 @@ Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::strin
   if (trimBlanks(text).empty()) return numbers;
   const std::string name(what);
   const std::string noun = name == "--nodes" ? "node" : "element";
+  const std::string article = name == "--nodes" ? "a node" : "an element";
   while (true) {
     const std::size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
@@ -124,8 +125,8 @@ Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::strin
     const auto first = parsePositive(item.substr(0, dash));
     const auto last = dash == std::string_view::npos ? first : parsePositive(item.substr(dash + 1));
     if (!first || !last || *last < *first) {
-      return usageError(name + ": '" + std::string(trimBlanks(item)) + "' is not a " + noun +
-                        " number or a range such as 1-10");
+      return usageError(name + ": '" + std::string(trimBlanks(item)) + "' is neither " + article +
+                        " number nor a range such as 1-10");
     }
     for (const int32_t bound : {*first, *last}) {
       if (bound < 1 || bound > largest) {
