@@ -4,6 +4,7 @@
 
 #include "model/number_format.h"
 #include "model/text_util.h"
+#include "model/texts.h"
 
 namespace tav {
 namespace {
@@ -34,10 +35,8 @@ InfoTexts buildInfoTexts(const ModelData& model) {
   texts.ttText = numberText(model.TT, FieldKind::G14_7);
   const std::string_view dt = trimTrailing(texts.dtText);
   const std::string_view tt = trimTrailing(texts.ttText);
-  texts.infoTextEnglish = infoText(
-      " Motion History is calculated with:", " Time Step DT = ", " up to time TT = ", dt, tt);
-  texts.infoTextRomanian = infoText(" Istoria miscarii este calculata cu:", " Pasul de timp DT = ",
-                                    " pana la timpul TT = ", dt, tt);
+  texts.infoTextEnglish = infoText(kInfoEnglishLine1, kInfoEnglishDt, kInfoEnglishTt, dt, tt);
+  texts.infoTextRomanian = infoText(kInfoRomanianLine1, kInfoRomanianDt, kInfoRomanianTt, dt, tt);
   return texts;
 }
 
