@@ -1,0 +1,143 @@
+// make_workdir: writes an example work directory (comdin.dat, U01.unf, U2.unf, el.unf) holding
+// the time-history analysis of a small 3-D frame building under a synthetic earthquake.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comdin_text.h"
+#include "frame_model.h"
+#include "model/error.h"
+#include "simulation.h"
+#include "workdir_options.h"
+
+namespace {
+
+using tav::Error;
+using tav::Status;
+
+constexpr std::string_view kUsage =
+    "usage: make_workdir [options] DIR\n"
+    "Writes comdin.dat, U01.unf, U2.unf and el.unf of an example frame analysis into DIR\n"
+    "(created if missing).\n"
+    "  --floors N          storeys (default 4)\n"
+    "  --bays-x N          bays along X (default 2)\n"
+    "  --bays-y N          bays along Y (default 2)\n"
+    "  --steps N           stored steps 0..N-1 (default 2001, or 5000 with --target-bytes)\n"
+    "  --dt X              time step in sec (default 0.01); TT = (N-1) * DT\n"
+    "  --target-bytes B    grow the building until the result files reach B bytes\n"
+    "                      (suffix K, M or G for binary multiples)\n"
+    "  --language L        english (default) or romanian\n"
+    "  --crlf              end the lines of comdin.dat with CR LF\n"
+    "  --help              show this text\n";
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+void writeText(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+/// Opens `path` for writing with a large buffer, so records go out in big blocks.
+tav::Expected<File> openForWriting(const std::filesystem::path& path) {
+  File file(std::fopen(path.string().c_str(), "wb"));
+  if (!file) return Error{"make_workdir: cannot create " + path.string(), 1};
+  std::setvbuf(file.get(), nullptr, _IOFBF, std::size_t{1} << 22);
+  return file;
+}
+
+Status writeAll(std::FILE* file, std::span<const unsigned char> bytes,
+                const std::filesystem::path& path) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    return Error{"make_workdir: cannot write " + path.string(), 1};
+  }
+  return {};
+}
+
+Status closeFile(File& file, const std::filesystem::path& path) {
+  const bool failed = std::ferror(file.get()) != 0;
+  if (std::fclose(file.release()) != 0 || failed) {
+    return Error{"make_workdir: cannot write " + path.string(), 1};
+  }
+  return {};
+}
+
+/// Writes the four files; returns the number of bytes written.
+tav::Expected<uint64_t> writeWorkdir(const tav::WorkdirOptions& options) {
+  const std::filesystem::path dir(options.directory);
+  std::error_code ec;
+  std::filesystem::create_directory(dir, ec);
+  if (!std::filesystem::is_directory(dir, ec)) {
+    return Error{"make_workdir: cannot create directory " + dir.string(), 1};
+  }
+  const tav::FrameModel model = tav::buildFrameModel(options.size);
+  const std::string comdin = tav::comdinText(model, options.analysis, options.comdin);
+
+  const std::filesystem::path paths[3] = {dir / "U01.unf", dir / "U2.unf", dir / "el.unf"};
+  std::vector<File> files;
+  for (const auto& path : paths) {
+    auto file = openForWriting(path);
+    if (!file) return file.error();
+    files.push_back(std::move(file.value()));
+  }
+  uint64_t bytes = 0;
+  const Status run = tav::runAnalysis(
+      model, options.analysis, [&](int64_t, const tav::StepBlocks& blocks) -> Status {
+        const std::span<const unsigned char> parts[3] = {blocks.nodeMotion, blocks.nodeAcceleration,
+                                                         blocks.elementResults};
+        for (int i = 0; i < 3; ++i) {
+          const Status s = writeAll(files[static_cast<std::size_t>(i)].get(), parts[i], paths[i]);
+          if (!s.ok()) return s;
+          bytes += parts[i].size();
+        }
+        return {};
+      });
+  if (!run.ok()) return run.error;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Status s = closeFile(files[i], paths[i]);
+    if (!s.ok()) return s.error;
+  }
+
+  const std::filesystem::path comdinPath = dir / "comdin.dat";
+  auto comdinFile = openForWriting(comdinPath);
+  if (!comdinFile) return comdinFile.error();
+  const auto* text = reinterpret_cast<const unsigned char*>(comdin.data());
+  Status s = writeAll(comdinFile->get(), {text, comdin.size()}, comdinPath);
+  if (s.ok()) s = closeFile(comdinFile.value(), comdinPath);
+  if (!s.ok()) return s.error;
+  return bytes + comdin.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto options = tav::parseWorkdirOptions(args);
+  if (!options) {
+    writeText(stderr, options.error().message + "\n");
+    if (options.error().exitStatus == 2) writeText(stderr, "try make_workdir --help\n");
+    return options.error().exitStatus;
+  }
+  if (options->help) {
+    writeText(stdout, kUsage);
+    return 0;
+  }
+  const auto bytes = writeWorkdir(*options);
+  if (!bytes) {
+    writeText(stderr, bytes.error().message + "\n");
+    return bytes.error().exitStatus;
+  }
+  writeText(stdout, "make_workdir: " + std::to_string(tav::nodeCountOf(options->size)) +
+                        " nodes, " + std::to_string(tav::elementCountOf(options->size)) +
+                        " elements, " + std::to_string(options->analysis.steps) + " steps, " +
+                        std::to_string(bytes.value()) + " bytes written to " + options->directory +
+                        "\n");
+  return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Time-history analysis of the example frame: three shear chains (X, Y, Z) driven by the ground
+// motion, every node of a floor following its chain with a small twist, and every element's
+// monitored fibre following a bilinear law under the drifts around it.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "frame_model.h"
+#include "model/error.h"
+
+namespace tav {
+
+/// Components per node written to the result files.
+inline constexpr int kComponents = 3;
+
+/// Step count and time step of the analysis.
+struct AnalysisSettings {
+  int64_t steps = 2001;  ///< steps 0 .. steps-1; step s lies at s * DT
+  float DT = 0.01f;
+  double peakGroundAcceleration = 3.5;  ///< m/sec2 of the X component
+};
+
+/// The records of one step: nodes 1..N of U01.unf and U2.unf, elements 1..E of el.unf.
+struct StepBlocks {
+  std::span<const unsigned char> nodeMotion;
+  std::span<const unsigned char> nodeAcceleration;
+  std::span<const unsigned char> elementResults;
+};
+
+/// Receives the blocks of every step in order; a failed Status stops the analysis.
+using StepSink = std::function<Status(int64_t step, const StepBlocks& blocks)>;
+
+/// Rayleigh damping ratio of the analysis (at the first mode and four times its frequency).
+inline constexpr double kDampingRatio = 0.05;
+
+/// Runs the analysis and hands every step's blocks to `sink`. Node records hold displacements
+/// and velocities relative to the ground and absolute accelerations. Element records hold:
+/// leading = fibre strain, plastic strain, accumulated plastic strain; aux1 = yield stress;
+/// aux2 = peak |SIGMA| so far; IND = 1 while loading on the hardening branch, else 0;
+/// aux3 = peak |strain| over yield strain; slopeValue = the group's modulus while elastic, its
+/// hardening modulus while yielding; SIGMA = fibre stress (kN/m2); aux4 = step time.
+Status runAnalysis(const FrameModel& model, const AnalysisSettings& settings, const StepSink& sink);
+
+}  // namespace tav
