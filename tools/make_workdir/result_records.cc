@@ -4,7 +4,9 @@
 #include <cstring>
 
 namespace tav {
+namespace {
 
+/// Stores an int32 / real32 little-endian at `at`, whatever the byte order of the machine.
 void putInt32(unsigned char* at, int32_t value) {
   const auto bits = static_cast<uint32_t>(value);
   for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
@@ -13,6 +15,8 @@ void putInt32(unsigned char* at, int32_t value) {
 void putFloat(unsigned char* at, float value) {
   putInt32(at, static_cast<int32_t>(std::bit_cast<uint32_t>(value)));
 }
+
+}  // namespace
 
 void packNodeMotion(unsigned char* record, int k, const float* displacement,
                     const float* velocity) {

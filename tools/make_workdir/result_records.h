@@ -29,10 +29,6 @@ struct ElementRecordFields {
   float aux4 = 0.0f;
 };
 
-/// Stores a real32 / int32 little-endian at `at`.
-void putFloat(unsigned char* at, float value);
-void putInt32(unsigned char* at, int32_t value);
-
 /// Fills one U01.unf record (k <= 3): displacements, then velocities, the rest zero.
 void packNodeMotion(unsigned char* record, int k, const float* displacement, const float* velocity);
 
