@@ -34,9 +34,67 @@ struct Body {
   std::string_view view() const { return std::string_view(text + begin, size()); }
 };
 
+// Powers of ten 10^0 .. 10^60 as doubles: exact up to 10^22, correctly rounded beyond.
+constexpr double kPowersOfTen[] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23,
+    1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31,
+    1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39,
+    1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47,
+    1e48, 1e49, 1e50, 1e51, 1e52, 1e53, 1e54, 1e55,
+    1e56, 1e57, 1e58, 1e59, 1e60};
+constexpr int kLargestPower = 60;
+
+// Scaled values whose fraction lies this close to one half are left to the exact path: the
+// double arithmetic below errs by less than 1e-8 on values below 10^7.
+constexpr double kTieMargin = 1e-6;
+
+// The fast path of roundSignificant: |x| x 10^k in double precision, whose error is far below
+// the margin kept around one half, so the rounding it gives is that of the exact value. Returns
+// false when the value is too close to a tie to decide (or is zero).
+bool roundSignificantFast(double magnitude, int precision, char* digits, int& exponent) {
+  if (!(magnitude > 0.0)) return false;
+  int binaryExponent = 0;
+  std::frexp(magnitude, &binaryExponent);
+  int decimalExponent = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120));
+  const double low = kPowersOfTen[precision];
+  const double high = kPowersOfTen[precision + 1];
+  double scaled = 0.0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int k = precision - decimalExponent;
+    if (k > kLargestPower || -k > kLargestPower) return false;
+    scaled = k >= 0 ? magnitude * kPowersOfTen[k] : magnitude / kPowersOfTen[-k];
+    if (scaled >= high) {
+      ++decimalExponent;
+    } else if (scaled < low) {
+      --decimalExponent;
+    } else {
+      break;
+    }
+  }
+  if (!(scaled >= low && scaled < high)) return false;
+  auto whole = static_cast<uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) < kTieMargin) return false;
+  if (fraction > 0.5) ++whole;
+  if (static_cast<double>(whole) == high) {
+    whole /= 10;
+    ++decimalExponent;
+  }
+  for (int i = precision; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  exponent = decimalExponent;
+  return true;
+}
+
+}  // namespace
+
 // |x| rounded to precision + 1 significant digits (exact value, ties to even): the digits go to
 // `digits`, the decimal exponent of the leading digit is returned.
-int roundSignificant(double magnitude, int precision, char* digits) {
+int roundSignificantExact(double magnitude, int precision, char* digits) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
                                     std::chars_format::scientific, precision);
@@ -53,6 +111,14 @@ int roundSignificant(double magnitude, int precision, char* digits) {
   for (; p < result.ptr; ++p) exponent = exponent * 10 + (*p - '0');
   return negativeExponent ? -exponent : exponent;
 }
+
+int roundSignificant(double magnitude, int precision, char* digits) {
+  int exponent = 0;
+  if (roundSignificantFast(magnitude, precision, digits, exponent)) return exponent;
+  return roundSignificantExact(magnitude, precision, digits);
+}
+
+namespace {
 
 // E, the sign and two digits; beyond two digits the sign and three digits without the letter.
 void putExponent(Body& body, int exponent) {
@@ -265,7 +331,60 @@ std::string numberText(float x, FieldKind kind) {
   return text;
 }
 
+namespace {
+
+// Writes `count` digits and drops the trailing zeros; returns the end.
+char* putTrimmedDecimals(char* out, const char* digits, int count) {
+  while (count > 0 && digits[count - 1] == '0') --count;
+  std::memcpy(out, digits, static_cast<std::size_t>(count));
+  return out + count;
+}
+
+char* putExponentText(char* out, int exponent) {
+  *out++ = 'E';
+  *out++ = exponent < 0 ? '-' : '+';
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  *out++ = static_cast<char>('0' + magnitude / 10);
+  *out++ = static_cast<char>('0' + magnitude % 10);
+  return out;
+}
+
+// The trimmed text of a general field for a finite, non-zero x, straight from its digits: the
+// hot path of the report. A float never needs a three-digit exponent here.
+std::size_t trimmedGeneral(char* out, float x, int significant, bool scaled) {
+  const double magnitude = std::fabs(static_cast<double>(x));
+  char digits[16];
+  const int exponent = roundSignificant(magnitude, significant - 1, digits);
+  char* p = out;
+  // Rounded to its significant digits a non-zero value keeps a non-zero digit: the sign stays.
+  if (x < 0) *p++ = '-';
+  const int before = exponent + 1;
+  if (before >= 0 && before <= significant) {
+    if (before == 0) *p++ = '0';
+    std::memcpy(p, digits, static_cast<std::size_t>(before));
+    p += before;
+    *p++ = '.';
+    p = putTrimmedDecimals(p, digits + before, significant - before);
+  } else if (scaled) {
+    const int scaledExponent = roundSignificant(magnitude, 6, digits);
+    *p++ = digits[0];
+    *p++ = '.';
+    p = putExponentText(putTrimmedDecimals(p, digits + 1, 6), scaledExponent);
+  } else {
+    *p++ = '0';
+    *p++ = '.';
+    p = putExponentText(putTrimmedDecimals(p, digits, significant), exponent + 1);
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+}  // namespace
+
 std::size_t trimmedNumberTo(char* out, float x, FieldKind kind) {
+  const bool general = kind == FieldKind::G14_7 || kind == FieldKind::PG14_6;
+  if (general && x != 0.0f && std::isfinite(x)) {
+    return trimmedGeneral(out, x, kind == FieldKind::G14_7 ? 7 : 6, kind == FieldKind::PG14_6);
+  }
   Body body;
   makeBody(body, x, kind);
   if (body.size() > body.area) {

@@ -50,4 +50,10 @@ std::string numberText(float x, FieldKind kind);
 /// returns its length. Allocation-free: the report's hot path uses it for every value.
 std::size_t trimmedNumberTo(char* out, float x, FieldKind kind);
 
+/// |x| (finite, not negative) rounded to precision + 1 significant digits, ties to even on the
+/// exact value: the digits go to `digits`, the decimal exponent of the first digit is returned.
+/// roundSignificant takes a fast path and falls back to roundSignificantExact near ties.
+int roundSignificant(double magnitude, int precision, char* digits);
+int roundSignificantExact(double magnitude, int precision, char* digits);
+
 }  // namespace tav

@@ -1,5 +1,8 @@
 #include "report/step_tables.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "model/number_format.h"
 #include "model/text_util.h"
 #include "report/line_builder.h"
@@ -59,6 +62,41 @@ std::string componentLine(const StepTables& tables, bool twoQuantities) {
   }
   return lineOf(line);
 }
+
+// A row written straight into the report's buffer: blanks up to a capacity that holds every text
+// placed, then trimmed to its last text and ended with CR LF.
+struct Row {
+  ReportFile& report;
+  std::size_t capacity;
+  char* start;
+  std::size_t end = 0;
+};
+
+Row beginRow(ReportFile& report, std::size_t capacity) {
+  char* start = reserveReport(report, capacity + 2);
+  std::memset(start, ' ', capacity);
+  return Row{report, capacity, start};
+}
+
+void putReal(Row& row, std::size_t column, float value) {
+  const std::size_t length = trimmedNumberTo(row.start + column - 1, value, FieldKind::G14_7);
+  row.end = std::max(row.end, column - 1 + length);
+}
+
+void putInteger(Row& row, std::size_t column, int32_t value, int width) {
+  const std::size_t length = formatIntTo(row.start + column - 1, value, width);
+  row.end = std::max(row.end, column - 1 + length);
+}
+
+void endRow(Row& row) {
+  while (row.end > 0 && row.start[row.end - 1] == ' ') --row.end;
+  row.start[row.end] = '\r';
+  row.start[row.end + 1] = '\n';
+  row.report.used -= row.capacity - row.end;
+}
+
+// Room for a number text placed at the last column.
+std::size_t rowCapacity(std::size_t lastColumn) { return lastColumn - 1 + kNumberTextLength; }
 
 }  // namespace
 
@@ -131,15 +169,16 @@ void writeMotionHeading(ReportFile& report, const StepTables& tables) {
 
 void writeMotionRow(ReportFile& report, const StepTables& tables, int32_t node,
                     const NodeMotionRecord& record) {
-  LineBuilder line;
-  placeInteger(line, 1, node, tables.nodeWidth);
-  const int components = tables.K == 3 ? 3 : 2;
-  for (int k = 0; k < components; ++k) {
-    const auto index = static_cast<std::size_t>(k);
-    placeReal(line, tables.valueColumns[index], record.displacement[index], FieldKind::G14_7);
-    placeReal(line, tables.valueColumns[3 + index], record.velocity[index], FieldKind::G14_7);
+  Row row = beginRow(report, rowCapacity(tables.valueColumns[5]));
+  putInteger(row, 1, node, tables.nodeWidth);
+  const std::size_t components = tables.K == 3 ? 3 : 2;
+  for (std::size_t k = 0; k < components; ++k) {
+    putReal(row, tables.valueColumns[k], record.displacement[k]);
   }
-  appendLine(report, finishedLine(line));
+  for (std::size_t k = 0; k < components; ++k) {
+    putReal(row, tables.valueColumns[3 + k], record.velocity[k]);
+  }
+  endRow(row);
 }
 
 void writeAccelerationHeading(ReportFile& report, const StepTables& tables) {
@@ -150,14 +189,13 @@ void writeAccelerationHeading(ReportFile& report, const StepTables& tables) {
 
 void writeAccelerationRow(ReportFile& report, const StepTables& tables, int32_t node,
                           const NodeAccelerationRecord& record) {
-  LineBuilder line;
-  placeInteger(line, 1, node, tables.nodeWidth);
-  const int components = tables.K == 3 ? 3 : 2;
-  for (int k = 0; k < components; ++k) {
-    const auto index = static_cast<std::size_t>(k);
-    placeReal(line, tables.valueColumns[index], record.acceleration[index], FieldKind::G14_7);
+  Row row = beginRow(report, rowCapacity(tables.valueColumns[2]));
+  putInteger(row, 1, node, tables.nodeWidth);
+  const std::size_t components = tables.K == 3 ? 3 : 2;
+  for (std::size_t k = 0; k < components; ++k) {
+    putReal(row, tables.valueColumns[k], record.acceleration[k]);
   }
-  appendLine(report, finishedLine(line));
+  endRow(row);
 }
 
 void writeElementHeading(ReportFile& report, const StepTables& tables) {
@@ -167,12 +205,12 @@ void writeElementHeading(ReportFile& report, const StepTables& tables) {
 
 void writeElementRow(ReportFile& report, const StepTables& tables, int32_t element, float sigma,
                      int32_t ind, int32_t slope) {
-  LineBuilder line;
-  placeInteger(line, 1, element, tables.elementWidth);
-  placeReal(line, tables.sigmaColumn, sigma, FieldKind::G14_7);
-  placeInteger(line, tables.indColumn, ind, 1);
-  placeInteger(line, tables.slopeColumn, slope, 1);
-  appendLine(report, finishedLine(line));
+  Row row = beginRow(report, rowCapacity(tables.slopeColumn));
+  putInteger(row, 1, element, tables.elementWidth);
+  putReal(row, tables.sigmaColumn, sigma);
+  putInteger(row, tables.indColumn, ind, 1);
+  putInteger(row, tables.slopeColumn, slope, 1);
+  endRow(row);
 }
 
 }  // namespace tav
