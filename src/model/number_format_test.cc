@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -235,6 +237,28 @@ TEST(NumberFormatTest, SampledBitPatternsAgreeAcrossPaths) {
                       << std::string(field, width) << "] text [" << text << "] trimmed [" << trimmed
                       << "]";
       }
+    }
+  }
+}
+
+// The fast digit path must give the digits of the exact path, ties and near-ties included.
+TEST(NumberFormatTest, FastDigitsMatchTheExactDigits) {
+  std::vector<float> values = {0.0078125f, 1234567.5f, 2.5f, 0.5f, 999999.5f, 9999999.0f,
+                               0.099999994f, 1e-45f, 3.4028235e38f, 1.17549435e-38f, 8388607.5f};
+  for (uint64_t bits = 1; bits < 0x7f800000u; bits += 4099) {
+    const auto pattern = static_cast<uint32_t>(bits);
+    float x;
+    std::memcpy(&x, &pattern, sizeof x);
+    values.push_back(x);
+  }
+  for (float x : values) {
+    for (int precision : {3, 5, 6}) {
+      char fast[16] = {};
+      char exact[16] = {};
+      const int fastExponent = roundSignificant(x, precision, fast);
+      const int exactExponent = roundSignificantExact(x, precision, exact);
+      ASSERT_EQ(fastExponent, exactExponent) << x << " precision " << precision;
+      ASSERT_EQ(std::string(fast), std::string(exact)) << x << " precision " << precision;
     }
   }
 }
