@@ -1,5 +1,6 @@
 #include "report/report_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/file_errors.h"
@@ -42,12 +43,27 @@ Status closeReport(ReportFile& report) {
 
 char* reserveReport(ReportFile& report, std::size_t size) {
   if (report.used + size > report.buffer.size()) {
-    flushReport(report);
-    if (size > report.buffer.size()) report.buffer.resize(size);
+    if (report.file.handle >= 0) flushReport(report);
+    if (report.used + size > report.buffer.size()) {
+      report.buffer.resize(std::max(2 * report.buffer.size(), report.used + size));
+    }
   }
   char* place = report.buffer.data() + report.used;
   report.used += size;
   return place;
+}
+
+void appendBlock(ReportFile& report, const char* data, std::size_t size) {
+  if (size < report.buffer.size() / 2 || report.file.handle < 0) {
+    if (size > 0) std::memcpy(reserveReport(report, size), data, size);
+    return;
+  }
+  flushReport(report);
+  if (!report.status.ok()) return;
+  Status written = writeAll(report.file, data, size);
+  if (!written.ok()) {
+    report.status = fileError("write error", kReportUnit, report.file.path, written.error.message);
+  }
 }
 
 void appendText(ReportFile& report, std::string_view text) {

@@ -12,7 +12,8 @@
 
 namespace tav {
 
-/// The open report with its output buffer; the first failed write is kept in `status`.
+/// The open report with its output buffer; the first failed write is kept in `status`. Without a
+/// file (handle -1) it is a growing in-memory text.
 struct ReportFile {
   OutputFile file;
   std::vector<char> buffer;
@@ -31,6 +32,9 @@ Status closeReport(ReportFile& report);
 
 /// Makes room for `size` more bytes at the end of the buffer, flushing it when full.
 char* reserveReport(ReportFile& report, std::size_t size);
+
+/// Appends bytes of finished lines; a large block goes to the file without a copy.
+void appendBlock(ReportFile& report, const char* data, std::size_t size);
 
 /// Appends one line (without its line end) and the line end CR LF.
 void appendLine(ReportFile& report, std::string_view line);

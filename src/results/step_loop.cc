@@ -1,11 +1,15 @@
 #include "results/step_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "model/file_errors.h"
 #include "model/number_format.h"
 #include "model/texts.h"
+#include "platform/processors.h"
+#include "results/ordered_pipeline.h"
 #include "report/step_tables.h"
 
 namespace tav {
@@ -13,6 +17,8 @@ namespace tav {
 namespace {
 
 constexpr int32_t kLastAddressableStep = std::numeric_limits<int32_t>::max() - 1;
+// More threads than this gain nothing: the report is written by one.
+constexpr int kMaxWorkers = 8;
 
 float stepTime(int64_t step, float dt) { return static_cast<float>(step) * dt; }
 
@@ -31,7 +37,7 @@ Error undefinedElement(int32_t element) {
 // Everything one step needs, prepared once.
 struct StepContext {
   const ModelData& model;
-  const StepTables tables;
+  const StepTables& tables;
   ReadPlan motion;
   ReadPlan acceleration;
   ReadPlan element;
@@ -84,6 +90,85 @@ Status writeStep(StepContext& context, int64_t step, ReportFile& report) {
     if (!status.ok()) return status;
   }
   return report.status;
+}
+
+StepContext makeContext(const ModelData& model, const StepTables& tables,
+                        const Selection& selection, const ResultFiles& files) {
+  const int K = model.dofPerNode;
+  return StepContext{
+      model, tables,
+      makeReadPlan(files.motion, kMotionUnit, recordLength(ResultFile::motion, K), model.nodeCount,
+                   selection.selectedNodes),
+      makeReadPlan(files.acceleration, kAccelerationUnit, recordLength(ResultFile::acceleration, K),
+                   model.nodeCount, selection.selectedNodes),
+      makeReadPlan(files.element, kElementUnit, recordLength(ResultFile::element, K),
+                   model.elementCount, selection.selectedElements)};
+}
+
+// Steps per chunk of parallel work: about half a megabyte of report text.
+int64_t stepsPerChunk(const Selection& selection) {
+  const auto nodes = static_cast<int64_t>(selection.selectedNodes.size());
+  const auto elements = static_cast<int64_t>(selection.selectedElements.size());
+  const int64_t bytesPerStep = 100 + nodes * 160 + elements * 40;
+  return std::max<int64_t>(1, (int64_t{1} << 19) / bytesPerStep);
+}
+
+Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
+                         const Selection& selection, const StepWindow& window,
+                         const ResultFiles& files, ReportFile& report,
+                         const StepProgress& progress) {
+  StepContext context = makeContext(model, tables, selection, files);
+  for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
+    Status status = writeStep(context, step, report);
+    if (!status.ok()) return status;
+    if (progress.step) progress.step(static_cast<int32_t>(step + 1));
+  }
+  return {};
+}
+
+// The report text of one chunk of steps, formatted by a worker.
+struct StepChunk {
+  ReportFile text;
+  Status status;
+  int64_t firstStep = 0;
+  int64_t stepsDone = 0;
+};
+
+// Chunks of consecutive steps are formatted on several threads and written in step order, so the
+// report is the same byte for byte; at a failure, the text before it is written and no more.
+Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
+                            const Selection& selection, const StepWindow& window,
+                            const ResultFiles& files, ReportFile& report,
+                            const StepProgress& progress, int workers, int64_t perChunk) {
+  std::vector<StepContext> contexts;
+  for (int worker = 0; worker < workers; ++worker) {
+    contexts.push_back(makeContext(model, tables, selection, files));
+  }
+  const int slots = 2 * workers;
+  std::vector<StepChunk> chunks(static_cast<std::size_t>(slots));
+  const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
+  const int64_t chunkCount = (stepCount + perChunk - 1) / perChunk;
+  auto produce = [&](int worker, int64_t index) {
+    StepChunk& chunk = chunks[static_cast<std::size_t>(index % slots)];
+    chunk.text.used = 0;
+    chunk.status = {};
+    chunk.firstStep = window.firstStep + index * perChunk;
+    chunk.stepsDone = 0;
+    const int64_t end = std::min<int64_t>(chunk.firstStep + perChunk, int64_t{window.lastStep} + 1);
+    for (int64_t step = chunk.firstStep; step < end && chunk.status.ok(); ++step) {
+      chunk.status = writeStep(contexts[static_cast<std::size_t>(worker)], step, chunk.text);
+      if (chunk.status.ok()) ++chunk.stepsDone;
+    }
+  };
+  auto consume = [&](int64_t index) {
+    const StepChunk& chunk = chunks[static_cast<std::size_t>(index % slots)];
+    appendBlock(report, chunk.text.buffer.data(), chunk.text.used);
+    for (int64_t done = 0; done < chunk.stepsDone && progress.step; ++done) {
+      progress.step(static_cast<int32_t>(chunk.firstStep + done + 1));
+    }
+    return chunk.status.ok() ? report.status : chunk.status;
+  };
+  return runOrderedPipeline(workers, chunkCount, slots, produce, consume);
 }
 
 }  // namespace
@@ -147,22 +232,20 @@ int32_t slopeNumber(const ModelData& model, int group, const ElementResultRecord
 }
 
 Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
-                   const ResultFiles& files, ReportFile& report, const StepProgress& progress) {
-  const int K = model.dofPerNode;
-  StepContext context{
-      model, prepareStepTables(model),
-      makeReadPlan(files.motion, kMotionUnit, recordLength(ResultFile::motion, K), model.nodeCount,
-                   selection.selectedNodes),
-      makeReadPlan(files.acceleration, kAccelerationUnit, recordLength(ResultFile::acceleration, K),
-                   model.nodeCount, selection.selectedNodes),
-      makeReadPlan(files.element, kElementUnit, recordLength(ResultFile::element, K),
-                   model.elementCount, selection.selectedElements)};
+                   const ResultFiles& files, ReportFile& report, const StepProgress& progress,
+                   const StepLoopTuning& tuning) {
+  const StepTables tables = prepareStepTables(model);
+  const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
+  const int64_t perChunk =
+      tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection);
+  const int workers =
+      tuning.workers > 0 ? tuning.workers : std::min(usableProcessorCount(), kMaxWorkers);
   if (progress.open) progress.open(window.firstStep, window.lastStep);
-  for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
-    Status status = writeStep(context, step, report);
-    if (!status.ok()) return status;
-    if (progress.step) progress.step(static_cast<int32_t>(step + 1));
-  }
+  Status status = workers >= 2 && stepCount >= 2 * perChunk
+                      ? writeStepsInParallel(model, tables, selection, window, files, report,
+                                             progress, workers, perChunk)
+                      : writeStepsInOrder(model, tables, selection, window, files, report, progress);
+  if (!status.ok()) return status;
   if (progress.close) progress.close();
   return report.status;
 }

@@ -30,6 +30,12 @@ struct StepProgress {
   std::function<void()> close;                    ///< after the last step
 };
 
+/// How the loop shares its work among threads; zero means chosen from the processors.
+struct StepLoopTuning {
+  int workers = 0;
+  int64_t stepsPerChunk = 0;
+};
+
 /// NINT: the nearest integer, halves away from zero.
 double nearestInteger(float value);
 
@@ -51,7 +57,9 @@ int32_t slopeNumber(const ModelData& model, int group, const ElementResultRecord
 /// Writes the step blocks of the window to the report, reading the open result files. A record
 /// missing from a file ends it with the file layer's report; an element without a group ends it
 /// with its console line as the message and kUndefinedElementStatus.
+/// Chunks of steps may be formatted on several threads; the report is the same either way.
 Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
-                   const ResultFiles& files, ReportFile& report, const StepProgress& progress);
+                   const ResultFiles& files, ReportFile& report, const StepProgress& progress,
+                   const StepLoopTuning& tuning = {});
 
 }  // namespace tav

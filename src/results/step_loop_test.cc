@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 
+#include "model/model_reader.h"
 #include "results/record_layout.h"
+#include "work_dir_fixture.h"
 
 namespace tav {
 namespace {
@@ -145,6 +147,87 @@ TEST(RecordLayout, PlacesRecordsAndFieldsAtTheirOffsets) {
   EXPECT_EQ(decodeNodeMotion(bytes, 2).velocity[1], 0.0f);
   std::memcpy(bytes + 8 + 4, &velocityY, 4);  // K = 2: velocity starts at byte 8
   EXPECT_EQ(decodeNodeMotion(bytes, 2).velocity[1], 2.5f);
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+// Runs the loop over a small work directory into a report held in memory.
+struct LoopRun {
+  std::string text;
+  Status status;
+  std::vector<int32_t> progress;
+};
+
+LoopRun runLoop(const std::filesystem::path& dir, const Selection& selection,
+                const StepLoopTuning& tuning) {
+  auto model = readModel((dir / "comdin.dat").string(), 3);
+  auto window = stepWindow(*model, selection);
+  auto files = openResultFiles((dir / "U01.unf").string(), (dir / "U2.unf").string(),
+                               (dir / "el.unf").string());
+  ReportFile report;
+  report.buffer.resize(4096);
+  LoopRun run;
+  StepProgress progress;
+  progress.step = [&run](int32_t step) { run.progress.push_back(step); };
+  run.status = runStepLoop(*model, selection, *window, *files, report, progress, tuning);
+  closeResultFiles(*files);
+  run.text.assign(report.buffer.data(), report.used);
+  return run;
+}
+
+TEST(StepLoop, WritesTheSameReportOnSeveralThreads) {
+  testing::TempDir work;
+  testing::FixtureModel model;
+  model.nodeCount = 3;
+  model.elementCount = 3;
+  model.DT = "0.1";
+  model.TT = "3.0";
+  model.groupLimits = "5*0.0 5*2";  // element 3 has no group
+  testing::FixtureResults results;
+  results.steps = 31;
+  for (int32_t step = 0; step < results.steps; ++step) {
+    const auto t = static_cast<float>(step);
+    results.motion[{step, 2}] = {{t * 0.5f, 1.0f, -2.0f}, {3.0f, t * 0.25f, 0.0f}};
+    results.acceleration[{step, 3}] = {{1.0f, t * 1e3f, 0.5f}};
+    ElementResultRecord record;
+    record.SIGMA = t * -7.5f;
+    results.element[{step, 1}] = record;
+  }
+  testing::writeWorkDir(work.path, model, results);
+  Selection selection;
+  selection.selectedNodes = {2, 3};
+  selection.selectedElements = {1, 2};
+  selection.tEnd = 3.0f;
+  const LoopRun alone = runLoop(work.path, selection, {1, 0});
+  ASSERT_TRUE(alone.status.ok());
+  EXPECT_EQ(alone.progress.size(), 31u);
+  for (const StepLoopTuning tuning : {StepLoopTuning{2, 1}, StepLoopTuning{3, 4}}) {
+    const LoopRun shared = runLoop(work.path, selection, tuning);
+    EXPECT_TRUE(shared.status.ok());
+    EXPECT_EQ(shared.text, alone.text);
+    EXPECT_EQ(shared.progress, alone.progress);
+  }
+  // A failure part-way keeps exactly the text before it, whatever the threads.
+  const std::string motion = testing::readFile(work.path / "U01.unf");
+  testing::writeFile(work.path / "U01.unf", motion.substr(0, (17 * 3 + 1) * 96 + 50));
+  const LoopRun cut = runLoop(work.path, selection, {1, 0});
+  EXPECT_NE(cut.status.error.message.find("end-of-file during read, unit 1"), std::string::npos);
+  EXPECT_EQ(cut.progress.size(), 17u);
+  const LoopRun cutShared = runLoop(work.path, selection, {2, 3});
+  EXPECT_EQ(cutShared.status.error.message, cut.status.error.message);
+  EXPECT_EQ(cutShared.text, cut.text);
+  EXPECT_EQ(cutShared.progress, cut.progress);
+  // An element without a group ends the first step, after its earlier rows.
+  testing::writeFile(work.path / "U01.unf", motion);
+  selection.selectedElements = {1, 3};
+  const LoopRun undefinedShared = runLoop(work.path, selection, {2, 2});
+  EXPECT_EQ(undefinedShared.status.error.exitStatus, kUndefinedElementStatus);
+  EXPECT_EQ(undefinedShared.text, runLoop(work.path, selection, {1, 0}).text);
+  EXPECT_TRUE(undefinedShared.progress.empty());
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+#include "results/ordered_pipeline.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tav {
+
+namespace {
+
+struct PipelineState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int64_t nextToProduce = 0;
+  int64_t nextToConsume = 0;
+  std::vector<bool> ready;  // by chunk % slots
+  bool stopped = false;
+};
+
+void producerLoop(PipelineState& state, int worker, int64_t chunkCount, int slots,
+                  const std::function<void(int, int64_t)>& produce) {
+  while (true) {
+    int64_t chunk = 0;
+    {
+      std::unique_lock lock(state.mutex);
+      if (state.stopped || state.nextToProduce >= chunkCount) return;
+      chunk = state.nextToProduce++;
+      state.changed.wait(lock, [&] { return state.stopped || chunk < state.nextToConsume + slots; });
+      if (state.stopped) return;
+    }
+    produce(worker, chunk);
+    {
+      std::lock_guard lock(state.mutex);
+      state.ready[static_cast<std::size_t>(chunk % slots)] = true;
+    }
+    state.changed.notify_all();
+  }
+}
+
+}  // namespace
+
+Status runOrderedPipeline(int workers, int64_t chunkCount, int slots,
+                          const std::function<void(int worker, int64_t chunk)>& produce,
+                          const std::function<Status(int64_t chunk)>& consume) {
+  PipelineState state;
+  state.ready.assign(static_cast<std::size_t>(slots), false);
+  std::vector<std::thread> threads;
+  for (int worker = 0; worker < workers; ++worker) {
+    threads.emplace_back(producerLoop, std::ref(state), worker, chunkCount, slots, std::cref(produce));
+  }
+  Status result;
+  for (int64_t chunk = 0; chunk < chunkCount && result.ok(); ++chunk) {
+    const auto slot = static_cast<std::size_t>(chunk % slots);
+    {
+      std::unique_lock lock(state.mutex);
+      state.changed.wait(lock, [&] { return static_cast<bool>(state.ready[slot]); });
+    }
+    result = consume(chunk);
+    {
+      std::lock_guard lock(state.mutex);
+      state.ready[slot] = false;
+      state.nextToConsume = chunk + 1;
+      if (!result.ok()) state.stopped = true;
+    }
+    state.changed.notify_all();
+  }
+  for (std::thread& thread : threads) thread.join();
+  return result;
+}
+
+}  // namespace tav

@@ -1,0 +1,19 @@
+#pragma once
+// Work split into numbered chunks, produced on several threads and consumed in chunk order.
+
+#include <cstdint>
+#include <functional>
+
+#include "model/error.h"
+
+namespace tav {
+
+/// Produces chunks 0..chunkCount-1 on `workers` threads (produce(worker, chunk) fills the slot of
+/// the chunk) and hands each to consume(chunk) on the calling thread, in order. At most
+/// `slots` chunks are held at once. Stops at the first chunk that consume refuses and returns
+/// its status; chunks after it may have been produced but are never consumed.
+Status runOrderedPipeline(int workers, int64_t chunkCount, int slots,
+                          const std::function<void(int worker, int64_t chunk)>& produce,
+                          const std::function<Status(int64_t chunk)>& consume);
+
+}  // namespace tav
