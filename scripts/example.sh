@@ -3,11 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j2 --target tav make_workdir
-./build/tools/make_workdir/make_workdir example/work
-./build/src/driver/tav --workdir example/work --report example/frame.rez \
-  --nodes 10,13,45 --elements 1,37,60
+cmake -S . -B out -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF >/dev/null
+cmake --build out -j2 --target tav make_workdir
+./out/tools/make_workdir/make_workdir example/work
+./out/src/driver/tav --workdir example/work --report example/frame.rez \
+  --nodes 10,13,45 --elements 1,37,60 --start 4.0 --end 6.0
 echo
 echo "Report: $(pwd)/example/frame.rez"
 head -n 40 example/frame.rez | tr -d '\r'

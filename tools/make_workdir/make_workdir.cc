@@ -73,7 +73,7 @@ Status closeFile(File& file, const std::filesystem::path& path) {
 tav::Expected<uint64_t> writeWorkdir(const tav::WorkdirOptions& options) {
   const std::filesystem::path dir(options.directory);
   std::error_code ec;
-  std::filesystem::create_directory(dir, ec);
+  std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir, ec)) {
     return Error{"make_workdir: cannot create directory " + dir.string(), 1};
   }
