@@ -36,6 +36,35 @@ std::optional<int32_t> parsePositive(std::string_view text) {
   return value;
 }
 
+// Largest selection a report is written for: beyond it the lists alone would take gigabytes.
+constexpr int64_t kMostSelected = int64_t{1} << 27;
+
+// The numbers of overlapping ranges, ascending and each once.
+Expected<std::vector<int32_t>> expandRanges(std::vector<std::pair<int32_t, int32_t>> ranges,
+                                            const std::string& name) {
+  std::sort(ranges.begin(), ranges.end());
+  int64_t total = 0;
+  int64_t covered = 0;  // numbers up to this one are counted already
+  for (const auto& [first, last] : ranges) {
+    total += std::max<int64_t>(0, last - std::max<int64_t>(first - 1, covered));
+    covered = std::max<int64_t>(covered, last);
+  }
+  if (total > kMostSelected) {
+    return usageError(name + " selects " + std::to_string(total) + ", more than the " +
+                      std::to_string(kMostSelected) + " a report can list");
+  }
+  std::vector<int32_t> numbers;
+  numbers.reserve(static_cast<std::size_t>(total));
+  for (const auto& [first, last] : ranges) {
+    const int64_t from =
+        numbers.empty() ? first : std::max<int64_t>(first, int64_t{numbers.back()} + 1);
+    for (int64_t number = from; number <= last; ++number) {
+      numbers.push_back(static_cast<int32_t>(number));
+    }
+  }
+  return numbers;
+}
+
 Status setOption(BatchOptions& options, std::string_view name, const std::string& value) {
   if (name == "--workdir") options.workDir = value;
   else if (name == "--report") options.report = value;
@@ -113,11 +142,11 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
 
 Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::string_view what,
                                                int32_t largest) {
-  std::vector<int32_t> numbers;
-  if (trimBlanks(text).empty()) return numbers;
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+  if (trimBlanks(text).empty()) return std::vector<int32_t>();
   const std::string name(what);
-  const std::string noun = name == "--nodes" ? "node" : "element";
-  const std::string article = name == "--nodes" ? "a node" : "an element";
+  const bool nodes = name == "--nodes";
+  const std::string noun = nodes ? "node" : "element";
   while (true) {
     const std::size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
@@ -125,8 +154,8 @@ Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::strin
     const auto first = parsePositive(item.substr(0, dash));
     const auto last = dash == std::string_view::npos ? first : parsePositive(item.substr(dash + 1));
     if (!first || !last || *last < *first) {
-      return usageError(name + ": '" + std::string(trimBlanks(item)) + "' is neither " + article +
-                        " number nor a range such as 1-10");
+      return usageError(name + ": '" + std::string(trimBlanks(item)) + "' is neither " +
+                        (nodes ? "a node" : "an element") + " number nor a range such as 1-10");
     }
     for (const int32_t bound : {*first, *last}) {
       if (bound < 1 || bound > largest) {
@@ -134,15 +163,11 @@ Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::strin
                           std::to_string(largest));
       }
     }
-    for (int64_t number = *first; number <= *last; ++number) {
-      numbers.push_back(static_cast<int32_t>(number));
-    }
+    ranges.emplace_back(*first, *last);
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
+  return expandRanges(std::move(ranges), name);
 }
 
 std::string batchUsage() {

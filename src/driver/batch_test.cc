@@ -13,6 +13,7 @@ TEST(ParseNumberList, GivesAscendingNumbersWithoutDuplicates) {
       {"1-4,3,9", {1, 2, 3, 4, 9}},
       {" 7 , 2-2 ", {2, 7}},
       {"200", {200}},
+      {"1-5,3-8,2,7", {1, 2, 3, 4, 5, 6, 7, 8}},
   };
   for (const auto& [text, numbers] : cases) {
     auto parsed = parseNumberList(text, "--nodes", 200);
@@ -37,6 +38,15 @@ TEST(ParseNumberList, NamesTheValueItRefuses) {
     EXPECT_EQ(parsed.error().message.rfind(message, 0), 0u) << parsed.error().message;
     EXPECT_EQ(parsed.error().exitStatus, 2);
   }
+}
+
+TEST(ParseNumberList, RefusesSelectionsTooLargeToList) {
+  auto parsed = parseNumberList("1-2147483647", "--elements", 2147483647);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.error().message.rfind("tav: --elements selects 2147483647, more than", 0), 0u);
+  parsed = parseNumberList("2147483640-2147483647,2147483647", "--elements", 2147483647);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed->size(), 8u);
 }
 
 TEST(ParseBatchArguments, ReadsOptionsInBothSpellings) {
