@@ -69,4 +69,31 @@ inline constexpr std::string_view kMissingFilesText =
 inline constexpr std::string_view kWorkDirPrompt = " Input Working Directory:";
 inline constexpr std::string_view kDirectoryMissing = " Directory doesn't exist";
 
+// Work-directory and report file dialogs (English only).
+inline constexpr std::string_view kWorkDirDialogTitle = "Select Any File in the Work Directory";
+inline constexpr std::string_view kWorkFolderName = "work";
+inline constexpr std::string_view kAllFilesName = "All files";
+inline constexpr std::string_view kAllFilesPattern = "*.*";
+inline constexpr std::string_view kReportDialogTitle = "Select Output File (rez)";
+inline constexpr std::string_view kRezFilesName = "Rez Files";
+inline constexpr std::string_view kRezFilesPattern = "*.rez";
+inline constexpr std::string_view kTextFilesName = "Text Files";
+inline constexpr std::string_view kTextFilesPattern = "*.txt";
+inline constexpr std::string_view kDefaultReportName = "tav.rez";
+
+// The selection dialog and the progress monitor (English only).
+inline constexpr std::string_view kSelectionDialogTitle = "TAV Dialog";
+inline constexpr std::string_view kOkButton = "OK";
+inline constexpr std::string_view kCancelButton = "Cancel";
+inline constexpr std::string_view kStartTimeLabel = "Start Time";
+inline constexpr std::string_view kEndTimeLabel = "End Time";
+inline constexpr std::string_view kSelectionGroupLabel = "SELECT for History";
+inline constexpr std::string_view kElementsLabel = "ELEMENTS";
+inline constexpr std::string_view kNodesLabel = "NODES";
+inline constexpr std::string_view kLanguageLabel = "Output File\nLanguage";
+inline constexpr std::string_view kEnglishEntry = "English";
+inline constexpr std::string_view kRomanianEntry = "Romanian";
+inline constexpr std::string_view kInitialStartTime = "0.0";
+inline constexpr std::string_view kProgressDialogTitle = "Progress Monitor";
+
 }  // namespace tav

@@ -1,9 +1,30 @@
 #pragma once
-// Console facts that differ per platform.
+// Console facts and console input that differ per platform.
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tav {
 
 /// True when standard error goes to a terminal, where a progress line may be redrawn.
 bool standardErrorIsTerminal();
+
+/// A console input: a descriptor or handle of the platform.
+struct ConsoleInput {
+  intptr_t handle = -1;
+};
+
+/// The process's standard input.
+ConsoleInput standardInput();
+
+/// Shows what was written to standard output, then reads one line without its line end (nor a
+/// carriage return before it). Nothing when the input ends before a character comes.
+std::optional<std::string> readConsoleLine(ConsoleInput input);
+
+/// Shows what was written to standard output, then waits until a key is pressed and takes it, so
+/// that it does not reach the next program. The wait blocks without using the processor, and
+/// returns at once when the input is closed or is not a terminal: no key can come then.
+void waitForKeyStroke(ConsoleInput input);
 
 }  // namespace tav

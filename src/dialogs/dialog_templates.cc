@@ -1,0 +1,67 @@
+#include "dialogs/dialog_templates.h"
+
+#include "model/texts.h"
+
+namespace tav {
+
+namespace {
+
+using namespace control_style;
+
+constexpr uint32_t kTimeFieldStyle = kScrollsHorizontally | kBorder | kTabStop;
+constexpr uint32_t kNumberListStyle = kToggleSelection | kNotifiesSelection | kNoIntegralHeight |
+                                      kVerticalScrollBar | kBorder | kTabStop;
+
+constexpr ControlTemplate kSelectionControls[] = {
+    {kOkButtonId,
+     ControlKind::pushButton,
+     kOkButton,
+     {157, 188, 45, 15},
+     kDefaultButton | kTabStop},
+    {kCancelButtonId, ControlKind::pushButton, kCancelButton, {7, 189, 40, 14}, kTabStop},
+    {kInfoTextId, ControlKind::staticText, "", {13, 19, 183, 20}, kLeftAligned | kSunkenFrame},
+    {kNoControlId, ControlKind::staticText, kStartTimeLabel, {20, 56, 17, 17}, 0},
+    {kNoControlId, ControlKind::staticText, kEndTimeLabel, {127, 56, 17, 17}, 0},
+    {kStartTimeId, ControlKind::editField, "", {41, 58, 47, 12}, kTimeFieldStyle},
+    {kEndTimeId, ControlKind::editField, "", {148, 58, 48, 12}, kTimeFieldStyle},
+    {kElementListId, ControlKind::listBox, "", {148, 126, 36, 40}, kNumberListStyle},
+    {kNoControlId, ControlKind::groupBox, kSelectionGroupLabel, {7, 3, 195, 173}, 0},
+    {kNoControlId, ControlKind::staticText, kElementsLabel, {105, 126, 39, 9}, 0},
+    {kNodeListId, ControlKind::listBox, "", {41, 126, 35, 40}, kNumberListStyle},
+    {kNoControlId, ControlKind::staticText, kNodesLabel, {11, 126, 26, 9}, 0},
+    {kNoControlId, ControlKind::staticText, kLanguageLabel, {12, 82, 35, 18}, 0},
+    // The height includes the dropped-down part.
+    {kLanguageListId,
+     ControlKind::dropDownList,
+     "",
+     {51, 85, 48, 38},
+     kVerticalScrollBar | kTabStop},
+};
+
+constexpr ControlTemplate kProgressControls[] = {
+    {kOkButtonId, ControlKind::pushButton, kOkButton, {170, 55, 50, 14}, kDefaultButton | kTabStop},
+    {kCancelButtonId, ControlKind::pushButton, kCancelButton, {7, 55, 50, 14}, kHidden | kTabStop},
+    {kProgressBarId, ControlKind::progressBar, "", {28, 25, 170, 14}, kBorder},
+};
+
+constexpr uint32_t kDialogFrame = dialog_style::kModalFrame | dialog_style::kPopup |
+                                  dialog_style::kCaption | dialog_style::kSystemMenu |
+                                  dialog_style::kCentred;
+
+constexpr DialogTemplate kTemplates[] = {
+    {kSelectionTemplateId, kSelectionDialogTitle, 209, 210, "MS Sans Serif", 8, kDialogFrame,
+     kSelectionControls},
+    {kProgressTemplateId, kProgressDialogTitle, 227, 76, "MS Shell Dlg", 8,
+     kDialogFrame | dialog_style::kMinimizeBox, kProgressControls},
+};
+
+}  // namespace
+
+const DialogTemplate* findDialogTemplate(int templateId) {
+  for (const DialogTemplate& dialog : kTemplates) {
+    if (dialog.id == templateId) return &dialog;
+  }
+  return nullptr;
+}
+
+}  // namespace tav

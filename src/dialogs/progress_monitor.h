@@ -1,0 +1,31 @@
+#pragma once
+// The progress monitor: a small window whose bar follows the steps of the time window while the
+// report is written. Display only: it takes no input and never stops the run.
+
+#include <cstdint>
+
+#include "dialogs/dialog_facility.h"
+#include "platform/platform.h"
+
+namespace tav {
+
+/// The monitor's dialog and what it needs to place the bar.
+struct ProgressMonitor {
+  DialogRecord dialog;
+  int32_t firstStep = 0;
+  int64_t progressSpan = 0;
+};
+
+/// Shows the monitor with the bar's range 0..progressSpan, the steps from the window's first step
+/// to the step of TT. A span beyond the bar's 16-bit range is scaled to it, so that the bar still
+/// runs from empty to full.
+void openProgressMonitor(ProgressMonitor& monitor, int32_t firstStep, int64_t progressSpan,
+                         const Platform& platform);
+
+/// Moves the bar to the steps finished when the step just reached is a multiple of 10.
+void reportProgress(ProgressMonitor& monitor, int32_t reachedStep);
+
+/// Removes the monitor from the screen.
+void closeProgressMonitor(ProgressMonitor& monitor);
+
+}  // namespace tav

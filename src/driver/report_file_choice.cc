@@ -1,0 +1,21 @@
+#include "driver/report_file_choice.h"
+
+#include "driver/work_dir_choice.h"
+#include "model/texts.h"
+
+namespace tav {
+
+std::optional<std::string> chooseReportFile(const Platform& platform) {
+  std::vector<FileFilter> filters = {
+      {std::string(kRezFilesName), std::string(kRezFilesPattern)},
+      {std::string(kTextFilesName), std::string(kTextFilesPattern)},
+  };
+  std::string fileName(kDefaultReportName);
+  // No initial folder: the platform's dialog chooses it; the work directory is current.
+  if (!chooseFile(platform, "", std::move(filters), kReportDialogTitle, 1, "", fileName)) {
+    return std::nullopt;
+  }
+  return fileName;
+}
+
+}  // namespace tav

@@ -1,0 +1,22 @@
+#pragma once
+// The interactive run: work directory, report file, selection, report and closing lines, with
+// every choice made by a user through the platform.
+
+#include "dialogs/progress_monitor.h"
+#include "model/model_data.h"
+#include "platform/platform.h"
+#include "results/step_loop.h"
+
+namespace tav {
+
+/// Runs from the work-directory choice to the final key wait and returns the exit status: 0 for
+/// a finished run and for every Cancel, the file layer's status (1) after its report on standard
+/// error, kUndefinedElementStatus after the console line of an element without a group.
+int runInteractive(const Platform& platform);
+
+/// The step loop's progress, shown by the monitor: its bar spans the steps from the window's
+/// first step to the step of TT.
+StepProgress progressMonitorHooks(ProgressMonitor& monitor, const ModelData& model,
+                                  const Platform& platform);
+
+}  // namespace tav

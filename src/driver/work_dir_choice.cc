@@ -1,0 +1,90 @@
+#include "driver/work_dir_choice.h"
+
+#include <filesystem>
+
+#include "model/text_util.h"
+#include "model/texts.h"
+#include "platform/file_system.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::string_view kRequiredFileNames[] = {"comdin.dat", "U01.unf", "U2.unf", "el.unf"};
+
+// The folder of a full path, with its trailing separator.
+std::string folderOf(const std::string& path) {
+  return std::filesystem::path(path).remove_filename().string();
+}
+
+// A directory given relative to the directory that was current when it was chosen.
+std::string fullDirectory(const std::string& current, const std::string& directory) {
+  return (std::filesystem::path(current) / directory).string();
+}
+
+}  // namespace
+
+bool chooseFile(const Platform& platform, std::string_view initialFolder,
+                std::vector<FileFilter> filters, std::string_view title, int filterIndex,
+                std::string_view defaultExtension, std::string& fileName) {
+  FileRequest request;
+  request.initialFolder = std::string(initialFolder);
+  request.filters = std::move(filters);
+  request.title = std::string(title);
+  request.filterIndex = filterIndex;
+  request.defaultExtension = std::string(defaultExtension);
+  request.fileName = fileName;
+  const FileChoice choice = platform.chooseFile(request);
+  if (!choice.accepted || choice.path.empty() || choice.path.size() >= request.fileNameLength) {
+    return false;
+  }
+  fileName = choice.path;
+  return true;
+}
+
+std::string initialWorkFolder(std::string_view currentDirectory) {
+  const std::size_t kept = currentDirectory.size() > 3 ? currentDirectory.size() - 3 : 0;
+  std::string folder(currentDirectory.substr(0, kept));
+  folder += kWorkFolderName;
+  return folder;
+}
+
+std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Platform& platform) {
+  const std::optional<std::string> current = platform.currentDirectory();
+  if (!current) return std::nullopt;
+  const std::string initialFolder = initialWorkFolder(*current);
+  while (true) {
+    if (chooseFile(platform, initialFolder,
+                   {{std::string(kAllFilesName), std::string(kAllFilesPattern)}},
+                   kWorkDirDialogTitle, 1, "", dialog.fileName)) {
+      WorkDir chosen{folderOf(dialog.fileName), ""};
+      chosen.directory = fullDirectory(*current, chosen.workDir);
+      platform.setCurrentDirectory(chosen.workDir);
+      return chosen;
+    }
+    platform.writeText(kWorkDirPrompt);
+    const std::optional<std::string> line = platform.readLine();
+    if (!line) {
+      platform.writeLine("");  // ends the prompt's line
+      return std::nullopt;
+    }
+    WorkDir typed{std::string(trimTrailing(std::string_view(*line).substr(0, kPathLength))), ""};
+    if (platform.directoryExists(typed.workDir)) {
+      typed.directory = fullDirectory(*current, typed.workDir);
+      platform.setCurrentDirectory(typed.workDir);
+      return typed;
+    }
+    platform.writeLine(kDirectoryMissing);
+  }
+}
+
+bool checkRequiredFiles(const std::string& directory, const Platform& platform) {
+  const std::string folder(trimTrailing(directory));
+  bool allThere = true;
+  for (const std::string_view name : kRequiredFileNames) {
+    if (!platform.fileExists(joinPath(folder, std::string(name)))) allThere = false;
+  }
+  return allThere;
+}
+
+}  // namespace tav

@@ -1,0 +1,48 @@
+#pragma once
+// Choosing the work directory: a file picked in the file-open dialog, or a directory typed at the
+// console when the dialog is cancelled; and the check that the four input files are there.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tav {
+
+/// The work-directory dialog's file-name field, kept for the whole run: empty at first, then the
+/// path picked last.
+struct WorkDirDialog {
+  std::string fileName;
+};
+
+/// A chosen work directory.
+struct WorkDir {
+  /// As chosen: the picked file's folder with its trailing separator, or the typed line without
+  /// its trailing blanks.
+  std::string workDir;
+  /// The same as a full path; the input files are looked for in it.
+  std::string directory;
+};
+
+/// Shows the file-open dialog. `fileName` holds the initial name and, when the user confirms a
+/// file, its full path; a path that does not fit the dialog's 260 characters counts as a failed
+/// dialog. True when a file was confirmed.
+bool chooseFile(const Platform& platform, std::string_view initialFolder,
+                std::vector<FileFilter> filters, std::string_view title, int filterIndex,
+                std::string_view defaultExtension, std::string& fileName);
+
+/// The folder the work-directory dialog opens in: the current directory without its last three
+/// characters, followed by "work" (a program in C:\app\exe looks in C:\app\work).
+std::string initialWorkFolder(std::string_view currentDirectory);
+
+/// Lets the user choose the work directory and makes it the current directory. Nothing when the
+/// run ends here: the current directory cannot be obtained, or the console input has ended.
+std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Platform& platform);
+
+/// True when comdin.dat, U01.unf, U2.unf and el.unf all exist in the directory, whatever the
+/// letter case of their names. All four are looked for.
+bool checkRequiredFiles(const std::string& directory, const Platform& platform);
+
+}  // namespace tav
