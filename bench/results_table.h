@@ -1,0 +1,41 @@
+#pragma once
+// The measured figures of the whole-run benchmark and their table.
+
+#include <string>
+#include <vector>
+
+#include "report_compare.h"
+
+namespace tav::bench {
+
+/// Repeated measurements of one program in one scenario and core mode.
+struct Samples {
+  std::vector<double> wallSeconds;
+  std::vector<double> peakRssBytes;
+};
+
+/// One scenario in one core mode: the baseline and the program under test, run in pairs.
+struct ModeResult {
+  bool pinned = false;
+  Samples baseline;
+  Samples tav;
+  std::vector<double> ratios;  ///< baseline wall / tav wall of each pair
+};
+
+/// One scenario: its report size and both core modes.
+struct ScenarioResult {
+  std::string label;
+  ReportSize size;
+  std::vector<ModeResult> modes;
+};
+
+/// The median of the values (the mean of the two middle ones for an even count).
+double median(std::vector<double> values);
+
+/// The table of wall times, lines per second, MB per second, ratios and peak memory.
+std::string resultsTable(const std::vector<ScenarioResult>& results);
+
+/// The targets of the run, each with its measured figure and whether it is met.
+std::string targetLines(const std::vector<ScenarioResult>& results);
+
+}  // namespace tav::bench

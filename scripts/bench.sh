@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds tav and the benchmarks (Release), times the number formatting kernels, then runs the
+# whole-run benchmark: tav batch runs against the benchmark's own baseline on a work directory of
+# about 2 GB of result files. The work directories go to $TAV_BENCH_DIR (default /tmp/tav-bench)
+# and are written once, then reused. Extra arguments go to whole_run (see whole_run --help).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=${TAV_BENCH_BUILD:-build-bench}
+export TAV_BENCH_DIR=${TAV_BENCH_DIR:-/tmp/tav-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF \
+  -DTAV_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target tav make_workdir format_kernels whole_run
+echo
+echo "== Formatting kernels: one value per iteration"
+"$build/bench/format_kernels" --benchmark_min_time=0.5
+echo
+echo "== Whole run"
+"$build/bench/whole_run" --repeat "${TAV_BENCH_REPEAT:-3}" "$@"
