@@ -54,6 +54,10 @@ Expected<ChildCost> runChild(const std::string& program, const std::vector<std::
 
   ChildCost cost;
   cost.wallSeconds = std::chrono::duration<double>(end - start).count();
+  const auto toSeconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  cost.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
   cost.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;  // ru_maxrss is in KiB
   cost.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return cost;

@@ -19,6 +19,7 @@ struct ChildOptions {
 /// What a finished child cost.
 struct ChildCost {
   double wallSeconds = 0;
+  double cpuSeconds = 0;  ///< user and system time of the child
   double peakRssBytes = 0;
   int exitStatus = 0;
 };

@@ -34,8 +34,9 @@ std::string row(const std::string& scenario, const std::string& cores, const std
   const double megabytes = wall > 0 ? static_cast<double>(size.bytes) / wall / kMegabyte : 0;
   const double rss = maximum(samples.peakRssBytes) / kMegabyte;
   return padRight(scenario, 4) + padRight(cores, 7) + padRight(program, 10) +
-         padLeft(fixed(wall, 3), 9) + padLeft(fixed(lines, 2), 11) +
-         padLeft(fixed(megabytes, 1), 9) + padLeft(ratio, 10) + padLeft(fixed(rss, 1), 13) + "\n";
+         padLeft(fixed(wall, 3), 9) + padLeft(fixed(median(samples.cpuSeconds), 3), 8) +
+         padLeft(fixed(lines, 2), 11) + padLeft(fixed(megabytes, 1), 9) + padLeft(ratio, 10) +
+         padLeft(fixed(rss, 1), 13) + "\n";
 }
 
 std::string verdict(bool met) {
@@ -60,8 +61,8 @@ std::string resultsTable(const std::vector<ScenarioResult>& results) {
              fixed(static_cast<double>(r.size.bytes) / kMegabyte, 1) + " MB\n";
   }
   table += "\n" + padRight("", 4) + padRight("cores", 7) + padRight("program", 10) +
-           padLeft("wall s", 9) + padLeft("M lines/s", 11) + padLeft("MB/s", 9) +
-           padLeft("x base", 10) + padLeft("peak RSS MB", 13) + "\n";
+           padLeft("wall s", 9) + padLeft("cpu s", 8) + padLeft("M lines/s", 11) +
+           padLeft("MB/s", 9) + padLeft("x base", 10) + padLeft("peak RSS MB", 13) + "\n";
   for (std::size_t i = 0; i < results.size(); ++i) {
     const std::string name = "(" + std::string(1, static_cast<char>('a' + i)) + ")";
     for (const ModeResult& mode : results[i].modes) {

@@ -11,6 +11,7 @@ namespace tav::bench {
 /// Repeated measurements of one program in one scenario and core mode.
 struct Samples {
   std::vector<double> wallSeconds;
+  std::vector<double> cpuSeconds;
   std::vector<double> peakRssBytes;
 };
 

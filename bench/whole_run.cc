@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,14 @@ std::vector<std::string> tavArguments(const Scenario& s, const std::string& repo
   return args;
 }
 
+// The machine's load average over the last minute, a hint of how far other work skews the times.
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string oneMinute;
+  in >> oneMinute;
+  return oneMinute.empty() ? "unknown" : oneMinute;
+}
+
 std::string selfPath() {
   std::error_code ec;
   const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -221,8 +230,10 @@ Expected<ScenarioResult> measure(const Options& o, const Scenario& s, const std:
       if (!pair) return pair.error();
       result.size = pair->size;
       mode.baseline.wallSeconds.push_back(pair->baseline.wallSeconds);
+      mode.baseline.cpuSeconds.push_back(pair->baseline.cpuSeconds);
       mode.baseline.peakRssBytes.push_back(pair->baseline.peakRssBytes);
       mode.tav.wallSeconds.push_back(pair->tav.wallSeconds);
+      mode.tav.cpuSeconds.push_back(pair->tav.cpuSeconds);
       mode.tav.peakRssBytes.push_back(pair->tav.peakRssBytes);
       mode.ratios.push_back(pair->baseline.wallSeconds / pair->tav.wallSeconds);
       say("  run " + std::to_string(run) + "/" + std::to_string(runs) +
@@ -271,7 +282,8 @@ constexpr const char* kUsage =
 
 Status runBenchmark(const Options& o) {
   std::filesystem::create_directories(o.dir + "/reports");
-  say("Work directories in " + o.dir + " (tav: " + o.tav + ")\n");
+  say("Work directories in " + o.dir + " (tav: " + o.tav + "), load average " + loadAverage() +
+      "\n");
   const std::string small = o.dir + "/small", smallRomanian = o.dir + "/small-romanian";
   const std::string work = o.dir + "/work";
   Status made = ensureWorkDir(o.generator, small, {});
@@ -302,9 +314,10 @@ Status runBenchmark(const Options& o) {
     if (!result) return result.error();
     results.push_back(std::move(*result));
   }
-  say("\nMedians of the runs; x base = median of baseline/tav wall time of the pairs; peak RSS is\n"
-      "the largest of the runs; MB = 10^6 bytes; the files are in the page cache.\n\n" +
-      resultsTable(results) + "\n" + targetLines(results));
+  say("\nMedians of the runs; cpu s = user + system time; x base = median of baseline/tav wall\n"
+      "time of the pairs; peak RSS is the largest of the runs; MB = 10^6 bytes; the files are in\n"
+      "the page cache; load average " +
+      loadAverage() + ".\n\n" + resultsTable(results) + "\n" + targetLines(results));
   return {};
 }
 
