@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -271,6 +272,287 @@ TEST(InteractiveRun, EveryCancelEndsTheRunSilently) {
     EXPECT_EQ(run.user.keyWaits, 0) << c.name;
     EXPECT_EQ(run.user.errors, std::vector<std::string>{}) << c.name;
     EXPECT_FALSE(fs::exists(frame.work / "tav.rez")) << c.name;
+  }
+}
+
+TEST(InteractiveRun, AsksAgainWhileFilesAreMissingAndFallsBackToThePrompt) {
+  Frame frame;
+  // A directory without el.unf, and the work files spelled in other letter cases.
+  const fs::path partial = frame.root.path / "partial";
+  fs::create_directories(partial);
+  for (const char* name : {"comdin.dat", "U01.unf", "U2.unf"}) fs::copy(frame.work / name, partial);
+  fs::rename(frame.work / "comdin.dat", frame.work / "COMDIN.DAT");
+  fs::rename(frame.work / "U01.unf", frame.work / "u01.unf");
+  const std::string pickedFirst = (partial / "comdin.dat").string();
+
+  const Played run =
+      runIn(frame, {pickFile(pickedFirst), answer(MessageBoxAnswer::retry), cancelFile(),
+                    typeLine("../nowhere"), cancelFile(), typeLine("../work   "),
+                    pickFile(frame.path("out.rez")), toggleShown(kElementListId, "7"),
+                    pressButton(kOkButtonId), pressKey()});
+  expectScriptPlayed(run);
+  EXPECT_EQ(run.status, 0);
+  const ScriptedUser& user = run.user;
+  ASSERT_EQ(user.messageBoxes.size(), 1u);
+  EXPECT_EQ(user.messageBoxes[0].title, "TAV Message");
+  EXPECT_EQ(user.messageBoxes[0].text,
+            " Not all the needed files exist in this directory.\n Retry for another Browse.");
+  // The prompt is answered on its own line; a missing directory brings the dialog back.
+  EXPECT_EQ(eventsStartingWith(user, "console: ").size(), user.console.size());
+  EXPECT_EQ(
+      std::vector<std::string>(user.console.begin(), user.console.begin() + 3),
+      (std::vector<std::string>{" Input Working Directory:../nowhere", " Directory doesn't exist",
+                                " Input Working Directory:../work   "}));
+  ASSERT_EQ(user.fileRequests.size(), 4u);
+  EXPECT_EQ(user.fileRequests[0].fileName, "");
+  EXPECT_EQ(user.fileRequests[1].fileName, pickedFirst);
+  EXPECT_EQ(user.fileRequests[2].fileName, pickedFirst);
+  // After the Retry the dialog starts from the directory made current before it.
+  EXPECT_EQ(user.fileRequests[1].initialFolder, (frame.root.path / "partiwork").string());
+  EXPECT_EQ(user.directoriesMadeCurrent,
+            (std::vector<std::string>{partial.string() + "/", "../work"}));
+  // The typed directory is relative to the one current when it was typed, and the run reads
+  // from it whatever the letter case of the file names.
+  EXPECT_NE(readFile(frame.work / "out.rez").find("Step 20"), std::string::npos);
+  EXPECT_EQ(user.console.back(), "Press any key");
+}
+
+TEST(InteractiveRun, RetryPassesKeepTheLanguageChoice) {
+  Frame frame;
+  const Played run = runIn(frame, pickFiles(frame) + std::vector<Action>{
+                                                         chooseEntry(kLanguageListId, 2),
+                                                         toggleShown(kNodeListId, "5"),
+                                                         toggleShown(kNodeListId, "5"),
+                                                         pressButton(kOkButtonId),
+                                                         answer(MessageBoxAnswer::retry),
+                                                         toggleShown(kElementListId, "7"),
+                                                         pressButton(kOkButtonId),
+                                                         pressKey(),
+                                                     });
+  expectScriptPlayed(run);
+  EXPECT_EQ(run.status, 0);
+  const ScriptedUser& user = run.user;
+  ASSERT_EQ(user.messageBoxes.size(), 1u);
+  EXPECT_EQ(user.messageBoxes[0].title, "TAV: ERROR");
+  EXPECT_EQ(user.messageBoxes[0].text, "No NODE or ELEMENT have been selected");
+
+  // The dialog as each pass showed it: the second one starts afresh in Romanian.
+  ASSERT_EQ(user.dialogStates.size(), 6u);  // two passes shown and closed, the monitor
+  const DialogRecord& first = user.dialogStates[0];
+  const DialogRecord& second = user.dialogStates[2];
+  EXPECT_EQ(findControl(first, kLanguageListId)->currentEntry, 1);
+  EXPECT_EQ(findControl(second, kLanguageListId)->currentEntry, 2);
+  EXPECT_EQ(findControl(second, kInfoTextId)->text.rfind(" Istoria miscarii", 0), 0u);
+  EXPECT_EQ(findControl(second, kStartTimeId)->text, "0.0");
+  EXPECT_EQ(findControl(second, kEndTimeId)->text, "0.2" + std::string(21, ' '));
+  EXPECT_TRUE(findControl(second, kNodeListId)->selectedEntries.empty());
+  EXPECT_TRUE(findControl(second, kElementListId)->selectedEntries.empty());
+
+  EXPECT_EQ(user.console, (std::vector<std::string>{
+                              " Istoria miscarii este calculata cu:",
+                              " Pasul de timp DT = 0.01 pana la timpul TT = 0.2",
+                              "",
+                              " Noduri selectate:",
+                              "Nici unul",
+                              " Elemente selectate:",
+                              " 7 ",
+                              "",
+                              " * Rezultatele in fisierul: ",
+                              " " + frame.path("tav.rez"),
+                              "",
+                              " * TAV a terminat.",
+                              "",
+                              "Press any key",
+                          }));
+}
+
+TEST(InteractiveRun, CorrectsTheWindowAfterRefusingAStartAtTT) {
+  Frame frame;
+  const Played run = runIn(frame, pickFiles(frame) + std::vector<Action>{
+                                                         toggleShown(kNodeListId, "5"),
+                                                         editText(kStartTimeId, "0.2"),
+                                                         pressButton(kOkButtonId),
+                                                         answer(MessageBoxAnswer::retry),
+                                                         toggleShown(kNodeListId, "5"),
+                                                         editText(kStartTimeId, "-1.5"),
+                                                         editText(kEndTimeId, "12"),
+                                                         pressButton(kOkButtonId),
+                                                         pressKey(),
+                                                     });
+  expectScriptPlayed(run);
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.user.messageBoxes.size(), 1u);
+  EXPECT_EQ(run.user.messageBoxes[0].title, "RUV: Message");
+  EXPECT_EQ(run.user.messageBoxes[0].text, " tStart must be less than TT (End Time)!");
+  ASSERT_GE(run.user.console.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(run.user.console.begin(), run.user.console.begin() + 4),
+            (std::vector<std::string>{
+                " * tStart can not be <0.",
+                "  It has been set: tStart = 0.0 (Minimum Time).",
+                " * tEnd = 1.200E+01 can not be > TT =    2.000000E-01(Response Time).",
+                " It has been set: tEnd = 2.000E-01 (TT).",
+            }));
+  const std::string report = readFile(frame.work / "tav.rez");
+  EXPECT_NE(report.find("Step 0  MOMENT 0. (sec)"), std::string::npos);
+  EXPECT_NE(report.find("Step 20  MOMENT 0.2 (sec)"), std::string::npos);
+}
+
+TEST(InteractiveRun, AnEmptyWindowWritesTheHeaderAndTheClosingLines) {
+  Frame frame;
+  const Played run = runIn(frame, pickFiles(frame) + std::vector<Action>{
+                                                         toggleShown(kElementListId, "7"),
+                                                         editText(kStartTimeId, "0.1"),
+                                                         editText(kEndTimeId, "0.02"),
+                                                         pressButton(kOkButtonId),
+                                                         pressKey(),
+                                                     });
+  expectScriptPlayed(run);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(frame.work / "tav.rez"),
+            " Motion History is calculated with:\r\n Time Step DT = 0.01 up to time TT = 0.2\r\n");
+  // The monitor opens with its range and closes at once.
+  EXPECT_EQ(eventsStartingWith(run.user, "bar"),
+            (std::vector<std::string>{"bar 0..100 at 0", "bar 0..10 at 0"}));
+  EXPECT_EQ(eventsStartingWith(run.user, "dialog 105"),
+            (std::vector<std::string>{"dialog 105 shown", "dialog 105 closed"}));
+  EXPECT_EQ(run.user.console.back(), "Press any key");
+  EXPECT_EQ(run.user.keyWaits, 1);
+}
+
+TEST(InteractiveRun, StopsAtAnElementWithoutGroupAfterItsConsoleLine) {
+  Frame frame("5*0.0 10 20 20 20 20");
+  const Played run = runIn(frame, pickFiles(frame) + std::vector<Action>{
+                                                         toggleShown(kNodeListId, "5"),
+                                                         toggleShown(kElementListId, "7"),
+                                                         toggleShown(kElementListId, "31"),
+                                                         pressButton(kOkButtonId),
+                                                     });
+  expectScriptPlayed(run);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.user.console.back(), " * Element:          31 - Tip nedefinit");
+  EXPECT_EQ(run.user.console.size(), 8u);  // the echo, then the line: no closing lines
+  EXPECT_EQ(run.user.keyWaits, 0);
+  EXPECT_EQ(run.user.errors, std::vector<std::string>{});
+  EXPECT_EQ(eventsStartingWith(run.user, "dialog 105").back(), "dialog 105 closed");
+  const std::string report = readFile(frame.work / "tav.rez");
+  EXPECT_NE(report.find("Step 0  MOMENT 0. (sec)"), std::string::npos);
+  EXPECT_EQ(report.find("Step 1 "), std::string::npos);
+}
+
+TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {
+  struct Case {
+    std::string name;
+    std::string report;
+    std::string damaged;  // input file cut to 10 bytes
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"record missing", "tav.rez", "el.unf", 1, "end-of-file during read, unit 4, file "},
+      {"model cut short", "tav.rez", "comdin.dat", 1, "end-of-file during read, unit 3, file "},
+      {"report is an input", "U2.unf", "", 2, "the report file "},
+  };
+  for (const Case& c : cases) {
+    Frame frame;
+    if (!c.damaged.empty())
+      writeFile(frame.work / c.damaged, readFile(frame.work / c.damaged).substr(0, 10));
+    const std::string u2 = readFile(frame.work / "U2.unf");
+    const Played run =
+        runIn(frame, pickFiles(frame, c.report) + std::vector<Action>{
+                                                      toggleShown(kNodeListId, "5"),
+                                                      toggleShown(kElementListId, "7"),
+                                                      pressButton(kOkButtonId),
+                                                  });
+    EXPECT_EQ(run.status, c.status) << c.name;
+    ASSERT_EQ(run.user.errors.size(), 1u) << c.name;
+    EXPECT_EQ(run.user.errors[0].rfind(c.message, 0), 0u) << run.user.errors[0];
+    EXPECT_EQ(run.user.keyWaits, 0) << c.name;
+    EXPECT_EQ(std::count(run.user.console.begin(), run.user.console.end(), " * TAV finished"), 0);
+    EXPECT_EQ(readFile(frame.work / "U2.unf"), u2) << c.name;
+  }
+}
+
+TEST(ProgressMonitor, BarFollowsTheStepsInJumpsOfTen) {
+  struct Case {
+    std::string name;
+    float DT;
+    float TT;
+    int32_t firstStep;
+    int32_t lastStep;
+    std::vector<std::string> bar;  // after the bar's initial 0..100 at 0
+  };
+  const Case cases[] = {
+      {"no multiple of ten reached", 0.01f, 0.2f, 0, 8, {"bar 0..20 at 0"}},
+      {"one update", 0.01f, 0.2f, 5, 12, {"bar 0..15 at 0", "bar 0..15 at 5"}},
+      {"tests the absolute step",
+       0.01f,
+       1.0f,
+       25,
+       44,
+       {"bar 0..75 at 0", "bar 0..75 at 5", "bar 0..75 at 15"}},
+      {"window ends before TT",
+       0.01f,
+       1.0f,
+       0,
+       50,
+       {"bar 0..100 at 0", "bar 0..100 at 10", "bar 0..100 at 20", "bar 0..100 at 30",
+        "bar 0..100 at 40", "bar 0..100 at 50"}},
+      {"first step at TT", 0.01f, 0.2f, 20, 20, {"bar 0..0 at 0"}},
+  };
+  for (const Case& c : cases) {
+    ModelData model;
+    model.DT = c.DT;
+    model.TT = c.TT;
+    ScriptedUser user;
+    ProgressMonitor monitor;
+    const Platform platform = scriptedPlatform(user);
+    const StepProgress progress = progressMonitorHooks(monitor, model, platform);
+    progress.open(c.firstStep, c.lastStep);
+    for (int32_t step = c.firstStep; step <= c.lastStep; ++step) progress.step(step + 1);
+    progress.close();
+    std::vector<std::string> expected = {"bar 0..100 at 0"};
+    expected.insert(expected.end(), c.bar.begin(), c.bar.end());
+    EXPECT_EQ(eventsStartingWith(user, "bar"), expected) << c.name;
+    EXPECT_EQ(user.events.front(), "dialog 105 shown") << c.name;
+    EXPECT_EQ(user.events.back(), "dialog 105 closed") << c.name;
+  }
+}
+
+TEST(ProgressMonitor, ASpanBeyondTheBarsRangeStillFillsTheBar) {
+  ModelData model;
+  model.DT = 0.001f;
+  model.TT = 100.0f;  // 100 000 steps
+  ScriptedUser user;
+  ProgressMonitor monitor;
+  const Platform platform = scriptedPlatform(user);
+  const StepProgress progress = progressMonitorHooks(monitor, model, platform);
+  progress.open(0, 100000);
+  for (int32_t step = 0; step <= 100000; ++step) progress.step(step + 1);
+  progress.close();
+  ASSERT_EQ(user.barStates.size(), 2u + 10000u);
+  EXPECT_EQ(user.barStates[1].rangeMax, 65535);
+  EXPECT_EQ(user.barStates[2].position, 6);  // 10 of 100 000 steps
+  EXPECT_EQ(user.barStates[5001].position, 32767);
+  EXPECT_EQ(user.barStates.back().position, 65535);
+}
+
+TEST(WorkDirChoice, InitialFolderReplacesTheLastThreeCharactersByWork) {
+  EXPECT_EQ(initialWorkFolder("C:\\app\\exe"), "C:\\app\\work");
+  EXPECT_EQ(initialWorkFolder("/opt/tav/bin"), "/opt/tav/work");
+  EXPECT_EQ(initialWorkFolder("C:\\ab"), "C:work");
+  EXPECT_EQ(initialWorkFolder("C:\\"), "work");
+}
+
+TEST(WorkDirChoice, APathLongerThanTheDialogsFieldCountsAsAFailedDialog) {
+  for (const std::size_t length : {259u, 260u}) {
+    Platform platform;
+    platform.chooseFile = [length](const FileRequest&) {
+      return FileChoice{true, "/" + std::string(length - 1, 'a')};
+    };
+    std::string fileName = "tav.rez";
+    const bool accepted = chooseFile(platform, "", {}, "", 1, "", fileName);
+    EXPECT_EQ(accepted, length < 260u) << length;
+    EXPECT_EQ(fileName.size(), accepted ? length : 7u) << length;
   }
 }
 

@@ -15,7 +15,7 @@ namespace tav {
 int runInteractive(const Platform& platform);
 
 /// The step loop's progress, shown by the monitor: its bar spans the steps from the window's
-/// first step to the step of TT.
+/// first step to the step of TT. The hooks keep references to all three arguments.
 StepProgress progressMonitorHooks(ProgressMonitor& monitor, const ModelData& model,
                                   const Platform& platform);
 
