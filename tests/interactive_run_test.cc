@@ -288,7 +288,7 @@ TEST(InteractiveRun, AsksAgainWhileFilesAreMissingAndFallsBackToThePrompt) {
   const Played run =
       runIn(frame, {pickFile(pickedFirst), answer(MessageBoxAnswer::retry), cancelFile(),
                     typeLine("../nowhere"), cancelFile(), typeLine("../work   "),
-                    pickFile(frame.path("out.rez")), toggleShown(kElementListId, "7"),
+                    pickFile((frame.exe / "out.rez").string()), toggleShown(kElementListId, "7"),
                     pressButton(kOkButtonId), pressKey()});
   expectScriptPlayed(run);
   EXPECT_EQ(run.status, 0);
@@ -312,8 +312,8 @@ TEST(InteractiveRun, AsksAgainWhileFilesAreMissingAndFallsBackToThePrompt) {
   EXPECT_EQ(user.directoriesMadeCurrent,
             (std::vector<std::string>{partial.string() + "/", "../work"}));
   // The typed directory is relative to the one current when it was typed, and the run reads
-  // from it whatever the letter case of the file names.
-  EXPECT_NE(readFile(frame.work / "out.rez").find("Step 20"), std::string::npos);
+  // from it whatever the letter case of the file names, also with the report in another folder.
+  EXPECT_NE(readFile(frame.exe / "out.rez").find("Step 20"), std::string::npos);
   EXPECT_EQ(user.console.back(), "Press any key");
 }
 
