@@ -1,5 +1,8 @@
 #include "driver/report_run.h"
 
+#include <filesystem>
+#include <string_view>
+
 #include "model/file_errors.h"
 #include "model/texts.h"
 #include "model/text_util.h"
@@ -22,6 +25,26 @@ constexpr RequiredFile kRequiredFiles[] = {
     {"u2.unf", kAccelerationUnit, &WorkFiles::acceleration},
     {"el.unf", kElementUnit, &WorkFiles::element},
 };
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The inputs are found whatever the letter case of their names, so a report in the work
+// directory named like an input in another case is refused too: where the file system ignores
+// case it is the input, and elsewhere it would take the input's place at the next run.
+bool namesInput(const std::string& reportPath, const std::string& input) {
+  if (isSameFile(reportPath, input)) return true;
+  const std::filesystem::path report(reportPath);
+  const std::filesystem::path found(input);
+  return equalIgnoringCase(report.filename().string(), found.filename().string()) &&
+         isSameFile(report.parent_path().string(), found.parent_path().string());
+}
 
 Status failAfterHeader(ReportFile& report, Error error) {
   closeReport(report);
@@ -47,7 +70,7 @@ Expected<WorkFiles> findWorkFiles(const std::string& dir) {
 Status checkReportPath(const std::string& reportPath, const WorkFiles& files) {
   for (const RequiredFile& required : kRequiredFiles) {
     const std::string& input = files.*required.path;
-    if (isSameFile(reportPath, input)) {
+    if (namesInput(reportPath, input)) {
       return Error{"the report file " + reportPath + " is the input file " + input +
                        ", which is never written; choose another report file",
                    2};
