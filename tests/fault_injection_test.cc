@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,7 +202,59 @@ TEST(FaultInjection, ResultFileEndingBeforeARecordKeepsEveryLineBeforeIt) {
   }
 }
 
-TEST(FaultInjection, InputFileMissingOrADirectoryIsNotFound) {
+// A tav process started without waiting for it; its output goes to files of `capture`.
+struct Started {
+  pid_t pid = -1;
+  std::unique_ptr<TempDir> capture = std::make_unique<TempDir>();
+};
+
+// Starts tav in `dir`; a file size limit makes every write beyond it fail as on a full disk.
+Started startTav(const std::vector<std::string>& arguments, const fs::path& dir,
+                 rlim_t fileSizeLimit = RLIM_INFINITY) {
+  Started started;
+  const std::string out = (started.capture->path / "out").string();
+  const std::string err = (started.capture->path / "err").string();
+  std::vector<std::string> argv = {TAV_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  const rlimit limit{fileSizeLimit, fileSizeLimit};
+  started.pid = fork();
+  if (started.pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+    if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  return started;
+}
+
+// Waits for the process; one still running after 30 seconds is killed and has exit status -1.
+ProcessResult finish(Started& started) {
+  int status = 0;
+  ProcessResult result;
+  pid_t ended = 0;
+  for (int tenths = 0; started.pid > 0 && ended == 0 && tenths < 300; ++tenths) {
+    ended = waitpid(started.pid, &status, WNOHANG);
+    if (ended == 0) usleep(100000);
+  }
+  if (ended == 0 && started.pid > 0) {
+    kill(started.pid, SIGKILL);
+    waitpid(started.pid, &status, 0);
+  } else if (ended == started.pid && WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  }
+  result.out = readFile(started.capture->path / "out");
+  result.err = readFile(started.capture->path / "err");
+  return result;
+}
+
+// Only a regular file, or a link to one, can be an input: a named pipe would wait for a writer.
+TEST(FaultInjection, InputFileMissingOrNoRegularFileIsNotFound) {
   struct Case {
     std::string file;
     std::string reported;  // the name the message gives
@@ -212,13 +265,19 @@ TEST(FaultInjection, InputFileMissingOrADirectoryIsNotFound) {
                         {"U2.unf", "u2.unf", 3},
                         {"el.unf", "el.unf", 4}};
   for (const Case& c : cases) {
-    for (const bool directory : {false, true}) {
-      SCOPED_TRACE(c.file + (directory ? " as a directory" : " missing"));
+    for (const std::string kind : {"missing", "a directory", "a named pipe"}) {
+      SCOPED_TRACE(c.file + " " + kind);
       const Frame frame;
-      fs::remove(frame.work / c.file);
-      if (directory) fs::create_directory(frame.work / c.file);
+      const fs::path path = frame.work / c.file;
+      fs::remove(path);
+      if (kind == "a directory") fs::create_directory(path);
+      if (kind == "a named pipe") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      }
       const Snapshot before = snapshot(frame.work);
-      const ProcessResult result = frame.run();
+      Started started =
+          startTav({"--workdir", ".", "--report", "r.rez", "--nodes", "2"}, frame.work);
+      const ProcessResult result = finish(started);
       EXPECT_EQ(result.exitStatus, 1);
       EXPECT_EQ(result.err, "file not found, unit " + std::to_string(c.unit) + ", file " +
                                 (frame.work / c.reported).string() + "\n");
@@ -415,48 +474,6 @@ TEST(FaultInjection, ReportThatCannotBeWrittenEndsTheRunAfterTheEcho) {
     EXPECT_EQ(result.out.find(" * TAV finished"), std::string::npos);
     expectOnlyReportsAdded(before, snapshot(frame.work));
   }
-}
-
-// A tav process started without waiting for it; its output goes to files of `capture`.
-struct Started {
-  pid_t pid = -1;
-  std::unique_ptr<TempDir> capture = std::make_unique<TempDir>();
-};
-
-// Starts tav in `dir`; a file size limit makes every write beyond it fail as on a full disk.
-Started startTav(const std::vector<std::string>& arguments, const fs::path& dir,
-                 rlim_t fileSizeLimit = RLIM_INFINITY) {
-  Started started;
-  const std::string out = (started.capture->path / "out").string();
-  const std::string err = (started.capture->path / "err").string();
-  std::vector<std::string> argv = {TAV_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (std::string& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  const rlimit limit{fileSizeLimit, fileSizeLimit};
-  started.pid = fork();
-  if (started.pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
-    if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  return started;
-}
-
-ProcessResult finish(Started& started) {
-  int status = 0;
-  ProcessResult result;
-  if (started.pid > 0 && waitpid(started.pid, &status, 0) == started.pid && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
-  }
-  result.out = readFile(started.capture->path / "out");
-  result.err = readFile(started.capture->path / "err");
-  return result;
 }
 
 TEST(FaultInjection, DiskThatFillsDuringTheRunKeepsWhatFitted) {

@@ -26,6 +26,13 @@ constexpr RequiredFile kRequiredFiles[] = {
     {"el.unf", kElementUnit, &WorkFiles::element},
 };
 
+// Only a regular file, or a link to one, is an input: opening a directory fails, and a named
+// pipe or a device would wait for a writer or never end.
+bool isRegularFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
   if (a.size() != b.size()) return false;
@@ -59,7 +66,7 @@ Expected<WorkFiles> findWorkFiles(const std::string& dir) {
   for (const RequiredFile& required : kRequiredFiles) {
     auto found = findIgnoringCase(dir, required.name);
     if (!found) return found.error();
-    if (!found->has_value() || isDirectory(**found)) {
+    if (!found->has_value() || !isRegularFile(**found)) {
       return fileNotFound(required.unit, joinPath(dir, required.name));
     }
     files.*required.path = **found;
