@@ -6,6 +6,18 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+# The fuzz targets need clang and its libFuzzer runtime; installed only when no clang on the
+# machine can link a fuzz target.
+fuzzer_links() {
+  local cxx dir
+  cxx=$(command -v clang++ || ls /usr/bin/clang++-[0-9]* 2>/dev/null | sort -V | tail -n 1) || return 1
+  [ -n "$cxx" ] || return 1
+  dir=$(mktemp -d)
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' >"$dir/f.cc"
+  "$cxx" -fsanitize=fuzzer,address "$dir/f.cc" -o "$dir/f" >/dev/null 2>&1 || { rm -rf "$dir"; return 1; }
+  rm -rf "$dir"
+}
+fuzzer_links || missing+=(clang libclang-rt-dev)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   sudo_cmd=""
