@@ -1,8 +1,6 @@
 // The whole-run benchmark: times batch runs of tav on a large example work directory against a
 // baseline report writer of its own, checks that both write the same bytes, and prints a table.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
