@@ -105,12 +105,25 @@ StepContext makeContext(const ModelData& model, const StepTables& tables,
                    model.elementCount, selection.selectedElements)};
 }
 
-// Steps per chunk of parallel work: about half a megabyte of report text.
-int64_t stepsPerChunk(const Selection& selection) {
+// About the report bytes of one step.
+int64_t bytesPerStep(const Selection& selection) {
   const auto nodes = static_cast<int64_t>(selection.selectedNodes.size());
   const auto elements = static_cast<int64_t>(selection.selectedElements.size());
-  const int64_t bytesPerStep = 100 + nodes * 160 + elements * 40;
-  return std::max<int64_t>(1, (int64_t{1} << 19) / bytesPerStep);
+  return 100 + nodes * 160 + elements * 40;
+}
+
+// Steps per chunk of parallel work: about half a megabyte of report text.
+int64_t stepsPerChunk(const Selection& selection) {
+  return std::max<int64_t>(1, (int64_t{1} << 19) / bytesPerStep(selection));
+}
+
+// Below this much report text, threads cost more than they save.
+constexpr int64_t kParallelReportBytes = int64_t{16} << 20;
+
+int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection, int64_t stepCount) {
+  if (tuning.workers > 0) return tuning.workers;
+  if (stepCount * bytesPerStep(selection) < kParallelReportBytes) return 1;
+  return std::min(usableProcessorCount(), kMaxWorkers);
 }
 
 Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
@@ -238,8 +251,7 @@ Status runStepLoop(const ModelData& model, const Selection& selection, const Ste
   const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
   const int64_t perChunk =
       tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection);
-  const int workers =
-      tuning.workers > 0 ? tuning.workers : std::min(usableProcessorCount(), kMaxWorkers);
+  const int workers = chooseWorkers(tuning, selection, stepCount);
   if (progress.open) progress.open(window.firstStep, window.lastStep);
   Status status = workers >= 2 && stepCount >= 2 * perChunk
                       ? writeStepsInParallel(model, tables, selection, window, files, report,
