@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs (tav, make_workdir) with the MinGW-w64 compiler and warnings
+# as errors, so that the Windows side of the platform layer compiles and links.
+# With --wine it also runs them under Wine: tav --help, and the example's batch run from a work
+# directory with a non-ASCII name, whose report must equal the Linux build's byte for byte.
+# Installs what is missing from Debian's packages. Usage: scripts/check-windows.sh [--wine]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+windows=build-windows
+native=build-windows-native
+
+install_missing() {
+  local missing=()
+  for package in "$@"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  echo "Installing: ${missing[*]}"
+  local sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+install_missing g++-mingw-w64-x86-64-posix cmake ninja-build
+cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF -DTAV_WERROR=ON
+cmake --build "$windows" -j2 --target tav make_workdir
+echo "Windows build: $windows/src/driver/tav.exe $windows/tools/make_workdir/make_workdir.exe"
+[ "${1:-}" = "--wine" ] || exit 0
+
+install_missing wine64 g++
+cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF >/dev/null
+cmake --build "$native" -j2 --target tav make_workdir
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export WINEPREFIX="$work/wine" WINEDEBUG=-all
+linux_tav=$root/$native/src/driver/tav
+windows_tav=$root/$windows/src/driver/tav.exe
+selection=(--nodes 10,13,45 --elements 1,37,60 --start 4.0 --end 6.0)
+cd "$work"
+"$root/$native/tools/make_workdir/make_workdir" example >/dev/null
+cp -r example "wörk-дир"
+
+"$wine" "$windows_tav" --help 2> >(grep -v "^wine:" >&2) | tr -d '\r' >windows-help.txt
+"$linux_tav" --help >linux-help.txt
+cmp linux-help.txt windows-help.txt
+
+"$linux_tav" --workdir example --report linux.rez "${selection[@]}" >linux.out
+"$wine" "$windows_tav" --workdir "wörk-дир" --report "wörk-дир/отчёт.rez" "${selection[@]}" \
+  2> >(grep -v "^wine:" >&2) | tr -d '\r' >windows.out
+cmp linux.rez "wörk-дир/отчёт.rez"
+# The console lines agree but for the line that names the report.
+cmp <(grep -v 'rez$' linux.out) <(grep -v 'rez$' windows.out)
+echo "Under Wine: the help and the example's report and console lines equal the Linux build's."
