@@ -4,8 +4,9 @@
 #include <string_view>
 
 #include "model/file_errors.h"
-#include "model/texts.h"
 #include "model/text_util.h"
+#include "model/texts.h"
+#include "model/utf8_path.h"
 #include "platform/file_system.h"
 #include "report/report_file.h"
 
@@ -30,7 +31,7 @@ constexpr RequiredFile kRequiredFiles[] = {
 // pipe or a device would wait for a writer or never end.
 bool isRegularFile(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(utf8Path(path), error);
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {

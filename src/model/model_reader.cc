@@ -15,6 +15,7 @@
 #include "model/file_errors.h"
 #include "model/free_format.h"
 #include "model/text_util.h"
+#include "model/utf8_path.h"
 
 namespace tav {
 namespace {
@@ -284,7 +285,7 @@ Expected<ModelData> parseModel(std::string_view text, const std::string& fileNam
 }
 
 Expected<ModelData> readModel(const std::string& path, int unit) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(utf8Path(path), std::ios::binary);
   if (!in) return fileNotFound(unit, path);
   std::string text;
   std::array<char, 1 << 16> buffer{};
