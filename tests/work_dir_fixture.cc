@@ -14,18 +14,6 @@ namespace tav::testing {
 
 namespace {
 
-void putReal(std::string& bytes, std::size_t offset, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  for (int i = 0; i < 4; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
-}
-
-void putInteger(std::string& bytes, std::size_t offset, int32_t value) {
-  float bits;
-  std::memcpy(&bits, &value, 4);
-  putReal(bytes, offset, bits);
-}
-
 std::string quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -38,7 +26,7 @@ std::string resultFile(const std::map<std::pair<int32_t, int32_t>, Record>& valu
   std::string bytes(static_cast<std::size_t>(steps) * static_cast<std::size_t>(items) * length, '\0');
   for (const auto& [key, record] : values) {
     const uint64_t offset = recordOffset(length, key.first, items, key.second);
-    fill(bytes, static_cast<std::size_t>(offset), record);
+    fill(reinterpret_cast<unsigned char*>(bytes.data()) + offset, record);
   }
   return bytes;
 }
@@ -73,32 +61,24 @@ std::string comdinText(const FixtureModel& model) {
 void writeWorkDir(const std::filesystem::path& dir, const FixtureModel& model,
                   const FixtureResults& results) {
   const int K = model.K;
-  const auto k = static_cast<std::size_t>(K);
   writeFile(dir / "comdin.dat", comdinText(model));
   writeFile(dir / "U01.unf",
             resultFile(results.motion, results.steps, model.nodeCount,
                        recordLength(ResultFile::motion, K),
-                       [k](std::string& bytes, std::size_t at, const NodeMotionRecord& record) {
-                         for (std::size_t i = 0; i < k; ++i) {
-                           putReal(bytes, at + 4 * i, record.displacement[i]);
-                           putReal(bytes, at + 4 * (k + i), record.velocity[i]);
-                         }
+                       [K](unsigned char* at, const NodeMotionRecord& record) {
+                         encodeNodeMotion(at, K, record);
                        }));
   writeFile(dir / "U2.unf",
             resultFile(results.acceleration, results.steps, model.nodeCount,
                        recordLength(ResultFile::acceleration, K),
-                       [k](std::string& bytes, std::size_t at, const NodeAccelerationRecord& record) {
-                         for (std::size_t i = 0; i < k; ++i) {
-                           putReal(bytes, at + 4 * i, record.acceleration[i]);
-                         }
+                       [K](unsigned char* at, const NodeAccelerationRecord& record) {
+                         encodeNodeAcceleration(at, K, record);
                        }));
   writeFile(dir / "el.unf",
             resultFile(results.element, results.steps, model.elementCount,
                        recordLength(ResultFile::element, K),
-                       [k](std::string& bytes, std::size_t at, const ElementResultRecord& record) {
-                         putInteger(bytes, at + 4 * k + 8, record.IND);
-                         putReal(bytes, at + 4 * k + 16, record.slopeValue);
-                         putReal(bytes, at + 4 * k + 20, record.SIGMA);
+                       [K](unsigned char* at, const ElementResultRecord& record) {
+                         encodeElementResult(at, K, record);
                        }));
 }
 

@@ -54,6 +54,52 @@ inline int32_t loadInteger(const unsigned char* bytes, std::size_t offset) {
   return value;
 }
 
+/// Stores a 4-byte value little-endian at bytes[offset], whatever the machine's byte order.
+inline void storeLittleEndian32(unsigned char* bytes, std::size_t offset, uint32_t bits) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+inline void storeReal(unsigned char* bytes, std::size_t offset, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  storeLittleEndian32(bytes, offset, bits);
+}
+
+inline void storeInteger(unsigned char* bytes, std::size_t offset, int32_t value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  storeLittleEndian32(bytes, offset, bits);
+}
+
+/// Writes the leading part of a U01.unf record (the writers of example and test files use it);
+/// the rest of the record is left as it is.
+inline void encodeNodeMotion(unsigned char* bytes, int K, const NodeMotionRecord& record) {
+  const auto k = static_cast<std::size_t>(K);
+  for (std::size_t i = 0; i < k; ++i) {
+    storeReal(bytes, 4 * i, record.displacement[i]);
+    storeReal(bytes, 4 * k + 4 * i, record.velocity[i]);
+  }
+}
+
+inline void encodeNodeAcceleration(unsigned char* bytes, int K,
+                                   const NodeAccelerationRecord& record) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(K); ++i) {
+    storeReal(bytes, 4 * i, record.acceleration[i]);
+  }
+}
+
+inline void encodeElementResult(unsigned char* bytes, int K, const ElementResultRecord& record) {
+  const auto k = static_cast<std::size_t>(K);
+  for (std::size_t i = 0; i < k; ++i) storeReal(bytes, 4 * i, record.leading[i]);
+  storeReal(bytes, 4 * k, record.aux1);
+  storeReal(bytes, 4 * k + 4, record.aux2);
+  storeInteger(bytes, 4 * k + 8, record.IND);
+  storeReal(bytes, 4 * k + 12, record.aux3);
+  storeReal(bytes, 4 * k + 16, record.slopeValue);
+  storeReal(bytes, 4 * k + 20, record.SIGMA);
+  storeReal(bytes, 4 * k + 24, record.aux4);
+}
+
 /// Decodes the leading part of a U01.unf record (K of at most kMaxComponents).
 inline NodeMotionRecord decodeNodeMotion(const unsigned char* bytes, int K) {
   NodeMotionRecord record;

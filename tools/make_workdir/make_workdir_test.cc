@@ -138,7 +138,7 @@ TEST(MakeWorkdirRecords, FieldsSitAtTheirOffsetsAndTheTailIsZero) {
   for (const int k : {2, 3}) {
     const auto ku = static_cast<std::size_t>(k);
     std::vector<unsigned char> el(elementRecordBytes(k), 0xAA);
-    ElementRecordFields f;
+    ElementResultRecord f;
     f.leading[0] = 1.0f;
     f.leading[1] = 2.0f;
     f.leading[2] = 3.0f;
@@ -162,8 +162,7 @@ TEST(MakeWorkdirRecords, FieldsSitAtTheirOffsetsAndTheTailIsZero) {
     for (std::size_t i = 4 * ku + 28; i < el.size(); ++i) ASSERT_EQ(el[i], 0) << i;
 
     std::vector<unsigned char> motion(nodeMotionRecordBytes(k), 0xAA);
-    const float u[3] = {0.5f, -0.25f, 0.125f}, v[3] = {1.5f, -2.5f, 3.5f};
-    packNodeMotion(motion.data(), k, u, v);
+    packNodeMotion(motion.data(), k, NodeMotionRecord{{0.5f, -0.25f, 0.125f}, {1.5f, -2.5f, 3.5f}});
     EXPECT_EQ(motion.size(), 32 * ku);
     EXPECT_EQ(wordAt(&motion[0]), 0x3F000000u);  // 0.5f, little-endian
     EXPECT_EQ(floatAt(&motion[4 * ku]), 1.5f);

@@ -1,41 +1,32 @@
 #pragma once
-// Fixed-length little-endian records of the three result files, packed into byte buffers.
+// Whole records of the three result files for the writer: the leading part in the layout the
+// reader decodes (results/record_layout.h), the rest of the record zero.
 
 #include <cstddef>
-#include <cstdint>
+
+#include "model/result_records.h"
+#include "results/record_layout.h"
 
 namespace tav {
 
 /// Record lengths in bytes for K components per node.
-inline constexpr std::size_t nodeMotionRecordBytes(int k) {
-  return 32 * static_cast<std::size_t>(k);
+inline std::size_t nodeMotionRecordBytes(int k) {
+  return static_cast<std::size_t>(recordLength(ResultFile::motion, k));
 }
-inline constexpr std::size_t nodeAccelerationRecordBytes(int k) {
-  return 16 * static_cast<std::size_t>(k);
+inline std::size_t nodeAccelerationRecordBytes(int k) {
+  return static_cast<std::size_t>(recordLength(ResultFile::acceleration, k));
 }
-inline constexpr std::size_t elementRecordBytes(int k) {
-  return 16 * static_cast<std::size_t>(k) + 112;
+inline std::size_t elementRecordBytes(int k) {
+  return static_cast<std::size_t>(recordLength(ResultFile::element, k));
 }
-
-/// The fields of one element record that carry values; everything after them is zero.
-struct ElementRecordFields {
-  float leading[3] = {0.0f, 0.0f, 0.0f};
-  float aux1 = 0.0f;
-  float aux2 = 0.0f;
-  int32_t IND = 0;
-  float aux3 = 0.0f;
-  float slopeValue = 0.0f;
-  float SIGMA = 0.0f;
-  float aux4 = 0.0f;
-};
 
 /// Fills one U01.unf record (k <= 3): displacements, then velocities, the rest zero.
-void packNodeMotion(unsigned char* record, int k, const float* displacement, const float* velocity);
+void packNodeMotion(unsigned char* record, int k, const NodeMotionRecord& values);
 
 /// Fills one U2.unf record (k <= 3): accelerations, the rest zero.
-void packNodeAcceleration(unsigned char* record, int k, const float* acceleration);
+void packNodeAcceleration(unsigned char* record, int k, const NodeAccelerationRecord& values);
 
-/// Fills one el.unf record (k <= 3) from its fields, the rest zero.
-void packElementResult(unsigned char* record, int k, const ElementRecordFields& fields);
+/// Fills one el.unf record (k <= 3), the rest zero.
+void packElementResult(unsigned char* record, int k, const ElementResultRecord& values);
 
 }  // namespace tav

@@ -137,15 +137,17 @@ void packNodes(const Analysis& an, const double ground[3], std::vector<unsigned 
   const std::size_t count = an.points.size();
   for (std::size_t n = 0; n < count; ++n) {
     const PointMotion& p = an.points[n];
-    float u[3], v[3], a[3];
-    for (int c = 0; c < 3; ++c) {
-      u[c] = static_cast<float>(p.u[c]);
-      v[c] = static_cast<float>(p.v[c]);
-      a[c] = static_cast<float>(p.a[c] + ground[c]);  // absolute acceleration
+    NodeMotionRecord kinematics;
+    NodeAccelerationRecord absolute;
+    for (std::size_t c = 0; c < 3; ++c) {
+      kinematics.displacement[c] = static_cast<float>(p.u[c]);
+      kinematics.velocity[c] = static_cast<float>(p.v[c]);
+      absolute.acceleration[c] = static_cast<float>(p.a[c] + ground[c]);
     }
-    packNodeMotion(motion.data() + n * nodeMotionRecordBytes(kComponents), kComponents, u, v);
+    packNodeMotion(motion.data() + n * nodeMotionRecordBytes(kComponents), kComponents,
+                   kinematics);
     packNodeAcceleration(acceleration.data() + n * nodeAccelerationRecordBytes(kComponents),
-                         kComponents, a);
+                         kComponents, absolute);
   }
 }
 
@@ -164,7 +166,7 @@ void packElements(Analysis& an, float time, std::vector<unsigned char>& out) {
     an.peakStress[i] = std::max(an.peakStress[i], std::fabs(r.stress));
     an.peakDuctility[i] =
         std::max(an.peakDuctility[i], std::fabs(strain) * mat.modulus / mat.yieldStress);
-    ElementRecordFields fields;
+    ElementResultRecord fields;
     fields.leading[0] = static_cast<float>(strain);
     fields.leading[1] = static_cast<float>(plasticStrain);
     fields.leading[2] = static_cast<float>(an.plasticSum[i]);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/case_match.h"
 #include "platform/file_system.h"
 
 namespace tav {
@@ -69,14 +70,7 @@ Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
     if (equalIgnoringCase(name, entry->d_name)) matches.emplace_back(entry->d_name);
   }
   closedir(stream);
-  if (matches.empty()) return std::optional<std::string>();
-  if (matches.size() > 1) {
-    std::sort(matches.begin(), matches.end());
-    std::string list;
-    for (const auto& match : matches) list += (list.empty() ? "" : ", ") + match;
-    return Error{"several files in " + dir + " are named " + name + " ignoring case: " + list, 1};
-  }
-  return std::optional<std::string>(joinPath(dir, matches.front()));
+  return pickCaseMatch(dir, name, std::move(matches));
 }
 
 Expected<InputFile> openInput(const std::string& path) {

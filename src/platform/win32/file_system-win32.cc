@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/case_match.h"
 #include "platform/file_system.h"
 #include "platform/win32/wide_text-win32.h"
 
@@ -112,14 +113,7 @@ Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
   } while (FindNextFileW(search, &entry) != 0);
   FindClose(search);
   if (exact) return std::optional<std::string>(joinPath(dir, name));
-  if (matches.empty()) return std::optional<std::string>();
-  if (matches.size() > 1) {
-    std::sort(matches.begin(), matches.end());
-    std::string list;
-    for (const auto& match : matches) list += (list.empty() ? "" : ", ") + match;
-    return Error{"several files in " + dir + " are named " + name + " ignoring case: " + list, 1};
-  }
-  return std::optional<std::string>(joinPath(dir, matches.front()));
+  return pickCaseMatch(dir, name, std::move(matches));
 }
 
 Expected<InputFile> openInput(const std::string& path) {
