@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/byte_buffer.h"
 #include "model/error.h"
 #include "model/info_texts.h"
 #include "platform/file_system.h"
@@ -16,7 +17,7 @@ namespace tav {
 /// file (handle -1) it is a growing in-memory text.
 struct ReportFile {
   OutputFile file;
-  std::vector<char> buffer;
+  ByteBuffer buffer;
   std::size_t used = 0;
   Status status;
 };

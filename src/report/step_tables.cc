@@ -63,8 +63,8 @@ std::string componentLine(const StepTables& tables, bool twoQuantities) {
   return lineOf(line);
 }
 
-// A row written straight into the report's buffer: blanks up to a capacity that holds every text
-// placed, then trimmed to its last text and ended with CR LF.
+// A row written straight into the report's buffer, its texts placed from left to right: the
+// blanks before a text are written with it, and the row ends with CR LF after its last text.
 struct Row {
   ReportFile& report;
   std::size_t capacity;
@@ -73,23 +73,35 @@ struct Row {
 };
 
 Row beginRow(ReportFile& report, std::size_t capacity) {
-  char* start = reserveReport(report, capacity + 2);
-  std::memset(start, ' ', capacity);
-  return Row{report, capacity, start};
+  return Row{report, capacity, reserveReport(report, capacity + 2)};
+}
+
+// Blanks from the row's end up to the column. Gaps between the texts of a row are at most 16
+// characters, so one fixed-size copy covers them; the capacity leaves room for its overshoot.
+char* placeFor(Row& row, std::size_t column) {
+  const std::size_t at = column - 1;
+  if (at > row.end) {
+    static constexpr char kBlanks[] = "                ";
+    if (at - row.end <= 16) {
+      std::memcpy(row.start + row.end, kBlanks, 16);
+    } else {
+      std::memset(row.start + row.end, ' ', at - row.end);
+    }
+  }
+  return row.start + at;
 }
 
 void putReal(Row& row, std::size_t column, float value) {
-  const std::size_t length = trimmedNumberTo(row.start + column - 1, value, FieldKind::G14_7);
+  const std::size_t length = trimmedNumberTo(placeFor(row, column), value, FieldKind::G14_7);
   row.end = std::max(row.end, column - 1 + length);
 }
 
 void putInteger(Row& row, std::size_t column, int32_t value, int width) {
-  const std::size_t length = formatIntTo(row.start + column - 1, value, width);
+  const std::size_t length = formatIntTo(placeFor(row, column), value, width);
   row.end = std::max(row.end, column - 1 + length);
 }
 
 void endRow(Row& row) {
-  while (row.end > 0 && row.start[row.end - 1] == ' ') --row.end;
   row.start[row.end] = '\r';
   row.start[row.end + 1] = '\n';
   row.report.used -= row.capacity - row.end;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/byte_buffer.h"
 #include "model/error.h"
 #include "model/model_data.h"
 #include "platform/file_system.h"
@@ -44,7 +45,7 @@ struct ReadPlan {
   int64_t itemsPerStep = 0;
   std::vector<int32_t> items;  ///< selected node or element numbers, ascending
   std::vector<ReadRun> runs;
-  std::vector<unsigned char> buffer;  ///< the bytes of the run last read
+  ByteBuffer buffer;  ///< the bytes of the run last read
   std::size_t availableItems = 0;     ///< items of that run whose record was fully read
 };
 
@@ -60,7 +61,7 @@ Status readRun(ReadPlan& plan, std::size_t run, int64_t step);
 inline const unsigned char* itemBytes(const ReadPlan& plan, const ReadRun& run, std::size_t item) {
   const uint64_t offset = static_cast<uint64_t>(plan.items[item] - plan.items[run.firstItem]) *
                           plan.recordLength;
-  return plan.buffer.data() + offset;
+  return reinterpret_cast<const unsigned char*>(plan.buffer.data()) + offset;
 }
 
 /// The end-of-file report for item `item` of the plan at `step`, with the record's whereabouts.
