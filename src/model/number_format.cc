@@ -34,37 +34,64 @@ struct Body {
   std::string_view view() const { return std::string_view(text + begin, size()); }
 };
 
-// Powers of ten 10^0 .. 10^60 as doubles: exact up to 10^22, correctly rounded beyond.
-constexpr double kPowersOfTen[] = {
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23,
-    1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31,
-    1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39,
-    1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47,
-    1e48, 1e49, 1e50, 1e51, 1e52, 1e53, 1e54, 1e55,
-    1e56, 1e57, 1e58, 1e59, 1e60};
+// Powers of ten 10^-60 .. 10^60 as doubles: exact from 10^0 up to 10^22, correctly rounded
+// elsewhere; kPowersOfTen[kLargestPower + k] is 10^k.
 constexpr int kLargestPower = 60;
+constexpr double kPowersOfTen[] = {
+    1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52, 1e-51, 1e-50, 1e-49, 1e-48,
+    1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35,
+    1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22,
+    1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
+    1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,
+    1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,
+    1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,
+    1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,  1e40,  1e41,  1e42,  1e43,
+    1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,  1e52,  1e53,  1e54,  1e55,  1e56,
+    1e57,  1e58,  1e59,  1e60};
 
-// Scaled values whose fraction lies this close to one half are left to the exact path: the
-// double arithmetic below errs by less than 1e-8 on values below 10^7.
+double powerOfTen(int k) {
+  return kPowersOfTen[kLargestPower + k];
+}
+
+// Scaled values whose fraction lies this close to one half are left to the exact path: one
+// rounded power and one rounded product err by less than 3e-8 on values below 10^8.
 constexpr double kTieMargin = 1e-6;
+
+// "00" .. "99": the digits are written two at a time.
+constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546"
+    "474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596"
+    "979899";
+
+// Writes the `count` decimal digits of `value` (leading zeros included) ending at digits[count -
+// 1].
+void putDigits(char* digits, uint32_t value, int count) {
+  while (count >= 2) {
+    std::memcpy(digits + count - 2, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+    count -= 2;
+  }
+  if (count == 1) digits[0] = static_cast<char>('0' + value);
+}
 
 // The fast path of roundSignificant: |x| x 10^k in double precision, whose error is far below
 // the margin kept around one half, so the rounding it gives is that of the exact value. Returns
-// false when the value is too close to a tie to decide (or is zero).
+// false when the value is too close to a tie to decide, or lies outside the powers at hand.
 bool roundSignificantFast(double magnitude, int precision, char* digits, int& exponent) {
-  if (!(magnitude > 0.0)) return false;
-  int binaryExponent = 0;
-  std::frexp(magnitude, &binaryExponent);
-  int decimalExponent = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120));
-  const double low = kPowersOfTen[precision];
-  const double high = kPowersOfTen[precision + 1];
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0 || biased >= 0x7ff || precision > 7) return false;  // zero, tiny, sign, inf
+  // floor(log10(2^e)) in integer arithmetic; the value's own exponent is this or one more.
+  int decimalExponent = ((biased - 1023) * 78913) >> 18;
+  const double low = powerOfTen(precision);
+  const double high = powerOfTen(precision + 1);
   double scaled = 0.0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
     const int k = precision - decimalExponent;
     if (k > kLargestPower || -k > kLargestPower) return false;
-    scaled = k >= 0 ? magnitude * kPowersOfTen[k] : magnitude / kPowersOfTen[-k];
+    scaled = magnitude * powerOfTen(k);
     if (scaled >= high) {
       ++decimalExponent;
     } else if (scaled < low) {
@@ -74,7 +101,7 @@ bool roundSignificantFast(double magnitude, int precision, char* digits, int& ex
     }
   }
   if (!(scaled >= low && scaled < high)) return false;
-  auto whole = static_cast<uint64_t>(scaled);
+  auto whole = static_cast<uint32_t>(scaled);
   const double fraction = scaled - static_cast<double>(whole);
   if (std::fabs(fraction - 0.5) < kTieMargin) return false;
   if (fraction > 0.5) ++whole;
@@ -82,10 +109,7 @@ bool roundSignificantFast(double magnitude, int precision, char* digits, int& ex
     whole /= 10;
     ++decimalExponent;
   }
-  for (int i = precision; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  }
+  putDigits(digits, whole, precision + 1);
   exponent = decimalExponent;
   return true;
 }
@@ -333,10 +357,11 @@ std::string numberText(float x, FieldKind kind) {
 
 namespace {
 
-// Writes `count` digits and drops the trailing zeros; returns the end.
+// Writes `count` (at most 8) digits and drops the trailing zeros; returns the end. The copy is
+// always 8 characters, which the callers' buffers hold, so it needs no call of its own.
 char* putTrimmedDecimals(char* out, const char* digits, int count) {
   while (count > 0 && digits[count - 1] == '0') --count;
-  std::memcpy(out, digits, static_cast<std::size_t>(count));
+  std::memcpy(out, digits, 8);
   return out + count;
 }
 
@@ -353,7 +378,7 @@ char* putExponentText(char* out, int exponent) {
 // hot path of the report. A float never needs a three-digit exponent here.
 std::size_t trimmedGeneral(char* out, float x, int significant, bool scaled) {
   const double magnitude = std::fabs(static_cast<double>(x));
-  char digits[16];
+  char digits[16] = {};
   const int exponent = roundSignificant(magnitude, significant - 1, digits);
   char* p = out;
   // Rounded to its significant digits a non-zero value keeps a non-zero digit: the sign stays.
@@ -361,7 +386,7 @@ std::size_t trimmedGeneral(char* out, float x, int significant, bool scaled) {
   const int before = exponent + 1;
   if (before >= 0 && before <= significant) {
     if (before == 0) *p++ = '0';
-    std::memcpy(p, digits, static_cast<std::size_t>(before));
+    std::memcpy(p, digits, 8);
     p += before;
     *p++ = '.';
     p = putTrimmedDecimals(p, digits + before, significant - before);
