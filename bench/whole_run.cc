@@ -27,6 +27,7 @@ struct Options {
   std::string generator = TAV_MAKE_WORKDIR;
   std::string targetBytes = "2G";
   int repeat = 3;
+  std::string read = "blocks";  ///< how tav reads the result files: blocks or mapped
   bool checkOnly = false;  ///< only the identity checks on the small examples
   bool help = false;
 };
@@ -105,9 +106,10 @@ std::vector<std::string> baselineArguments(const Scenario& s, const std::string&
           s.language.value_or("-")};
 }
 
-std::vector<std::string> tavArguments(const Scenario& s, const std::string& report) {
-  std::vector<std::string> args{"--workdir", s.choice.workDir, "--report",
-                                report,      "--start",        s.choice.start};
+std::vector<std::string> tavArguments(const Scenario& s, const std::string& report,
+                                      const std::string& read) {
+  std::vector<std::string> args{"--workdir", s.choice.workDir, "--report", report,
+                                "--start",   s.choice.start,   "--read",   read};
   if (!s.choice.nodes.empty()) args.insert(args.end(), {"--nodes", listText(s.choice.nodes)});
   if (!s.choice.elements.empty()) {
     args.insert(args.end(), {"--elements", listText(s.choice.elements)});
@@ -151,7 +153,7 @@ Expected<PairCost> runPair(const Options& o, const Scenario& s, const std::strin
                      child.stderrPath,
                  1};
   }
-  auto tav = runChild(o.tav, tavArguments(s, tavReport), child);
+  auto tav = runChild(o.tav, tavArguments(s, tavReport, o.read), child);
   if (!tav) return tav.error();
   if (tav->exitStatus != 0) {
     return Error{
@@ -262,6 +264,8 @@ Expected<Options> parseOptions(const std::vector<std::string>& args) {
       o.generator = value;
     else if (args[i - 1] == "--target-bytes")
       o.targetBytes = value;
+    else if (args[i - 1] == "--read")
+      o.read = value;
     else if (args[i - 1] == "--repeat")
       o.repeat = std::max(1, std::atoi(value.c_str()));
     else
@@ -272,16 +276,17 @@ Expected<Options> parseOptions(const std::vector<std::string>& args) {
 
 constexpr const char* kUsage =
     "usage: whole_run [--dir DIR] [--repeat N] [--target-bytes B] [--tav PATH]\n"
-    "                 [--make-workdir PATH] [--check-only]\n"
+    "                 [--make-workdir PATH] [--read blocks|mapped] [--check-only]\n"
     "Writes the example work directories into DIR (default $TAV_BENCH_DIR or /tmp/tav-bench;\n"
     "reused when present), checks that tav and the baseline write identical reports, times both\n"
     "N times per scenario (default 3) pinned to core 0 and free, and prints the medians.\n"
+    "--read tells tav how to read the result files (default blocks).\n"
     "--check-only stops after the identity checks on the small examples.\n";
 
 Status runBenchmark(const Options& o) {
   std::filesystem::create_directories(o.dir + "/reports");
-  say("Work directories in " + o.dir + " (tav: " + o.tav + "), load average " + loadAverage() +
-      "\n");
+  say("Work directories in " + o.dir + " (tav: " + o.tav + " --read " + o.read +
+      "), load average " + loadAverage() + "\n");
   const std::string small = o.dir + "/small", smallRomanian = o.dir + "/small-romanian";
   const std::string work = o.dir + "/work";
   Status made = ensureWorkDir(o.generator, small, {});

@@ -224,6 +224,7 @@ TEST(BatchRun, RefusesBadChoicesBeforeWritingAnything) {
       {{}, "No NODE or ELEMENT have been selected\n"},
       {{"--nodes", "2", "--start", "1.0"}, " tStart must be less than TT (End Time)!\n"},
       {{"--nodes", "2", "--bogus", "1"}, "tav: unknown option '--bogus'"},
+      {{"--nodes", "2", "--read", "fast"}, "tav: --read must be blocks or mapped, not 'fast'"},
   };
   for (const Case& c : cases) {
     SmallFrame frame;

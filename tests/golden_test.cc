@@ -42,6 +42,10 @@ TEST(GoldenReport, ExampleFrameMatchesTheCommittedReports) {
        {"--nodes", "10,27,45", "--elements", "1-3,37,84-86,100", "--start", "2.5", "--end", "3"}},
       {"frame-romanian.rez",
        {"--language", "romanian", "--nodes", "45", "--elements", "36", "--start", "4.996"}},
+      // Read through mapped windows, the same report.
+      {"frame-english.rez",
+       {"--nodes", "10,27,45", "--elements", "1-3,37,84-86,100", "--start", "2.5", "--end", "3",
+        "--read", "mapped"}},
   };
   for (const GoldenCase& golden : cases) checkGolden(golden, work.path);
 }

@@ -6,9 +6,9 @@
 #include "dialogs/number_entry.h"
 #include "dialogs/selection_checks.h"
 #include "driver/report_run.h"
+#include "model/file_errors.h"
 #include "model/info_texts.h"
 #include "model/model_reader.h"
-#include "model/file_errors.h"
 #include "platform/file_system.h"
 
 namespace tav {
@@ -65,15 +65,34 @@ Expected<std::vector<int32_t>> expandRanges(std::vector<std::pair<int32_t, int32
   return numbers;
 }
 
+Status setReading(BatchOptions& options, const std::string& value) {
+  if (value == "mapped") {
+    options.reading = ResultReading::mapped;
+  } else if (value == "blocks") {
+    options.reading = ResultReading::blocks;
+  } else {
+    return usageError("--read must be blocks or mapped, not '" + value + "'");
+  }
+  return {};
+}
+
 Status setOption(BatchOptions& options, std::string_view name, const std::string& value) {
-  if (name == "--workdir") options.workDir = value;
-  else if (name == "--report") options.report = value;
-  else if (name == "--nodes") options.nodes = value;
-  else if (name == "--elements") options.elements = value;
-  else if (name == "--start") options.start = value;
-  else if (name == "--end") options.end = value;
-  else if (name == "--language") options.language = value;
-  else return usageError("unknown option '" + std::string(name) + "'");
+  if (name == "--read") return setReading(options, value);
+  std::string* field = name == "--workdir"    ? &options.workDir
+                       : name == "--report"   ? &options.report
+                       : name == "--nodes"    ? &options.nodes
+                       : name == "--elements" ? &options.elements
+                       : name == "--start"    ? &options.start
+                                              : nullptr;
+  if (field != nullptr) {
+    *field = value;
+  } else if (name == "--end") {
+    options.end = value;
+  } else if (name == "--language") {
+    options.language = value;
+  } else {
+    return usageError("unknown option '" + std::string(name) + "'");
+  }
   return {};
 }
 
@@ -173,12 +192,15 @@ Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::strin
 std::string batchUsage() {
   return "Usage: tav --workdir DIR --report FILE [--nodes LIST] [--elements LIST]\n"
          "           [--start SECONDS] [--end SECONDS] [--language english|romanian]\n"
+         "           [--read blocks|mapped]\n"
          "       tav --help | --version\n"
          "\n"
          "Writes the history report of the chosen nodes and elements over the time window\n"
          "from the model description and result files of the work directory DIR.\n"
          "LIST is comma-separated numbers and ranges, such as 5,117 or 1-10,15.\n"
          "Times default to 0.0 and the analysed duration TT; the language to the model's.\n"
+         "--read mapped reads the result files through windows mapped into memory instead\n"
+         "of positioned reads (blocks, the default); it is faster on some machines.\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
          "selection, 3 an element that belongs to no element group.\n";
 }
@@ -211,7 +233,8 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!window) return window.error();
 
   echoSelection(*selection, *model, texts, console);
-  Status written = writeReport(*model, *selection, texts, *window, *files, reportPath, progress);
+  Status written = writeReport(*model, *selection, texts, *window, *files, reportPath, progress,
+                               StepLoopTuning{.reading = options.reading});
   if (!written.ok()) return written;
   writeClosingLines(console, reportPath, model->isRomanian);
   return {};

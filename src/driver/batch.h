@@ -23,6 +23,7 @@ struct BatchOptions {
   std::string start = "0.0";       ///< the start-time field's text
   std::optional<std::string> end;  ///< the end-time field's text; TT's text when absent
   std::optional<std::string> language;
+  ResultReading reading = ResultReading::blocks;  ///< --read: how the result files are read
   bool help = false;
   bool version = false;
 };
@@ -39,7 +40,6 @@ Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::strin
 std::string batchUsage();
 
 /// Runs a batch: console lines go to `console`, progress to `progress`.
-Status runBatch(const BatchOptions& options, const Platform& console,
-                const StepProgress& progress);
+Status runBatch(const BatchOptions& options, const Platform& console, const StepProgress& progress);
 
 }  // namespace tav

@@ -96,13 +96,13 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
 
 Status writeReport(const ModelData& model, const Selection& selection, const InfoTexts& texts,
                    const StepWindow& window, const WorkFiles& files, const std::string& reportPath,
-                   const StepProgress& progress) {
+                   const StepProgress& progress, const StepLoopTuning& tuning) {
   auto report = openReport(reportPath);
   if (!report) return report.error();
   writeReportHeader(*report, texts, model.isRomanian);
   auto results = openResultFiles(files.motion, files.acceleration, files.element);
   if (!results) return failAfterHeader(*report, results.error());
-  Status looped = runStepLoop(model, selection, window, *results, *report, progress);
+  Status looped = runStepLoop(model, selection, window, *results, *report, progress, tuning);
   closeResultFiles(*results);
   if (!looped.ok()) return failAfterHeader(*report, looped.error);
   return closeReport(*report);

@@ -37,7 +37,7 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
 /// line written before it stays in the report.
 Status writeReport(const ModelData& model, const Selection& selection, const InfoTexts& texts,
                    const StepWindow& window, const WorkFiles& files, const std::string& reportPath,
-                   const StepProgress& progress);
+                   const StepProgress& progress, const StepLoopTuning& tuning = {});
 
 /// The closing console lines that name the report, without the key prompt.
 void writeClosingLines(const Platform& platform, const std::string& reportPath, bool isRomanian);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "model/error.h"
 
@@ -52,6 +53,46 @@ int64_t readAt(const InputFile& file, uint64_t offset, void* buffer, std::size_t
 
 /// Size of an open file in bytes, or -1.
 int64_t fileSize(const InputFile& file);
+
+/// A read-only mapping of bytes [offset, offset + length) of an input file; unmapped when it is
+/// replaced or goes out of scope.
+struct MappedView {
+  const unsigned char* bytes = nullptr;  ///< the byte at `offset`
+  uint64_t offset = 0;
+  std::size_t length = 0;
+  void* base = nullptr;  ///< the mapping as the system made it, from an aligned offset
+  std::size_t baseLength = 0;
+
+  MappedView() = default;
+  MappedView(const MappedView&) = delete;
+  MappedView& operator=(const MappedView&) = delete;
+  MappedView(MappedView&& other) noexcept { *this = std::move(other); }
+  MappedView& operator=(MappedView&& other) noexcept;
+  ~MappedView();
+};
+
+/// Maps `length` bytes of the file from `offset`, all within the file, replacing what `view`
+/// held; an error where the file or the platform maps no files (the caller reads instead).
+Status mapView(const InputFile& file, uint64_t offset, std::size_t length, MappedView& view);
+
+/// Unmaps the view, if it holds a mapping.
+void unmapView(MappedView& view);
+
+inline MappedView& MappedView::operator=(MappedView&& other) noexcept {
+  if (this != &other) {
+    unmapView(*this);
+    bytes = std::exchange(other.bytes, nullptr);
+    offset = std::exchange(other.offset, 0);
+    length = std::exchange(other.length, 0);
+    base = std::exchange(other.base, nullptr);
+    baseLength = std::exchange(other.baseLength, 0);
+  }
+  return *this;
+}
+
+inline MappedView::~MappedView() {
+  unmapView(*this);
+}
 
 void closeInput(InputFile& file);
 

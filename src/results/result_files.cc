@@ -1,5 +1,6 @@
 #include "results/result_files.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "model/file_errors.h"
@@ -22,6 +23,35 @@ bool stepBlockOffset(const ReadPlan& plan, int64_t step, uint64_t& offset) {
   }
   offset = static_cast<uint64_t>(step) * blockLength;
   return true;
+}
+
+int64_t readIntoBuffer(ReadPlan& plan, uint64_t offset, std::size_t length) {
+  plan.buffer.resize(std::max(plan.buffer.size(), length));
+  plan.bytes = reinterpret_cast<const unsigned char*>(plan.buffer.data());
+  return readAt(*plan.file, offset, plan.buffer.data(), length);
+}
+
+// The run's bytes in the mapped window; when the run leaves it, the next window is mapped from the
+// run on, within the file's size as it is now, so a record beyond the end is never touched. Where
+// mapping fails the plan reads into its buffer from then on.
+int64_t viewRun(ReadPlan& plan, uint64_t offset, std::size_t length) {
+  MappedView& window = plan.window;
+  const bool inside = window.bytes != nullptr && offset >= window.offset &&
+                      offset + length <= window.offset + window.length;
+  if (!inside) {
+    const int64_t size = fileSize(*plan.file);
+    if (size < 0) return -1;
+    const auto end = static_cast<uint64_t>(size);
+    if (offset >= end) return 0;
+    const uint64_t wanted = std::max<uint64_t>(length, plan.windowBytes);
+    const auto mapped = static_cast<std::size_t>(std::min(wanted, end - offset));
+    if (!mapView(*plan.file, offset, mapped, window).ok()) {
+      plan.windowBytes = 0;
+      return readIntoBuffer(plan, offset, length);
+    }
+  }
+  plan.bytes = window.bytes + (offset - window.offset);
+  return static_cast<int64_t>(std::min<uint64_t>(length, window.offset + window.length - offset));
 }
 
 }  // namespace
@@ -55,7 +85,7 @@ void closeResultFiles(ResultFiles& files) {
 }
 
 ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, int64_t itemsPerStep,
-                      const std::vector<int32_t>& items) {
+                      const std::vector<int32_t>& items, std::size_t windowBytes) {
   ReadPlan plan;
   plan.file = &file;
   plan.unit = unit;
@@ -79,7 +109,15 @@ ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, in
     plan.runs.push_back({i, i + 1, offset, static_cast<std::size_t>(recordLength)});
     largest = std::max(largest, plan.runs.back().length);
   }
-  plan.buffer.resize(largest);
+  const uint64_t stepSpan = plan.runs.empty()
+                                ? 0
+                                : plan.runs.back().offsetInStep + plan.runs.back().length -
+                                      plan.runs.front().offsetInStep;
+  if (windowBytes > 0 && stepSpan <= windowBytes / 2) {
+    plan.windowBytes = windowBytes;
+  } else {
+    plan.buffer.resize(largest);
+  }
   return plan;
 }
 
@@ -88,15 +126,17 @@ Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {
   plan.availableItems = run.firstItem;
   uint64_t blockOffset = 0;
   if (!stepBlockOffset(plan, step, blockOffset)) return {};
-  const int64_t got =
-      readAt(*plan.file, blockOffset + run.offsetInStep, plan.buffer.data(), run.length);
+  const uint64_t offset = blockOffset + run.offsetInStep;
+  const int64_t got = plan.windowBytes > 0 ? viewRun(plan, offset, run.length)
+                                           : readIntoBuffer(plan, offset, run.length);
   if (got < 0) {
     return fileError("read error", plan.unit, plan.file->path, lastSystemError());
   }
   std::size_t available = run.firstItem;
   while (available < run.endItem) {
-    const uint64_t end = (static_cast<uint64_t>(plan.items[available] - plan.items[run.firstItem]) +
-                          1) * plan.recordLength;
+    const uint64_t end =
+        (static_cast<uint64_t>(plan.items[available] - plan.items[run.firstItem]) + 1) *
+        plan.recordLength;
     if (end > static_cast<uint64_t>(got)) break;
     ++available;
   }
@@ -106,11 +146,10 @@ Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {
 
 Error missingRecord(const ReadPlan& plan, std::size_t item, int64_t step) {
   Error error = endOfFileDuringRead(plan.unit, plan.file->path);
-  const uint64_t record =
-      static_cast<uint64_t>(step) * static_cast<uint64_t>(plan.itemsPerStep) +
-      static_cast<uint64_t>(plan.items[item]);
-  error.message += "\n record " + std::to_string(record) + " (step " + std::to_string(step) +
-                   ", " + (plan.unit == kElementUnit ? "element " : "node ") +
+  const uint64_t record = static_cast<uint64_t>(step) * static_cast<uint64_t>(plan.itemsPerStep) +
+                          static_cast<uint64_t>(plan.items[item]);
+  error.message += "\n record " + std::to_string(record) + " (step " + std::to_string(step) + ", " +
+                   (plan.unit == kElementUnit ? "element " : "node ") +
                    std::to_string(plan.items[item]) + ", " + std::to_string(plan.recordLength) +
                    " bytes) lies beyond the end of the file";
   const int64_t size = fileSize(*plan.file);

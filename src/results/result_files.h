@@ -37,7 +37,8 @@ struct ReadRun {
   std::size_t length = 0;     ///< bytes from the first item's record to the end of the last
 };
 
-/// How the selected records of one file are read for each step.
+/// How the selected records of one file are read for each step: into a buffer, one positioned
+/// read per run, or from a window of the file mapped into memory that moves on with the steps.
 struct ReadPlan {
   const InputFile* file = nullptr;
   int unit = 0;
@@ -45,13 +46,18 @@ struct ReadPlan {
   int64_t itemsPerStep = 0;
   std::vector<int32_t> items;  ///< selected node or element numbers, ascending
   std::vector<ReadRun> runs;
-  ByteBuffer buffer;  ///< the bytes of the run last read
-  std::size_t availableItems = 0;     ///< items of that run whose record was fully read
+  std::size_t windowBytes = 0;  ///< length of a mapped window; 0 reads into the buffer
+  ByteBuffer buffer;
+  MappedView window;
+  const unsigned char* bytes = nullptr;  ///< the bytes of the run last read
+  std::size_t availableItems = 0;        ///< items of that run whose record was fully read
 };
 
-/// Groups the items (ascending numbers) into runs of records read together.
+/// Groups the items (ascending numbers) into runs of records read together. With windowBytes
+/// above 0 the records are read from mapped windows of that length, when one step's records fit
+/// in half a window; otherwise, and wherever mapping fails, they are read into a buffer.
 ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, int64_t itemsPerStep,
-                      const std::vector<int32_t>& items);
+                      const std::vector<int32_t>& items, std::size_t windowBytes = 0);
 
 /// Reads run `run` of `step` into the plan's buffer and sets availableItems; fails only on a read
 /// error of the system (a short file is no error here: the caller stops at the missing record).
@@ -59,9 +65,9 @@ Status readRun(ReadPlan& plan, std::size_t run, int64_t step);
 
 /// The bytes of item `item` (an index into items) of the run last read.
 inline const unsigned char* itemBytes(const ReadPlan& plan, const ReadRun& run, std::size_t item) {
-  const uint64_t offset = static_cast<uint64_t>(plan.items[item] - plan.items[run.firstItem]) *
-                          plan.recordLength;
-  return reinterpret_cast<const unsigned char*>(plan.buffer.data()) + offset;
+  const uint64_t offset =
+      static_cast<uint64_t>(plan.items[item] - plan.items[run.firstItem]) * plan.recordLength;
+  return plan.bytes + offset;
 }
 
 /// The end-of-file report for item `item` of the plan at `step`, with the record's whereabouts.

@@ -9,8 +9,8 @@
 #include "model/number_format.h"
 #include "model/texts.h"
 #include "platform/processors.h"
-#include "results/ordered_pipeline.h"
 #include "report/step_tables.h"
+#include "results/ordered_pipeline.h"
 
 namespace tav {
 
@@ -20,7 +20,9 @@ constexpr int32_t kLastAddressableStep = std::numeric_limits<int32_t>::max() - 1
 // More threads than this gain nothing: the report is written by one.
 constexpr int kMaxWorkers = 8;
 
-float stepTime(int64_t step, float dt) { return static_cast<float>(step) * dt; }
+float stepTime(int64_t step, float dt) {
+  return static_cast<float>(step) * dt;
+}
 
 std::string numberTextOf(float value) {
   char text[kNumberTextLength];
@@ -93,16 +95,25 @@ Status writeStep(StepContext& context, int64_t step, ReportFile& report) {
 }
 
 StepContext makeContext(const ModelData& model, const StepTables& tables,
-                        const Selection& selection, const ResultFiles& files) {
+                        const Selection& selection, const ResultFiles& files,
+                        std::size_t windowBytes) {
   const int K = model.dofPerNode;
   return StepContext{
       model, tables,
       makeReadPlan(files.motion, kMotionUnit, recordLength(ResultFile::motion, K), model.nodeCount,
-                   selection.selectedNodes),
+                   selection.selectedNodes, windowBytes),
       makeReadPlan(files.acceleration, kAccelerationUnit, recordLength(ResultFile::acceleration, K),
-                   model.nodeCount, selection.selectedNodes),
+                   model.nodeCount, selection.selectedNodes, windowBytes),
       makeReadPlan(files.element, kElementUnit, recordLength(ResultFile::element, K),
-                   model.elementCount, selection.selectedElements)};
+                   model.elementCount, selection.selectedElements, windowBytes)};
+}
+
+// Mapped windows of all files and threads together stay near 24 MB of resident pages; a window
+// under 2 MB costs more in mapping calls than it saves.
+std::size_t windowBytesFor(ResultReading reading, int workers) {
+  if (reading == ResultReading::blocks) return 0;
+  const std::size_t share = (std::size_t{24} << 20) / (3 * static_cast<std::size_t>(workers));
+  return std::clamp(share, std::size_t{2} << 20, std::size_t{8} << 20);
 }
 
 // About the report bytes of one step.
@@ -128,9 +139,9 @@ int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection, int6
 
 Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
                          const Selection& selection, const StepWindow& window,
-                         const ResultFiles& files, ReportFile& report,
-                         const StepProgress& progress) {
-  StepContext context = makeContext(model, tables, selection, files);
+                         const ResultFiles& files, ReportFile& report, const StepProgress& progress,
+                         std::size_t windowBytes) {
+  StepContext context = makeContext(model, tables, selection, files, windowBytes);
   for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
     Status status = writeStep(context, step, report);
     if (!status.ok()) return status;
@@ -152,10 +163,11 @@ struct StepChunk {
 Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
                             const Selection& selection, const StepWindow& window,
                             const ResultFiles& files, ReportFile& report,
-                            const StepProgress& progress, int workers, int64_t perChunk) {
+                            const StepProgress& progress, int workers, int64_t perChunk,
+                            std::size_t windowBytes) {
   std::vector<StepContext> contexts;
   for (int worker = 0; worker < workers; ++worker) {
-    contexts.push_back(makeContext(model, tables, selection, files));
+    contexts.push_back(makeContext(model, tables, selection, files, windowBytes));
   }
   const int slots = 2 * workers;
   std::vector<StepChunk> chunks(static_cast<std::size_t>(slots));
@@ -186,7 +198,9 @@ Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
 
 }  // namespace
 
-double nearestInteger(float value) { return std::round(static_cast<double>(value)); }
+double nearestInteger(float value) {
+  return std::round(static_cast<double>(value));
+}
 
 Status checkModelForSteps(const ModelData& model, const std::string& modelFile) {
   if (!(model.DT > 0.0f) || !std::isfinite(model.DT)) {
@@ -253,10 +267,12 @@ Status runStepLoop(const ModelData& model, const Selection& selection, const Ste
       tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection);
   const int workers = chooseWorkers(tuning, selection, stepCount);
   if (progress.open) progress.open(window.firstStep, window.lastStep);
-  Status status = workers >= 2 && stepCount >= 2 * perChunk
-                      ? writeStepsInParallel(model, tables, selection, window, files, report,
-                                             progress, workers, perChunk)
-                      : writeStepsInOrder(model, tables, selection, window, files, report, progress);
+  const bool parallel = workers >= 2 && stepCount >= 2 * perChunk;
+  const std::size_t windowBytes = windowBytesFor(tuning.reading, parallel ? workers : 1);
+  Status status = parallel ? writeStepsInParallel(model, tables, selection, window, files, report,
+                                                  progress, workers, perChunk, windowBytes)
+                           : writeStepsInOrder(model, tables, selection, window, files, report,
+                                               progress, windowBytes);
   if (!status.ok()) return status;
   if (progress.close) progress.close();
   return report.status;

@@ -30,10 +30,16 @@ struct StepProgress {
   std::function<void()> close;                    ///< after the last step
 };
 
-/// How the loop shares its work among threads; zero means chosen from the processors.
+/// How the result files are read: into buffers with positioned reads, or through windows of
+/// the files mapped into memory (fewer bytes copied, but each record read from memory the
+/// processor has not cached; block reads where mapping fails).
+enum class ResultReading { blocks, mapped };
+
+/// How the loop reads and shares its work among threads; zero means chosen from the processors.
 struct StepLoopTuning {
   int workers = 0;
   int64_t stepsPerChunk = 0;
+  ResultReading reading = ResultReading::blocks;
 };
 
 /// NINT: the nearest integer, halves away from zero.

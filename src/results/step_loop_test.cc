@@ -179,7 +179,7 @@ LoopRun runLoop(const std::filesystem::path& dir, const Selection& selection,
   return run;
 }
 
-TEST(StepLoop, WritesTheSameReportOnSeveralThreads) {
+TEST(StepLoop, WritesTheSameReportOnSeveralThreadsAndFromMappedFiles) {
   testing::TempDir work;
   testing::FixtureModel model;
   model.nodeCount = 3;
@@ -205,7 +205,9 @@ TEST(StepLoop, WritesTheSameReportOnSeveralThreads) {
   const LoopRun alone = runLoop(work.path, selection, {1, 0});
   ASSERT_TRUE(alone.status.ok());
   EXPECT_EQ(alone.progress.size(), 31u);
-  for (const StepLoopTuning tuning : {StepLoopTuning{2, 1}, StepLoopTuning{3, 4}}) {
+  constexpr auto kMapped = ResultReading::mapped;
+  for (const StepLoopTuning tuning : {StepLoopTuning{2, 1}, StepLoopTuning{3, 4},
+                                      StepLoopTuning{1, 0, kMapped}, StepLoopTuning{2, 3, kMapped}}) {
     const LoopRun shared = runLoop(work.path, selection, tuning);
     EXPECT_TRUE(shared.status.ok());
     EXPECT_EQ(shared.text, alone.text);
@@ -217,10 +219,13 @@ TEST(StepLoop, WritesTheSameReportOnSeveralThreads) {
   const LoopRun cut = runLoop(work.path, selection, {1, 0});
   EXPECT_NE(cut.status.error.message.find("end-of-file during read, unit 1"), std::string::npos);
   EXPECT_EQ(cut.progress.size(), 17u);
-  const LoopRun cutShared = runLoop(work.path, selection, {2, 3});
-  EXPECT_EQ(cutShared.status.error.message, cut.status.error.message);
-  EXPECT_EQ(cutShared.text, cut.text);
-  EXPECT_EQ(cutShared.progress, cut.progress);
+  for (const StepLoopTuning tuning : {StepLoopTuning{2, 3}, StepLoopTuning{1, 0, kMapped},
+                                      StepLoopTuning{2, 3, kMapped}}) {
+    const LoopRun cutOther = runLoop(work.path, selection, tuning);
+    EXPECT_EQ(cutOther.status.error.message, cut.status.error.message);
+    EXPECT_EQ(cutOther.text, cut.text);
+    EXPECT_EQ(cutOther.progress, cut.progress);
+  }
   // An element without a group ends the first step, after its earlier rows.
   testing::writeFile(work.path / "U01.unf", motion);
   selection.selectedElements = {1, 3};

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +45,8 @@ bool isFile(const std::string& path) {
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -104,6 +106,29 @@ int64_t fileSize(const InputFile& file) {
   return static_cast<int64_t>(info.st_size);
 }
 
+Status mapView(const InputFile& file, uint64_t offset, std::size_t length, MappedView& view) {
+  unmapView(view);
+  const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t start = offset - offset % page;
+  const std::size_t span = length + static_cast<std::size_t>(offset - start);
+  void* base = mmap(nullptr, span, PROT_READ, MAP_SHARED, static_cast<int>(file.handle),
+                    static_cast<off_t>(start));
+  if (base == MAP_FAILED) return Error{lastSystemError(), 1};
+  view.base = base;
+  view.baseLength = span;
+  view.bytes = static_cast<const unsigned char*>(base) + (offset - start);
+  view.offset = offset;
+  view.length = length;
+  return {};
+}
+
+void unmapView(MappedView& view) {
+  if (view.base != nullptr) munmap(view.base, view.baseLength);
+  view.base = nullptr;
+  view.bytes = nullptr;
+  view.length = 0;
+}
+
 void closeInput(InputFile& file) {
   if (file.handle >= 0) close(static_cast<int>(file.handle));
   file.handle = -1;
@@ -134,6 +159,8 @@ Status closeOutput(OutputFile& file) {
   return {};
 }
 
-std::string lastSystemError() { return std::strerror(errno); }
+std::string lastSystemError() {
+  return std::strerror(errno);
+}
 
 }  // namespace tav

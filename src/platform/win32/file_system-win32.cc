@@ -152,6 +152,36 @@ int64_t fileSize(const InputFile& file) {
   return static_cast<int64_t>(size.QuadPart);
 }
 
+Status mapView(const InputFile& file, uint64_t offset, std::size_t length, MappedView& view) {
+  unmapView(view);
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  const uint64_t granularity = system.dwAllocationGranularity;
+  const uint64_t start = offset - offset % granularity;
+  const std::size_t span = length + static_cast<std::size_t>(offset - start);
+  const HANDLE mapping =
+      CreateFileMappingW(handleOf(file.handle), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return Error{lastSystemError(), 1};
+  void* base = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(start >> 32),
+                             static_cast<DWORD>(start & 0xFFFFFFFFu), span);
+  // The view keeps the mapping object alive; its handle is not needed any more.
+  CloseHandle(mapping);
+  if (base == nullptr) return Error{lastSystemError(), 1};
+  view.base = base;
+  view.baseLength = span;
+  view.bytes = static_cast<const unsigned char*>(base) + (offset - start);
+  view.offset = offset;
+  view.length = length;
+  return {};
+}
+
+void unmapView(MappedView& view) {
+  if (view.base != nullptr) UnmapViewOfFile(view.base);
+  view.base = nullptr;
+  view.bytes = nullptr;
+  view.length = 0;
+}
+
 void closeInput(InputFile& file) {
   if (!isNoHandle(file.handle)) CloseHandle(handleOf(file.handle));
   file.handle = -1;
