@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds tav and the benchmarks (Release), times the number formatting kernels, then runs the
-# whole-run benchmark: tav batch runs against the benchmark's own baseline on a work directory of
-# about 2 GB of result files. The work directories go to $TAV_BENCH_DIR (default /tmp/tav-bench)
-# and are written once, then reused. Extra arguments go to whole_run (see whole_run --help).
+# whole-run benchmark twice, reading the result files in blocks and through mapped windows: tav
+# batch runs against the benchmark's own baseline on a work directory of about 2 GB of results.
+# The work directories go to $TAV_BENCH_DIR (default /tmp/tav-bench) and are written once, then
+# reused. Extra arguments go to whole_run (see whole_run --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,6 +15,9 @@ cmake --build "$build" -j2 --target tav make_workdir format_kernels whole_run
 echo
 echo "== Formatting kernels: one value per iteration"
 "$build/bench/format_kernels" --benchmark_min_time=0.5
-echo
-echo "== Whole run"
-"$build/bench/whole_run" --repeat "${TAV_BENCH_REPEAT:-3}" "$@"
+# Both ways of reading the result files, each against its own baseline runs.
+for read in blocks mapped; do
+  echo
+  echo "== Whole run, tav --read $read"
+  "$build/bench/whole_run" --repeat "${TAV_BENCH_REPEAT:-3}" --read "$read" "$@"
+done

@@ -300,12 +300,27 @@ std::string formatReal(float x, FieldKind kind) {
   return field;
 }
 
+// Written from the right, a character at a time: the fields are a few characters wide, and
+// the report writes several per row.
 std::size_t formatIntTo(char* out, int32_t n, int w) {
   if (w <= 0) return 0;
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, n);
   const auto width = static_cast<std::size_t>(w);
-  rightAlign(out, width, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  char digits[12];
+  char* first = digits + sizeof digits;
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 0) *--first = '-';
+  const auto length = static_cast<std::size_t>(digits + sizeof digits - first);
+  if (length > width) {
+    std::memset(out, '*', width);
+    return width;
+  }
+  std::size_t at = 0;
+  for (; at < width - length; ++at) out[at] = ' ';
+  for (std::size_t i = 0; i < length; ++i) out[at + i] = first[i];
   return width;
 }
 
