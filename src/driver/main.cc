@@ -8,6 +8,7 @@
 
 #include "driver/batch.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     writeOut(stdout, tav::batchUsage());
     return 0;
   }
+  if (options->reading == tav::ResultReading::mapped) tav::endRunWhenAMappedFileShrinks();
   if (options->version) {
     writeOut(stdout, "tav " TAV_VERSION "\n");
     return 0;

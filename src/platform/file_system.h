@@ -78,6 +78,11 @@ Status mapView(const InputFile& file, uint64_t offset, std::size_t length, Mappe
 /// Unmaps the view, if it holds a mapping.
 void unmapView(MappedView& view);
 
+/// From now on, a mapped file that another program shortens under the run ends the process
+/// with a message and exit status 1 instead of a crash. Called once, by the program, before it
+/// maps result files.
+void endRunWhenAMappedFileShrinks();
+
 inline MappedView& MappedView::operator=(MappedView&& other) noexcept {
   if (this != &other) {
     unmapView(*this);

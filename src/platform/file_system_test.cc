@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "work_dir_fixture.h"
 
 namespace tav {
@@ -34,6 +37,31 @@ TEST(IsSameFile, SeesThroughLinksAndSpellings) {
   EXPECT_TRUE(isSameFile(model, (dir.path / "hard").string()));
   EXPECT_TRUE(isSameFile(model, (dir.path / "." / "comdin.dat").string()));
   EXPECT_FALSE(isSameFile(model, (dir.path / "missing").string()));
+}
+
+// A view shows the file's bytes from any offset; a mapped file that another program shortens
+// under the run ends it with a message and status 1, not a crash.
+TEST(MapView, ShowsTheBytesAndEndsTheRunWhenTheFileShrinks) {
+  TempDir dir;
+  const auto path = dir.path / "el.unf";
+  std::string bytes(3 * 65536, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 253);
+  writeFile(path, bytes);
+  auto file = openInput(path.string());
+  ASSERT_TRUE(file);
+  MappedView view;
+  ASSERT_TRUE(mapView(*file, 65536 + 10, 2 * 65536 - 10, view).ok());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.bytes), view.length),
+            bytes.substr(65536 + 10));
+  std::filesystem::resize_file(path, 100);
+  EXPECT_EXIT(
+      {
+        endRunWhenAMappedFileShrinks();
+        const volatile unsigned char* beyond = view.bytes + 65536;
+        static_cast<void>(*beyond);
+      },
+      ::testing::ExitedWithCode(1), "became shorter while it was being read");
+  closeInput(*file);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +128,27 @@ void unmapView(MappedView& view) {
   view.base = nullptr;
   view.bytes = nullptr;
   view.length = 0;
+}
+
+namespace {
+
+// Reading a mapped page that no longer exists raises SIGBUS; only async-signal-safe calls here.
+void mappedFileShrank(int) {
+  static constexpr char kMessage[] =
+      "tav: a result file became shorter while it was being read (another program changed "
+      "it); the report is incomplete\n";
+  const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  static_cast<void>(written);
+  _exit(1);
+}
+
+}  // namespace
+
+void endRunWhenAMappedFileShrinks() {
+  struct sigaction action {};
+  action.sa_handler = mappedFileShrank;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, nullptr);
 }
 
 void closeInput(InputFile& file) {

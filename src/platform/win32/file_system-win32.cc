@@ -182,6 +182,9 @@ void unmapView(MappedView& view) {
   view.length = 0;
 }
 
+// A file with a mapped view cannot be shortened on Windows: there is nothing to guard against.
+void endRunWhenAMappedFileShrinks() {}
+
 void closeInput(InputFile& file) {
   if (!isNoHandle(file.handle)) CloseHandle(handleOf(file.handle));
   file.handle = -1;
