@@ -78,6 +78,17 @@ Status mapView(const InputFile& file, uint64_t offset, std::size_t length, Mappe
 /// Unmaps the view, if it holds a mapping.
 void unmapView(MappedView& view);
 
+/// Gives the view a mapping the system made of `span` bytes from the aligned offset `start`, for
+/// the bytes from `offset`.
+inline void holdMapping(MappedView& view, void* base, std::size_t span, uint64_t start,
+                        uint64_t offset) {
+  view.base = base;
+  view.baseLength = span;
+  view.bytes = static_cast<const unsigned char*>(base) + (offset - start);
+  view.offset = offset;
+  view.length = span - static_cast<std::size_t>(offset - start);
+}
+
 /// From now on, a mapped file that another program shortens under the run ends the process
 /// with a message and exit status 1 instead of a crash. Called once, by the program, before it
 /// maps result files.

@@ -115,11 +115,7 @@ Status mapView(const InputFile& file, uint64_t offset, std::size_t length, Mappe
   void* base = mmap(nullptr, span, PROT_READ, MAP_SHARED, static_cast<int>(file.handle),
                     static_cast<off_t>(start));
   if (base == MAP_FAILED) return Error{lastSystemError(), 1};
-  view.base = base;
-  view.baseLength = span;
-  view.bytes = static_cast<const unsigned char*>(base) + (offset - start);
-  view.offset = offset;
-  view.length = length;
+  holdMapping(view, base, span, start, offset);
   return {};
 }
 

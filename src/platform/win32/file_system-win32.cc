@@ -167,11 +167,7 @@ Status mapView(const InputFile& file, uint64_t offset, std::size_t length, Mappe
   // The view keeps the mapping object alive; its handle is not needed any more.
   CloseHandle(mapping);
   if (base == nullptr) return Error{lastSystemError(), 1};
-  view.base = base;
-  view.baseLength = span;
-  view.bytes = static_cast<const unsigned char*>(base) + (offset - start);
-  view.offset = offset;
-  view.length = length;
+  holdMapping(view, base, span, start, offset);
   return {};
 }
 
