@@ -59,13 +59,11 @@ constexpr double kTieMargin = 1e-6;
 
 // "00" .. "99": the digits are written two at a time.
 constexpr char kDigitPairs[] =
-    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546"
-    "474849"
-    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596"
-    "979899";
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-// Writes the `count` decimal digits of `value` (leading zeros included) ending at digits[count -
-// 1].
+// Writes the `count` decimal digits of `value`, leading zeros included, to digits[0..count).
 void putDigits(char* digits, uint32_t value, int count) {
   while (count >= 2) {
     std::memcpy(digits + count - 2, kDigitPairs + 2 * (value % 100), 2);

@@ -59,8 +59,9 @@ struct ReadPlan {
 ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, int64_t itemsPerStep,
                       const std::vector<int32_t>& items, std::size_t windowBytes = 0);
 
-/// Reads run `run` of `step` into the plan's buffer and sets availableItems; fails only on a read
-/// error of the system (a short file is no error here: the caller stops at the missing record).
+/// Reads run `run` of `step` into the plan's buffer, or finds it in the mapped window, and sets
+/// bytes and availableItems; fails only on a read error of the system (a short file is no error
+/// here: the caller stops at the missing record).
 Status readRun(ReadPlan& plan, std::size_t run, int64_t step);
 
 /// The bytes of item `item` (an index into items) of the run last read.
