@@ -110,7 +110,7 @@ tav::BatchOptions batchOptions(const fs::path& dir) {
 }
 
 // The stages of runBatch after its checks, for a work directory that passed them, with the
-// step loop in chunks of one step on two threads.
+// step loop in chunks of one step on two threads, reading through mapped windows.
 tav::Status runInChunks(const tav::BatchOptions& options, const std::string& reportPath) {
   auto files = tav::findWorkFiles(options.workDir);
   auto model = tav::readModel(files->model, tav::kModelUnit);
@@ -133,8 +133,9 @@ tav::Status runInChunks(const tav::BatchOptions& options, const std::string& rep
     tav::closeReport(*report);
     return results.error();
   }
-  const tav::Status looped = tav::runStepLoop(*model, selection, *window, *results, *report, {},
-                                              tav::StepLoopTuning{2, 1});
+  const tav::Status looped =
+      tav::runStepLoop(*model, selection, *window, *results, *report, {},
+                       tav::StepLoopTuning{2, 1, tav::ResultReading::mapped});
   tav::closeResultFiles(*results);
   const tav::Status closed = tav::closeReport(*report);
   return looped.ok() ? closed : looped;
