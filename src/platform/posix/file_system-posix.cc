@@ -46,8 +46,7 @@ bool isFile(const std::string& path) {
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
+  struct stat first {}, second {};
   if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -177,8 +176,6 @@ Status closeOutput(OutputFile& file) {
   return {};
 }
 
-std::string lastSystemError() {
-  return std::strerror(errno);
-}
+std::string lastSystemError() { return std::strerror(errno); }
 
 }  // namespace tav
