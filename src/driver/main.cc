@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "driver/batch.h"
+#include "driver/run_sequence.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/front_end.h"
 
 namespace {
 
@@ -61,13 +63,7 @@ tav::StepProgress terminalProgress() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.empty()) {
-    writeOut(stderr,
-             "tav: the interactive run is not available on this platform yet; use the batch "
-             "command.\n\n" +
-                 tav::batchUsage());
-    return 2;
-  }
+  if (arguments.empty()) return tav::runWithFrontEnd(tav::runInteractive);
   auto options = tav::parseBatchArguments(arguments);
   if (!options) {
     writeOut(stderr, options.error().message + "\n");
