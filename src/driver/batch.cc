@@ -202,7 +202,8 @@ std::string batchUsage() {
          "--read mapped reads the result files through windows mapped into memory instead\n"
          "of positioned reads (blocks, the default); it is faster on some machines.\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
-         "selection, 3 an element that belongs to no element group.\n";
+         "selection, 3 an element that belongs to no element group, 4 report written but\n"
+         "console lines lost, 130 interrupted (Ctrl+C), 143 terminated.\n";
 }
 
 Status runBatch(const BatchOptions& options, const Platform& console,
@@ -233,7 +234,9 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!window) return window.error();
 
   echoSelection(*selection, *model, texts, console);
-  Status written = writeReport(*model, *selection, texts, *window, *files, reportPath, progress,
+  StepProgress hooks = progress;
+  hooks.interrupted = console.interruption;
+  Status written = writeReport(*model, *selection, texts, *window, *files, reportPath, hooks,
                                StepLoopTuning{.reading = options.reading});
   if (!written.ok()) return written;
   writeClosingLines(console, reportPath, model->isRomanian);

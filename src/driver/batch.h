@@ -39,7 +39,8 @@ Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::strin
 /// The usage text of --help.
 std::string batchUsage();
 
-/// Runs a batch: console lines go to `console`, progress to `progress`.
+/// Runs a batch: console lines go to `console`, progress to `progress`; the loop stops when
+/// `console.interruption` tells of an interrupt.
 Status runBatch(const BatchOptions& options, const Platform& console, const StepProgress& progress);
 
 }  // namespace tav

@@ -20,7 +20,7 @@ namespace {
 // Every Cancel and every end before the report ends the run silently with this status.
 constexpr int kOrderlyEnd = 0;
 
-// The file layer's reports and the refusals before the report go to standard error.
+// Every line that says why the run ends before its closing lines goes to standard error.
 int stopWithError(const Platform& platform, const Error& error) {
   platform.errorLine(error.message);
   return error.exitStatus;
@@ -77,13 +77,7 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Platf
   Status written = writeReport(*model, selection, texts, *window, *files, reportPath,
                                progressMonitorHooks(monitor, *model, platform));
   closeProgressMonitor(monitor);  // the loop leaves it open when it stops early
-  if (!written.ok()) {
-    if (written.error.exitStatus != kUndefinedElementStatus) {
-      return stopWithError(platform, written.error);
-    }
-    platform.writeLine(written.error.message);
-    return kUndefinedElementStatus;
-  }
+  if (!written.ok()) return stopWithError(platform, written.error);
   writeClosingLines(platform, reportFile, model->isRomanian);
   platform.writeLine("");
   platform.writeLine(kPressAnyKey);
@@ -113,6 +107,7 @@ StepProgress progressMonitorHooks(ProgressMonitor& monitor, const ModelData& mod
   };
   progress.step = [&monitor](int32_t reachedStep) { reportProgress(monitor, reachedStep); };
   progress.close = [&monitor] { closeProgressMonitor(monitor); };
+  progress.interrupted = platform.interruption;
   return progress;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "model/file_errors.h"
@@ -32,6 +33,24 @@ Error undefinedElement(int32_t element) {
   line += formatInt(element, 12);
   line += kUndefinedElement2;
   return Error{line, kUndefinedElementStatus};
+}
+
+// Before `nextStep`, the loop stops if the user interrupted the run; the message says which
+// steps the report holds, so that it cannot pass for a complete one.
+Status interruption(const StepProgress& progress, const StepWindow& window, int64_t nextStep) {
+  const int status = progress.interrupted ? progress.interrupted() : 0;
+  if (status == 0) return {};
+  const std::string asked = "of the window " + std::to_string(window.firstStep) + " to " +
+                            std::to_string(window.lastStep);
+  const std::string held = nextStep == window.firstStep
+                               ? "no step " + asked
+                               : "steps " + std::to_string(window.firstStep) + " to " +
+                                     std::to_string(nextStep - 1) + " " + asked;
+  return Error{"tav: the run was interrupted; the report holds " + held, status};
+}
+
+Error noMemoryForSteps() {
+  return outOfMemory("for the steps of the report");
 }
 
 // Everything one step needs, prepared once.
@@ -141,6 +160,8 @@ Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
                          std::size_t windowBytes) {
   StepContext context = makeContext(model, tables, selection, files, windowBytes);
   for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
+    Status stop = interruption(progress, window, step);
+    if (!stop.ok()) return stop;
     Status status = writeStep(context, step, report);
     if (!status.ok()) return status;
     if (progress.step) progress.step(static_cast<int32_t>(step + 1));
@@ -178,20 +199,50 @@ Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
     chunk.firstStep = window.firstStep + index * perChunk;
     chunk.stepsDone = 0;
     const int64_t end = std::min<int64_t>(chunk.firstStep + perChunk, int64_t{window.lastStep} + 1);
-    for (int64_t step = chunk.firstStep; step < end && chunk.status.ok(); ++step) {
-      chunk.status = writeStep(contexts[static_cast<std::size_t>(worker)], step, chunk.text);
-      if (chunk.status.ok()) ++chunk.stepsDone;
+    try {
+      for (int64_t step = chunk.firstStep; step < end && chunk.status.ok(); ++step) {
+        chunk.status = writeStep(contexts[static_cast<std::size_t>(worker)], step, chunk.text);
+        if (chunk.status.ok()) ++chunk.stepsDone;
+      }
+    } catch (const std::bad_alloc&) {
+      chunk.status = noMemoryForSteps();
     }
   };
-  auto consume = [&](int64_t index) {
+  auto consume = [&](int64_t index) -> Status {
     const StepChunk& chunk = chunks[static_cast<std::size_t>(index % slots)];
-    appendBlock(report, chunk.text.buffer.data(), chunk.text.used);
+    Status stop = interruption(progress, window, chunk.firstStep);
+    if (!stop.ok()) return stop;
+    try {
+      appendBlock(report, chunk.text.buffer.data(), chunk.text.used);
+    } catch (const std::bad_alloc&) {
+      return noMemoryForSteps();
+    }
     for (int64_t done = 0; done < chunk.stepsDone && progress.step; ++done) {
       progress.step(static_cast<int32_t>(chunk.firstStep + done + 1));
     }
     return chunk.status.ok() ? report.status : chunk.status;
   };
   return runOrderedPipeline(workers, chunkCount, slots, produce, consume);
+}
+
+Status writeSteps(const ModelData& model, const Selection& selection, const StepWindow& window,
+                  const ResultFiles& files, ReportFile& report, const StepProgress& progress,
+                  const StepLoopTuning& tuning) {
+  const StepTables tables = prepareStepTables(model);
+  const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
+  const int64_t perChunk =
+      tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection);
+  const int workers = chooseWorkers(tuning, selection, stepCount);
+  if (progress.open) progress.open(window.firstStep, window.lastStep);
+  const bool parallel = workers >= 2 && stepCount >= 2 * perChunk;
+  const std::size_t windowBytes = windowBytesFor(tuning.reading, parallel ? workers : 1);
+  Status status = parallel ? writeStepsInParallel(model, tables, selection, window, files, report,
+                                                  progress, workers, perChunk, windowBytes)
+                           : writeStepsInOrder(model, tables, selection, window, files, report,
+                                               progress, windowBytes);
+  if (!status.ok()) return status;
+  if (progress.close) progress.close();
+  return report.status;
 }
 
 }  // namespace
@@ -259,21 +310,11 @@ int32_t slopeNumber(const ModelData& model, int group, const ElementResultRecord
 Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
                    const ResultFiles& files, ReportFile& report, const StepProgress& progress,
                    const StepLoopTuning& tuning) {
-  const StepTables tables = prepareStepTables(model);
-  const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
-  const int64_t perChunk =
-      tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection);
-  const int workers = chooseWorkers(tuning, selection, stepCount);
-  if (progress.open) progress.open(window.firstStep, window.lastStep);
-  const bool parallel = workers >= 2 && stepCount >= 2 * perChunk;
-  const std::size_t windowBytes = windowBytesFor(tuning.reading, parallel ? workers : 1);
-  Status status = parallel ? writeStepsInParallel(model, tables, selection, window, files, report,
-                                                  progress, workers, perChunk, windowBytes)
-                           : writeStepsInOrder(model, tables, selection, window, files, report,
-                                               progress, windowBytes);
-  if (!status.ok()) return status;
-  if (progress.close) progress.close();
-  return report.status;
+  try {
+    return writeSteps(model, selection, window, files, report, progress, tuning);
+  } catch (const std::bad_alloc&) {
+    return noMemoryForSteps();
+  }
 }
 
 }  // namespace tav
