@@ -1,7 +1,8 @@
 #include "results/read_ahead.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "results/record_layout.h"
 
 namespace tav {
 
@@ -61,11 +62,9 @@ std::vector<FileRange> rangesToPrefetch(ReadAhead& ahead, int64_t step, uint64_t
   const int64_t first = std::max(step, ahead.askedThrough + 1);
   const int64_t last = std::min(ahead.lastStep, step + ahead.stepsAhead);
   ahead.askedThrough = last;
-  const uint64_t largestStep =
-      ahead.blockLength == 0 ? 0 : std::numeric_limits<uint64_t>::max() / 2 / ahead.blockLength;
   for (int64_t s = first; s <= last; ++s) {
-    if (static_cast<uint64_t>(s) > largestStep) break;
-    const uint64_t block = static_cast<uint64_t>(s) * ahead.blockLength;
+    uint64_t block = 0;
+    if (!stepBlockOffset(ahead.blockLength, 1, s, block)) break;
     for (const FileRange& range : ahead.inStep) {
       const uint64_t offset = block + range.offset;
       if (offset >= fileSize) return ranges;
