@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/text_util.h"
 #include "platform/case_match.h"
 #include "platform/file_system.h"
 
@@ -52,16 +53,6 @@ bool isSameFile(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-static bool equalIgnoringCase(const std::string& a, const char* b) {
-  const std::size_t length = std::strlen(b);
-  if (a.size() != length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
                                                       const std::string& name) {
   const std::string exact = joinPath(dir, name);
@@ -70,7 +61,7 @@ Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
   if (stream == nullptr) return std::optional<std::string>();
   std::vector<std::string> matches;
   while (const dirent* entry = readdir(stream)) {
-    if (equalIgnoringCase(name, entry->d_name)) matches.emplace_back(entry->d_name);
+    if (equalIgnoringAsciiCase(name, entry->d_name)) matches.emplace_back(entry->d_name);
   }
   closedir(stream);
   return pickCaseMatch(dir, name, std::move(matches));
@@ -105,6 +96,53 @@ int64_t fileSize(const InputFile& file) {
   struct stat info {};
   if (fstat(static_cast<int>(file.handle), &info) != 0) return -1;
   return static_cast<int64_t>(info.st_size);
+}
+
+namespace {
+
+// Which pages of [start, start + length) of the file are in the system's cache, one flag per
+// page; empty when that cannot be told.
+std::vector<unsigned char> residentPages(int fd, uint64_t start, std::size_t length,
+                                         uint64_t page) {
+  std::vector<unsigned char> resident;
+  void* base = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
+  if (base == MAP_FAILED) return resident;
+  resident.resize((length + page - 1) / page);
+  if (mincore(base, length, resident.data()) != 0) resident.clear();
+  munmap(base, length);
+  return resident;
+}
+
+}  // namespace
+
+// Pages already in the cache are not asked for again: on files that are in memory, asking costs
+// more than the reads it would save.
+void prefetchRanges(const InputFile& file, const std::vector<FileRange>& ranges) {
+#if defined(POSIX_FADV_WILLNEED)
+  if (ranges.empty()) return;
+  const int fd = static_cast<int>(file.handle);
+  const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t start = ranges.front().offset - ranges.front().offset % page;
+  const uint64_t end = ranges.back().offset + ranges.back().length;
+  if (end <= start) return;
+  const std::vector<unsigned char> resident =
+      residentPages(fd, start, static_cast<std::size_t>(end - start), page);
+  for (const FileRange& range : ranges) {
+    bool missing = resident.empty();
+    for (uint64_t p = (range.offset - start) / page;
+         !missing && p <= (range.offset + range.length - 1 - start) / page; ++p) {
+      missing = (resident[p] & 1) == 0;
+    }
+    // The system queues the reads and returns; a refused hint costs nothing but the call.
+    if (missing) {
+      posix_fadvise(fd, static_cast<off_t>(range.offset), static_cast<off_t>(range.length),
+                    POSIX_FADV_WILLNEED);
+    }
+  }
+#else
+  static_cast<void>(file);
+  static_cast<void>(ranges);
+#endif
 }
 
 Status mapView(const InputFile& file, uint64_t offset, std::size_t length, MappedView& view) {
