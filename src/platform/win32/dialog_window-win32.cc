@@ -1,13 +1,12 @@
 #include "platform/win32/dialog_window-win32.h"
 
-// windows.h first: the headers of the common controls and dialogs build on it.
+// The own header brings windows.h, on which the common controls' header builds.
 #include <commctrl.h>
 
 #include <algorithm>
 #include <iterator>
 
 #include "platform/win32/dialog_template-win32.h"
-#include "platform/win32/wide_text-win32.h"
 
 namespace tav {
 

@@ -2,9 +2,12 @@
 // boxes, and the dialog facility's records shown by the dialog manager. Texts cross to the wide
 // Windows calls as UTF-8, so work directories with any characters work whatever the code page.
 
-// windows.h first: the headers of the common controls and dialogs build on it.
+// clang-format off: windows.h first, the headers of the common controls and dialogs build on it.
 #include <commctrl.h>
 #include <commdlg.h>
+
+#include "platform/win32/wide_text-win32.h"
+// clang-format on
 
 #include <cstdio>
 
@@ -12,7 +15,6 @@
 #include "platform/file_system.h"
 #include "platform/front_end.h"
 #include "platform/win32/dialog_window-win32.h"
-#include "platform/win32/wide_text-win32.h"
 
 namespace tav {
 
