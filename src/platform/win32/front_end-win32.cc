@@ -2,11 +2,11 @@
 // boxes, and the dialog facility's records shown by the dialog manager. Texts cross to the wide
 // Windows calls as UTF-8, so work directories with any characters work whatever the code page.
 
-// clang-format off: windows.h first, the headers of the common controls and dialogs build on it.
+// windows.h first: the headers of the common controls and dialogs build on it.
+// clang-format off
+#include "platform/win32/wide_text-win32.h"
 #include <commctrl.h>
 #include <commdlg.h>
-
-#include "platform/win32/wide_text-win32.h"
 // clang-format on
 
 #include <cstdio>
