@@ -4,6 +4,7 @@
 
 #include "model/text_util.h"
 #include "model/texts.h"
+#include "model/utf8_path.h"
 #include "platform/file_system.h"
 
 namespace tav {
@@ -14,12 +15,12 @@ constexpr std::string_view kRequiredFileNames[] = {"comdin.dat", "U01.unf", "U2.
 
 // The folder of a full path, with its trailing separator.
 std::string folderOf(const std::string& path) {
-  return std::filesystem::path(path).remove_filename().string();
+  return utf8PathText(utf8Path(path).remove_filename());
 }
 
 // A directory given relative to the directory that was current when it was chosen.
 std::string fullDirectory(const std::string& current, const std::string& directory) {
-  return (std::filesystem::path(current) / directory).string();
+  return utf8PathText(utf8Path(current) / utf8Path(directory));
 }
 
 }  // namespace

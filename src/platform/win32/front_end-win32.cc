@@ -35,8 +35,12 @@ std::wstring filterText(const std::vector<FileFilter>& filters) {
 }
 
 FileChoice chooseFile(const FileRequest& request) {
+  // Without a folder of its own the dialog would open where an earlier run left it; it opens in
+  // the current directory, the work directory once that is chosen, instead.
+  const std::string current = absolutePath(".");
   const std::wstring filter = filterText(request.filters);
-  const std::wstring initialFolder = wideText(request.initialFolder);
+  const std::wstring initialFolder =
+      wideText(request.initialFolder.empty() ? current : request.initialFolder);
   const std::wstring title = wideText(request.title);
   const std::wstring extension = wideText(request.defaultExtension);
   std::wstring name = wideText(request.fileName);
@@ -49,13 +53,12 @@ FileChoice chooseFile(const FileRequest& request) {
   dialog.nFilterIndex = static_cast<DWORD>(request.filterIndex);
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = static_cast<DWORD>(name.size());
-  dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
+  dialog.lpstrInitialDir = initialFolder.c_str();
   dialog.lpstrTitle = title.c_str();
   dialog.Flags = request.pathMustExist ? OFN_PATHMUSTEXIST : 0;
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
 
   // The dialog may move the current directory to the folder it showed; the work directory stays.
-  const std::string current = absolutePath(".");
   const bool accepted = GetOpenFileNameW(&dialog) != 0;
   SetCurrentDirectoryW(wideText(current).c_str());
   if (!accepted) return {};
