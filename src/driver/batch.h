@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/error.h"
+#include "model/model_data.h"
 #include "platform/platform.h"
 #include "results/step_loop.h"
 
@@ -17,7 +18,10 @@ namespace tav {
 /// The command line of a batch run.
 struct BatchOptions {
   std::string workDir;
-  std::string report;
+  std::string report;  ///< "-" writes the report to standard output
+  std::string peaks;
+  std::string csv;
+  std::string plot;
   std::string nodes;
   std::string elements;
   std::string start = "0.0";       ///< the start-time field's text
@@ -31,10 +35,25 @@ struct BatchOptions {
 /// Parses the arguments after the program name; errors have exit status 2.
 Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments);
 
-/// Parses a list such as "5,117" or "1-10,15" of numbers from 1 to `largest` into ascending
-/// numbers without duplicates; `what` names the option in messages.
+/// A range first..last of a number list; a single number is a range with first == last.
+struct NumberRange {
+  int32_t first = 0;
+  int32_t last = 0;
+  bool single = false;  ///< written as one number
+};
+
+/// Parses a list such as "5,117" or "1-10,15" of numbers from 1 to `largest` into its ranges, in
+/// the order given; `what` names the option in messages.
+Expected<std::vector<NumberRange>> parseNumberRanges(std::string_view text, std::string_view what,
+                                                     int32_t largest);
+
+/// Parses a list as parseNumberRanges does into ascending numbers without duplicates.
 Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::string_view what,
                                                int32_t largest);
+
+/// The nodes a --nodes list selects: "all" is every offered node; a range takes the offered
+/// nodes inside it and is refused when it holds none; a single node must be offered.
+Expected<std::vector<int32_t>> selectNodes(std::string_view text, const ModelData& model);
 
 /// The usage text of --help.
 std::string batchUsage();
