@@ -10,6 +10,7 @@
 
 #include "model/error.h"
 #include "model/model_data.h"
+#include "model/selection.h"
 #include "platform/platform.h"
 #include "results/step_loop.h"
 
@@ -24,15 +25,16 @@ struct BatchOptions {
   std::string plot;
   std::string nodes;
   std::string elements;
-  std::string start = "0.0";       ///< the start-time field's text
-  std::optional<std::string> end;  ///< the end-time field's text; TT's text when absent
+  std::optional<std::string> start;  ///< --start: 0 when absent or blank
+  std::optional<std::string> end;    ///< --end: TT itself when absent or blank
   std::optional<std::string> language;
   ResultReading reading = ResultReading::blocks;  ///< --read: how the result files are read
   bool help = false;
   bool version = false;
 };
 
-/// Parses the arguments after the program name; errors have exit status 2.
+/// Parses the arguments after the program name; errors have exit status 2. An option given
+/// twice is refused; trailing blanks of the report name are dropped.
 Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments);
 
 /// A range first..last of a number list; a single number is a range with first == last.
@@ -54,6 +56,10 @@ Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::strin
 /// The nodes a --nodes list selects: "all" is every offered node; a range takes the offered
 /// nodes inside it and is refused when it holds none; a single node must be offered.
 Expected<std::vector<int32_t>> selectNodes(std::string_view text, const ModelData& model);
+
+/// The selection the options make for a model: the lists checked against the model, and the
+/// times read whole (a text that is not wholly a number is refused with exit status 2).
+Expected<Selection> batchSelection(const BatchOptions& options, const ModelData& model);
 
 /// The usage text of --help.
 std::string batchUsage();
