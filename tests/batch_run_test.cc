@@ -355,6 +355,17 @@ TEST(BatchRun, EndsAtTheFirstMissingRecordKeepingEveryLineBeforeIt) {
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 }
 
+// A window far longer than the files writes the steps that exist, as any window past their end.
+TEST(BatchRun, WritesTheStepsThatExistOfAVeryLongWindow) {
+  SmallFrame frame;
+  frame.model.TT = "1E9";
+  frame.write();
+  const ProcessResult result = frame.run({"--nodes", "2"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err.rfind("end-of-file during read, unit 1, file ", 0), 0u) << result.err;
+  EXPECT_NE(frame.report().find("Step 10  MOMENT 1. (sec)"), std::string::npos);
+}
+
 TEST(BatchRun, NamesTheFirstMissingInputFile) {
   SmallFrame frame;
   std::filesystem::remove(frame.work.path / "el.unf");

@@ -34,7 +34,7 @@ struct Reader {
 };
 
 std::string whereSuffix(const Reader& r) {
-  return ", unit " + std::to_string(r.unit) + ", file " + r.fileName;
+  return unitAndFile(r.unit, r.fileName);
 }
 
 Error endOfFile(const Reader& r) {

@@ -16,7 +16,6 @@ namespace tav {
 
 namespace {
 
-constexpr int32_t kLastAddressableStep = std::numeric_limits<int32_t>::max() - 1;
 // More threads than this gain nothing: the report is written by one.
 constexpr int kMaxWorkers = 8;
 
@@ -156,14 +155,19 @@ bool wantsValues(const StepOutputs& outputs) {
 }
 
 // About the bytes of text and values one step produces.
-int64_t bytesPerStep(const Selection& selection, const StepOutputs& outputs) {
+int64_t bytesPerStep(const Selection& selection, bool report, bool table, bool values) {
   const auto nodes = static_cast<int64_t>(selection.selectedNodes.size());
   const auto elements = static_cast<int64_t>(selection.selectedElements.size());
   int64_t bytes = 100;
-  if (outputs.report != nullptr) bytes += nodes * 160 + elements * 40;
-  if (outputs.table != nullptr) bytes += nodes * 9 * 40 + elements * 3 * 40;
-  if (wantsValues(outputs)) bytes += nodes * 40 + elements * 12;
+  if (report) bytes += nodes * 160 + elements * 40;
+  if (table) bytes += nodes * 9 * 40 + elements * 3 * 40;
+  if (values) bytes += nodes * 40 + elements * 12;
   return bytes;
+}
+
+int64_t bytesPerStep(const Selection& selection, const StepOutputs& outputs) {
+  return bytesPerStep(selection, outputs.report != nullptr, outputs.table != nullptr,
+                      wantsValues(outputs));
 }
 
 // Steps per chunk of parallel work: about half a megabyte of text.
@@ -174,11 +178,23 @@ int64_t stepsPerChunk(const Selection& selection, const StepOutputs& outputs) {
 // Below this much text, threads cost more than they save.
 constexpr int64_t kParallelReportBytes = int64_t{16} << 20;
 
+// stepCount x bytes per step can pass 64 bits: compare with a quotient instead.
+bool worthThreads(int64_t stepCount, int64_t bytesPerStep) {
+  return stepCount > (kParallelReportBytes - 1) / bytesPerStep;
+}
+
 int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection,
                   const StepOutputs& outputs, int64_t stepCount) {
   if (tuning.workers > 0) return tuning.workers;
-  if (stepCount * bytesPerStep(selection, outputs) < kParallelReportBytes) return 1;
+  if (!worthThreads(stepCount, bytesPerStep(selection, outputs))) return 1;
   return std::min(usableProcessorCount(), kMaxWorkers);
+}
+
+Error passesLastStep(const ModelData& model, const StepWindow& window) {
+  return Error{"the time window goes on past step " + std::to_string(window.lastStep) +
+                   ", the largest step number (DT = " + numberTextOf(model.DT) +
+                   "); the report ends there",
+               1};
 }
 
 // Hands a step's values (complete, or as far as the step got) to the outputs beyond the report.
@@ -285,13 +301,13 @@ double nearestInteger(float value) {
 
 Status checkModelForSteps(const ModelData& model, const std::string& modelFile) {
   if (!(model.DT > 0.0f) || !std::isfinite(model.DT)) {
-    return Error{"the time step DT = " + numberTextOf(model.DT) +
-                     " is not a positive number, unit 3, file " + modelFile,
+    return Error{"the time step DT = " + numberTextOf(model.DT) + " is not a positive number" +
+                     unitAndFile(kModelUnit, modelFile),
                  1};
   }
   if (model.dofPerNode != 2 && model.dofPerNode != 3) {
     return Error{"the number of components per node K = " + std::to_string(model.dofPerNode) +
-                     " is neither 2 nor 3, unit 3, file " + modelFile,
+                     " is neither 2 nor 3" + unitAndFile(kModelUnit, modelFile),
                  1};
   }
   return {};
@@ -301,28 +317,32 @@ Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selecti
   const float dt = model.DT;
   const double first = nearestInteger(selection.tStart / dt);
   const float limit = dt * 0.5f + selection.tEnd;
-  auto tooFar = [&](double step) {
-    return Error{"the time window reaches step " + numberTextOf(static_cast<float>(step)) +
+  if (!(first >= -kLastAddressableStep && first <= kLastAddressableStep)) {
+    return Error{"the time window starts at step " + numberTextOf(static_cast<float>(first)) +
                      ", beyond the largest step number " + std::to_string(kLastAddressableStep) +
                      " (DT = " + numberTextOf(dt) + ")",
                  1};
-  };
-  if (!(first >= -kLastAddressableStep && first <= kLastAddressableStep)) return tooFar(first);
+  }
   StepWindow window;
   window.firstStep = static_cast<int32_t>(first);
   window.lastStep = window.firstStep - 1;
-  if (stepTime(window.firstStep, dt) > limit) return window;
+  if (!(stepTime(window.firstStep, dt) <= limit)) return window;
+  // The estimate in double precision is within a few hundred steps of the single-precision rule
+  // (single-precision step numbers above 2^24 are rounded); past the largest step number it is
+  // only known that the window passes it.
   const double estimate = std::floor(static_cast<double>(limit) / static_cast<double>(dt));
-  if (!(estimate < kLastAddressableStep - 2.0)) return tooFar(estimate);
-  // The estimate in double precision is within a few steps of the single-precision rule.
-  int64_t last = std::max<int64_t>(window.firstStep, static_cast<int64_t>(estimate) - 2);
+  double near = estimate - 2.0;
+  if (!(near <= kLastAddressableStep)) near = kLastAddressableStep;
+  int64_t last = std::max<int64_t>(window.firstStep, static_cast<int64_t>(near));
   while (last > window.firstStep && stepTime(last, dt) > limit) --last;
-  while (stepTime(last + 1, dt) <= limit) {
-    if (last + 1 > kLastAddressableStep) return tooFar(static_cast<double>(last + 1));
-    ++last;
-  }
-  window.lastStep = static_cast<int32_t>(last);
+  while (last <= kLastAddressableStep && stepTime(last + 1, dt) <= limit) ++last;
+  window.passesLastStep = last > kLastAddressableStep;
+  window.lastStep = static_cast<int32_t>(std::min<int64_t>(last, kLastAddressableStep));
   return window;
+}
+
+bool reportWorthThreads(int64_t stepCount, const Selection& selection) {
+  return worthThreads(stepCount, bytesPerStep(selection, true, false, false));
 }
 
 int elementGroup(const ModelData& model, int32_t element) {
@@ -355,9 +375,11 @@ Status runSteps(const ModelData& model, const Selection& selection, const StepWi
                            : writeStepsInOrder(model, tables, selection, window, files, outputs,
                                                progress, windowBytes);
   if (!status.ok()) return status;
-  if (progress.close) progress.close();
   if (outputs.report != nullptr && !outputs.report->status.ok()) return outputs.report->status;
-  return outputs.table != nullptr ? outputs.table->status : Status{};
+  if (outputs.table != nullptr && !outputs.table->status.ok()) return outputs.table->status;
+  if (window.passesLastStep) return passesLastStep(model, window);
+  if (progress.close) progress.close();
+  return {};
 }
 
 Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
