@@ -218,6 +218,12 @@ Expected<OutputFile> createOutput(const std::string& path) {
   return OutputFile{fd, path};
 }
 
+Expected<OutputFile> openStandardOutput() {
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return Error{lastSystemError(), 1};
+  return OutputFile{fd, "standard output"};
+}
+
 Status writeAll(OutputFile& file, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = write(static_cast<int>(file.handle), data, size);
