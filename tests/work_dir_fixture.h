@@ -55,6 +55,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 /// The whole content of a file ("" when missing).
 std::string readFile(const std::filesystem::path& path);
 
+/// The text quoted for the shell.
+std::string quoted(const std::string& text);
+
 /// What a run of the tav executable left.
 struct ProcessResult {
   int exitStatus = -1;
