@@ -52,14 +52,17 @@ double outOfRange(std::string_view number) {
   if (first == std::string_view::npos) return 0.0;
   std::size_t point = mantissa.find('.');
   if (point == std::string_view::npos) point = mantissa.size();
-  long magnitude = first < point ? static_cast<long>(point - first)
-                                 : -static_cast<long>(first - point - 1);
+  // 64 bits, never `long`: it has 32 on Windows, where a long exponent would overflow it.
+  int64_t magnitude = first < point ? static_cast<int64_t>(point - first)
+                                    : -static_cast<int64_t>(first - point - 1);
   if (mantissa.size() < number.size()) {
     std::string_view digits = number.substr(mantissa.size() + 1);
     const bool negative = digits[0] == '-';
     if (digits[0] == '-' || digits[0] == '+') digits.remove_prefix(1);
-    long exponent = 0;
-    for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 1L << 30);
+    // Capped far beyond any double's exponent, so that the sum with the mantissa's stays small.
+    constexpr int64_t kExponentCap = int64_t{1} << 40;
+    int64_t exponent = 0;
+    for (char c : digits) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), kExponentCap);
     magnitude += negative ? -exponent : exponent;
   }
   return magnitude > 0 ? HUGE_VAL : 0.0;

@@ -31,6 +31,12 @@ TEST(TimeFromText, TakesTheLongestPrefixThatFormsANumber) {
       {"1e-999", 0.0f},
       {"0.000000000000000000000000000000000000000000000000000000000001e-300", 0.0f},
       {"10.                     ", 10.0f},
+      // Exponents of ten digits and more, beyond a 32-bit integer.
+      {"1e9999999999", infinity},
+      {"-2.5E+12345678901234567890", -infinity},
+      {"1e-9999999999", 0.0f},
+      {"0.0001e-2147483648", 0.0f},
+      {"12345e4294967296", infinity},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(timeFromText(text), value) << text;
   EXPECT_TRUE(std::signbit(timeFromText("-0")));
