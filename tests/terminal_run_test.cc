@@ -42,14 +42,16 @@ bool haveTmux() {
 struct Terminal {
   std::string server;
 
-  Terminal(const fs::path& dir, int columns = 100, int rows = 32) {
+  Terminal(const fs::path& dir, int columns = 100, int rows = 32,
+           const std::string& environment = "") {
     static int sessions = 0;
     server = "tav-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
     // ncurses keeps its tables for the life of the process: no leak report for them.
     // The shell traps Ctrl+C, so that it outlives a tav that the signal ends.
     const std::string run =
         "trap : INT; cd " + quoted(dir.string()) +
-        " && modes=$(stty -g) && ASAN_OPTIONS=detect_leaks=0 " + quoted(TAV_BINARY) +
+        " && modes=$(stty -g) && ASAN_OPTIONS=detect_leaks=0 " + environment + " " +
+        quoted(TAV_BINARY) +
         "; echo EXIT=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo MODES=kept; sleep 600";
     tmux("new-session -d -s run -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
          " " + quoted(run));
@@ -234,6 +236,13 @@ TEST(TerminalRun, WithoutATerminalItPointsToTheBatchCommand) {
   EXPECT_NE(run.err.find("use the batch command instead (tav --help)"), std::string::npos)
       << run.err;
   EXPECT_EQ(run.out, "");
+
+  REQUIRE_TMUX();
+  for (const std::string type : {"TERM=dumb", "TERM=no-such-terminal"}) {
+    Terminal terminal(example.exe, 100, 32, type);
+    ASSERT_TRUE(terminal.waitFor("the interactive run cannot draw its dialogs here")) << type;
+    EXPECT_TRUE(terminal.waitFor("EXIT=2")) << type;
+  }
 }
 
 }  // namespace
