@@ -115,16 +115,12 @@ tav::Status runInChunks(const tav::BatchOptions& options, const std::string& rep
   auto files = tav::findWorkFiles(options.workDir);
   auto model = tav::readModel(files->model, tav::kModelUnit);
   const tav::InfoTexts texts = tav::buildInfoTexts(*model);
-  tav::Selection selection{
-      {10, 12}, {1, 3}, tav::timeFromText(options.start), tav::timeFromText(texts.ttText)};
+  auto selection = tav::batchSelection(options, *model);
+  require(selection.ok(), "the options give a selection again");
   tav::Platform quiet;
   quiet.writeLine = [](std::string_view) {};
-  quiet.messageBox = [](std::string_view, std::string_view) {
-    return tav::MessageBoxAnswer::cancel;
-  };
-  require(tav::checkSelection(selection, *model, quiet) == tav::CheckOutcome::accepted,
-          "the selection passes again");
-  auto window = tav::prepareSteps(*model, selection, *files);
+  require(!tav::checkSelection(*selection, *model, quiet), "the selection passes again");
+  auto window = tav::prepareSteps(*model, *selection, *files);
   auto report = tav::openReport(reportPath);
   require(window.ok() && report.ok(), "the stages before the report pass again");
   tav::writeReportHeader(*report, texts, model->isRomanian);
@@ -134,7 +130,7 @@ tav::Status runInChunks(const tav::BatchOptions& options, const std::string& rep
     return results.error();
   }
   const tav::Status looped =
-      tav::runStepLoop(*model, selection, *window, *results, *report, {},
+      tav::runStepLoop(*model, *selection, *window, *results, *report, {},
                        tav::StepLoopTuning{2, 1, tav::ResultReading::mapped});
   tav::closeResultFiles(*results);
   const tav::Status closed = tav::closeReport(*report);

@@ -225,6 +225,21 @@ TEST(BatchRun, RefusesBadChoicesBeforeWritingAnything) {
       {{"--nodes", "2", "--start", "1.0"}, " tStart must be less than TT (End Time)!\n"},
       {{"--nodes", "2", "--bogus", "1"}, "tav: unknown option '--bogus'"},
       {{"--nodes", "2", "--read", "fast"}, "tav: --read must be blocks or mapped, not 'fast'"},
+      // The command line is read whole: what would silently run as something else is refused.
+      {{"--nodes", "2", "--start", "abc"}, "tav: --start: 'abc' is not a time in seconds"},
+      {{"--nodes", "2", "--end", "0.0x"}, "tav: --end: '0.0x' is not a time in seconds"},
+      {{"--nodes", "2", "--start", "1,5"}, "tav: --start: '1,5' is not a time in seconds"},
+      {{"--nodes", "2", "--end", "0.12 s"}, "tav: --end: '0.12 s' is not a time in seconds"},
+      {{"--nodes", "2", "--start", "1e"}, "tav: --start: '1e' is not a time in seconds"},
+      {{"--nodes", "2", "--start", "0.5", "--end", "0.3"},
+       "tav: the start time 0.5 is after the end time 0.3: the window holds no step"},
+      // After the corrections: the negative start becomes 0, still after the end.
+      {{"--nodes", "2", "--start", "-3", "--end", "-1"},
+       "tav: the start time 0. is after the end time -1.: the window holds no step"},
+      {{"--nodes", "2", "--nodes", "3"}, "tav: option '--nodes' is given twice"},
+      {{"--nodes", "2", "--start=0", "--start", "0"}, "tav: option '--start' is given twice"},
+      {{"--nodes", "2", "--language", "english", "--language=romanian"},
+       "tav: option '--language' is given twice"},
   };
   for (const Case& c : cases) {
     SmallFrame frame;
@@ -249,18 +264,66 @@ TEST(BatchRun, CorrectsANegativeStartAndAnEndBeyondTT) {
   EXPECT_NE(frame.report().find("Step 10  MOMENT 1. (sec)"), std::string::npos);
 }
 
-TEST(BatchRun, ReportsOnlyTheHeaderForAnEmptyWindow) {
+TEST(BatchRun, ReadsTimesWithBlanksAroundThemAndKeepsDefaultsForEmptyTexts) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string firstStep;
+    std::string lastStep;
+  };
+  const Case cases[] = {
+      {{"--start", " 0.5 ", "--end", "\t0.7"}, "Step 5 ", "Step 7 "},
+      {{"--start", "", "--end", " "}, "Step 0 ", "Step 10 "},
+      {{"--start", "0.5", "--end", "0.5"}, "Step 5 ", "Step 5 "},
+      {{"--start", "+.3", "--end", "4E-1"}, "Step 3 ", "Step 4 "},
+  };
+  for (const Case& c : cases) {
+    SmallFrame frame;
+    std::vector<std::string> arguments = {"--nodes", "2"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = frame.run(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::string report = frame.report();
+    const std::size_t first = report.find("\r\nStep ");
+    const std::size_t last = report.rfind("\r\nStep ");
+    ASSERT_NE(first, std::string::npos) << report;
+    EXPECT_EQ(report.substr(first + 2, c.firstStep.size()), c.firstStep);
+    EXPECT_EQ(report.substr(last + 2, c.lastStep.size()), c.lastStep);
+  }
+}
+
+// Without --end the window ends at TT itself: no note, and no step short of TT even where the
+// dialog's seven-digit text of TT lies below it.
+TEST(BatchRun, EndsAtTTItselfWithoutAnEnd) {
   SmallFrame frame;
-  ASSERT_EQ(frame.run({"--nodes", "2", "--start", "0.5", "--end", "0.3"}).exitStatus, 0);
-  EXPECT_EQ(frame.report(), " Motion History is calculated with:\r\n"
-                            " Time Step DT = 0.1 up to time TT = 1.\r\n");
+  frame.model.DT = "1E-7";
+  frame.model.TT = "9.9999997E-7";  // the float just below 1E-6; its seven digits give 1.E-6
+  frame.results.steps = 11;
+  frame.write();
+  const ProcessResult result = frame.run({"--nodes", "2"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out.find("can not be > TT"), std::string::npos) << result.out;
+  EXPECT_NE(frame.report().find("Step 10 "), std::string::npos);
+}
+
+TEST(BatchRun, DropsTrailingBlanksOfTheReportName) {
+  SmallFrame frame;
+  const ProcessResult result =
+      runTav({"--workdir", frame.work.path.string(), "--report", "x.rez  ", "--nodes", "2"},
+             frame.work.path);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::exists(frame.work.path / "x.rez"));
+  EXPECT_FALSE(std::filesystem::exists(frame.work.path / "x.rez  "));
+  EXPECT_NE(result.out.find(" " + (frame.work.path / "x.rez").string() + "\n"), std::string::npos)
+      << result.out;
 }
 
 TEST(BatchRun, ReplacesTheWholeOfALongerExistingReport) {
   SmallFrame frame;
+  ASSERT_EQ(frame.run({"--nodes", "2", "--start", "0.5", "--end", "0.5"}).exitStatus, 0);
+  const std::string fresh = frame.report();
   writeFile(frame.work.path / "r.rez", std::string(100000, 'x'));
-  ASSERT_EQ(frame.run({"--nodes", "2", "--start", "0.5", "--end", "0.3"}).exitStatus, 0);
-  EXPECT_EQ(frame.report().size(), 77u);
+  ASSERT_EQ(frame.run({"--nodes", "2", "--start", "0.5", "--end", "0.5"}).exitStatus, 0);
+  EXPECT_EQ(frame.report(), fresh);
 }
 
 TEST(BatchRun, StopsAtAnElementWithoutGroupKeepingTheLinesBeforeIt) {
@@ -290,6 +353,17 @@ TEST(BatchRun, EndsAtTheFirstMissingRecordKeepingEveryLineBeforeIt) {
       "      ACCELERATIONS (m/sec2)\r\nNODE  X              Y\r\n2     2.             0.25\r\n";
   ASSERT_GT(report.size(), tail.size());
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
+// A window far longer than the files writes the steps that exist, as any window past their end.
+TEST(BatchRun, WritesTheStepsThatExistOfAVeryLongWindow) {
+  SmallFrame frame;
+  frame.model.TT = "1E9";
+  frame.write();
+  const ProcessResult result = frame.run({"--nodes", "2"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err.rfind("end-of-file during read, unit 1, file ", 0), 0u) << result.err;
+  EXPECT_NE(frame.report().find("Step 10  MOMENT 1. (sec)"), std::string::npos);
 }
 
 TEST(BatchRun, NamesTheFirstMissingInputFile) {

@@ -205,12 +205,12 @@ TEST(InteractiveRun, ReportIsTheBatchCommandsForTheSameChoices) {
         editText(kStartTimeId, "0.05"), editText(kEndTimeId, "0.12 s"),
         toggleShown(kElementListId, "7"), toggleShown(kElementListId, "31")},
        {"--language", "romanian", "--nodes", "117", "--elements", "7,31", "--start", "0.05",
-        "--end", "0.12 s"}},
+        "--end", "0.12"}},
       {{toggleShown(kNodeListId, "5"), editText(kStartTimeId, "-1.5"), editText(kEndTimeId, "12")},
        {"--nodes", "5", "--start", "-1.5", "--end", "12"}},
       {{toggleShown(kElementListId, "7"), editText(kStartTimeId, "0.1"),
-        editText(kEndTimeId, "0.02")},
-       {"--elements", "7", "--start", "0.1", "--end", "0.02"}},
+        editText(kEndTimeId, "0.1")},
+       {"--elements", "7", "--start", "0.1", "--end", "0.1"}},
   };
   for (const Case& c : cases) {
     Frame frame;
@@ -395,6 +395,22 @@ TEST(InteractiveRun, CorrectsTheWindowAfterRefusingAStartAtTT) {
   const std::string report = readFile(frame.work / "tav.rez");
   EXPECT_NE(report.find("Step 0  MOMENT 0. (sec)"), std::string::npos);
   EXPECT_NE(report.find("Step 20  MOMENT 0.2 (sec)"), std::string::npos);
+}
+
+TEST(InteractiveRun, DropsTrailingBlanksOfTheChosenReportName) {
+  Frame frame;
+  const Played run =
+      runIn(frame, pickFiles(frame, "x.rez  ") + std::vector<Action>{
+                                                     toggleShown(kElementListId, "7"),
+                                                     pressButton(kOkButtonId),
+                                                     pressKey(),
+                                                 });
+  expectScriptPlayed(run);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fs::exists(frame.work / "x.rez"));
+  EXPECT_FALSE(fs::exists(frame.work / "x.rez  "));
+  EXPECT_NE(std::find(run.user.console.begin(), run.user.console.end(), " " + frame.path("x.rez")),
+            run.user.console.end());
 }
 
 TEST(InteractiveRun, AnEmptyWindowWritesTheHeaderAndTheClosingLines) {

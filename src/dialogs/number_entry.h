@@ -3,6 +3,7 @@
 // number is taken, and a text without one gives 0. Nothing typed is rejected here.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tav {
@@ -10,6 +11,10 @@ namespace tav {
 /// The time of a text: leading white space, then an optional sign, digits with "." as decimal
 /// point and an optional exponent; converted in double precision, then rounded to single.
 float timeFromText(std::string_view text);
+
+/// The time of a text that is wholly one number as timeFromText reads it, blanks around it
+/// aside; nothing for an empty text or one with anything else in it.
+std::optional<float> timeFromWholeText(std::string_view text);
 
 /// The integer of a text: leading white space, an optional sign and decimal digits (0 when none;
 /// the nearest 32-bit value when out of range).

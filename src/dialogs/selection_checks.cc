@@ -9,11 +9,6 @@ namespace tav {
 
 namespace {
 
-CheckOutcome askRetry(const Platform& platform, std::string_view title, std::string_view text) {
-  return platform.messageBox(title, text) == MessageBoxAnswer::retry ? CheckOutcome::retry
-                                                                     : CheckOutcome::cancelled;
-}
-
 // The numbers of a list, each in the width of the model's count and followed by one blank.
 std::string numberLine(const std::vector<int32_t>& numbers, int32_t count, std::string_view none) {
   if (numbers.empty()) return std::string(none);
@@ -28,10 +23,10 @@ std::string numberLine(const std::vector<int32_t>& numbers, int32_t count, std::
 
 }  // namespace
 
-CheckOutcome checkSelection(Selection& selection, const ModelData& model,
-                            const Platform& platform) {
+std::optional<SelectionRefusal> checkSelection(Selection& selection, const ModelData& model,
+                                               const Platform& platform) {
   if (selection.selectedNodes.empty() && selection.selectedElements.empty()) {
-    return askRetry(platform, kNothingSelectedTitle, kNothingSelectedText);
+    return SelectionRefusal{kNothingSelectedTitle, kNothingSelectedText};
   }
   if (selection.tStart < 0.0f) {
     selection.tStart = 0.0f;
@@ -39,7 +34,7 @@ CheckOutcome checkSelection(Selection& selection, const ModelData& model,
     platform.writeLine(kNegativeStartNote2);
   }
   if (selection.tStart >= model.TT) {
-    return askRetry(platform, kStartTooLateTitle, kStartTooLateText);
+    return SelectionRefusal{kStartTooLateTitle, kStartTooLateText};
   }
   if (selection.tEnd > model.TT) {
     platform.writeLine(std::string(kEndTooLateNote1) + formatReal(selection.tEnd, FieldKind::PE10_3) +
@@ -49,7 +44,7 @@ CheckOutcome checkSelection(Selection& selection, const ModelData& model,
     platform.writeLine(std::string(kEndSetNote1) + formatReal(selection.tEnd, FieldKind::PE10_3) +
                        std::string(kEndSetNote2));
   }
-  return CheckOutcome::accepted;
+  return std::nullopt;
 }
 
 void echoSelection(const Selection& selection, const ModelData& model, const InfoTexts& texts,

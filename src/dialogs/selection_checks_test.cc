@@ -39,29 +39,26 @@ TEST(CheckSelection, RefusesAnEmptySelectionOrALateStart) {
   struct Case {
     std::vector<int32_t> nodes;
     float tStart;
-    MessageBoxAnswer answer;
-    CheckOutcome outcome;
-    std::string box;
+    std::string refusal;
+    std::size_t notes;  // the negative-start note comes before a late-start refusal only
   };
   const Case cases[] = {
-      {{}, -5.0f, MessageBoxAnswer::retry, CheckOutcome::retry,
-       "TAV: ERROR|No NODE or ELEMENT have been selected"},
-      {{}, 0.0f, MessageBoxAnswer::cancel, CheckOutcome::cancelled,
-       "TAV: ERROR|No NODE or ELEMENT have been selected"},
-      {{5}, 10.0f, MessageBoxAnswer::retry, CheckOutcome::retry,
-       "RUV: Message| tStart must be less than TT (End Time)!"},
-      {{5}, 11.0f, MessageBoxAnswer::cancel, CheckOutcome::cancelled,
-       "RUV: Message| tStart must be less than TT (End Time)!"},
+      {{}, -5.0f, "TAV: ERROR|No NODE or ELEMENT have been selected", 0},
+      {{}, 0.0f, "TAV: ERROR|No NODE or ELEMENT have been selected", 0},
+      {{5}, 10.0f, "RUV: Message| tStart must be less than TT (End Time)!", 0},
+      {{5}, 11.0f, "RUV: Message| tStart must be less than TT (End Time)!", 0},
   };
   for (const Case& c : cases) {
     RecordingConsole console;
-    console.answer = c.answer;
     Selection selection;
     selection.selectedNodes = c.nodes;
     selection.tStart = c.tStart;
-    EXPECT_EQ(checkSelection(selection, model, console.platform()), c.outcome);
-    EXPECT_EQ(console.boxes, std::vector<std::string>{c.box});
-    EXPECT_TRUE(console.lines.empty());
+    const std::optional<SelectionRefusal> refusal =
+        checkSelection(selection, model, console.platform());
+    ASSERT_TRUE(refusal.has_value()) << c.refusal;
+    EXPECT_EQ(std::string(refusal->title) + "|" + std::string(refusal->text), c.refusal);
+    EXPECT_EQ(console.lines.size(), c.notes);
+    EXPECT_TRUE(console.boxes.empty());
   }
 }
 
@@ -72,7 +69,7 @@ TEST(CheckSelection, CorrectsANegativeStartAndAnEndBeyondTT) {
   selection.selectedElements = {3};
   selection.tStart = -1.5f;
   selection.tEnd = 12.0f;
-  EXPECT_EQ(checkSelection(selection, model, console.platform()), CheckOutcome::accepted);
+  EXPECT_FALSE(checkSelection(selection, model, console.platform()).has_value());
   EXPECT_EQ(selection.tStart, 0.0f);
   EXPECT_EQ(selection.tEnd, 10.0f);
   EXPECT_EQ(console.lines,
@@ -90,7 +87,7 @@ TEST(CheckSelection, AcceptsAnEndAtTTOrBeforeTheStartWithoutNotes) {
     selection.selectedNodes = {5};
     selection.tStart = 5.0f;
     selection.tEnd = tEnd;
-    EXPECT_EQ(checkSelection(selection, model, console.platform()), CheckOutcome::accepted);
+    EXPECT_FALSE(checkSelection(selection, model, console.platform()).has_value());
     EXPECT_EQ(selection.tEnd, tEnd);
     EXPECT_TRUE(console.lines.empty() && console.boxes.empty());
   }

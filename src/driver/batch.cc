@@ -9,6 +9,8 @@
 #include "model/file_errors.h"
 #include "model/info_texts.h"
 #include "model/model_reader.h"
+#include "model/number_format.h"
+#include "model/text_util.h"
 #include "platform/file_system.h"
 
 namespace tav {
@@ -65,7 +67,7 @@ Expected<std::vector<int32_t>> expandRanges(std::vector<std::pair<int32_t, int32
   return numbers;
 }
 
-Status setReading(BatchOptions& options, const std::string& value) {
+Status setReadingOption(BatchOptions& options, const std::string& value) {
   if (value == "mapped") {
     options.reading = ResultReading::mapped;
   } else if (value == "blocks") {
@@ -76,36 +78,105 @@ Status setReading(BatchOptions& options, const std::string& value) {
   return {};
 }
 
-Status setOption(BatchOptions& options, std::string_view name, const std::string& value) {
-  if (name == "--read") return setReading(options, value);
-  std::string* field = name == "--workdir"    ? &options.workDir
-                       : name == "--report"   ? &options.report
-                       : name == "--nodes"    ? &options.nodes
-                       : name == "--elements" ? &options.elements
-                       : name == "--start"    ? &options.start
-                                              : nullptr;
-  if (field != nullptr) {
-    *field = value;
-  } else if (name == "--end") {
-    options.end = value;
-  } else if (name == "--language") {
-    options.language = value;
+Status setLanguageOption(BatchOptions& options, const std::string& value) {
+  const std::string lower = asciiLowered(value);
+  if (lower == "english") {
+    options.language = "English";
+  } else if (lower == "romanian") {
+    options.language = "Romanian";
   } else {
-    return usageError("unknown option '" + std::string(name) + "'");
+    return usageError("--language must be english or romanian, not '" + value + "'");
   }
   return {};
 }
 
-Expected<std::string> languageName(const std::string& option) {
-  std::string lower = option;
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  if (lower == "english") return std::string("English");
-  if (lower == "romanian") return std::string("Romanian");
-  return usageError("--language must be english or romanian, not '" + option + "'");
+// An option that takes a value; each may be given once.
+struct ValueOption {
+  std::string_view name;
+  Status (*set)(BatchOptions& options, const std::string& value);
+};
+
+const ValueOption kValueOptions[] = {
+    {"--workdir", [](BatchOptions& o, const std::string& v) { return (o.workDir = v, Status{}); }},
+    {"--report", [](BatchOptions& o, const std::string& v) { return (o.report = v, Status{}); }},
+    {"--nodes", [](BatchOptions& o, const std::string& v) { return (o.nodes = v, Status{}); }},
+    {"--elements",
+     [](BatchOptions& o, const std::string& v) { return (o.elements = v, Status{}); }},
+    {"--start", [](BatchOptions& o, const std::string& v) { return (o.start = v, Status{}); }},
+    {"--end", [](BatchOptions& o, const std::string& v) { return (o.end = v, Status{}); }},
+    {"--language", setLanguageOption},
+    {"--read", setReadingOption},
+};
+
+Status setOption(BatchOptions& options, std::vector<std::string_view>& given, std::string_view name,
+                 const std::string& value) {
+  for (const ValueOption& option : kValueOptions) {
+    if (option.name != name) continue;
+    if (std::find(given.begin(), given.end(), option.name) != given.end()) {
+      return usageError("option '" + std::string(name) + "' is given twice");
+    }
+    given.push_back(option.name);
+    return option.set(options, value);
+  }
+  return usageError("unknown option '" + std::string(name) + "'");
 }
 
-Expected<Selection> selectionFromOptions(const BatchOptions& options, const ModelData& model,
-                                         const InfoTexts& texts) {
+// A time option's text, read whole: nothing when it is absent or blank, so the default holds.
+Expected<std::optional<float>> timeOption(const std::optional<std::string>& text,
+                                          std::string_view name) {
+  if (!text || trimBlanks(*text).empty()) return std::optional<float>();
+  const std::optional<float> time = timeFromWholeText(*text);
+  if (!time) {
+    return usageError(std::string(name) + ": '" + *text +
+                      "' is not a time in seconds such as 1.5 or 2.5E-3");
+  }
+  return time;
+}
+
+std::string timeText(float time) {
+  return std::string(trimTrailing(numberText(time, FieldKind::G14_7)));
+}
+
+// The batch command refuses what would be an empty window, which the dialog lets through.
+Status checkWindowOrder(const Selection& selection) {
+  if (selection.tStart <= selection.tEnd) return {};
+  return usageError("the start time " + timeText(selection.tStart) + " is after the end time " +
+                    timeText(selection.tEnd) + ": the window holds no step");
+}
+
+}  // namespace
+
+Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments) {
+  BatchOptions options;
+  std::vector<std::string_view> given;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (const std::size_t equals = argument.find('=');
+               argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      Status set = setOption(options, given, std::string_view(argument).substr(0, equals),
+                             argument.substr(equals + 1));
+      if (!set.ok()) return set.error;
+    } else if (argument.rfind("--", 0) == 0) {
+      if (i + 1 >= arguments.size()) return usageError("option '" + argument + "' needs a value");
+      Status set = setOption(options, given, argument, arguments[++i]);
+      if (!set.ok()) return set.error;
+    } else {
+      return usageError("unexpected argument '" + argument + "'");
+    }
+  }
+  if (options.help || options.version) return options;
+  // Trailing blanks are no part of a name: the file written and the file named agree.
+  options.report = std::string(trimTrailing(options.report));
+  if (options.workDir.empty()) return usageError("--workdir is required");
+  if (options.report.empty()) return usageError("--report is required");
+  return options;
+}
+
+Expected<Selection> batchSelection(const BatchOptions& options, const ModelData& model) {
   Selection selection;
   auto nodes = parseNumberList(options.nodes, "--nodes", std::max(model.nodeCount, 0));
   if (!nodes) return nodes.error();
@@ -117,46 +188,16 @@ Expected<Selection> selectionFromOptions(const BatchOptions& options, const Mode
   }
   auto elements = parseNumberList(options.elements, "--elements", std::max(model.elementCount, 0));
   if (!elements) return elements.error();
+  auto start = timeOption(options.start, "--start");
+  if (!start) return start.error();
+  auto end = timeOption(options.end, "--end");
+  if (!end) return end.error();
   selection.selectedNodes = std::move(*nodes);
   selection.selectedElements = std::move(*elements);
-  // Both times as the dialog's callback reads its fields; the end field starts as TT's text.
-  selection.tStart = timeFromText(options.start);
-  selection.tEnd = timeFromText(options.end ? *options.end : texts.ttText);
+  selection.tStart = start->value_or(0.0f);
+  // Without an end the window ends at TT itself, not at the dialog's shorter text of it.
+  selection.tEnd = end->value_or(model.TT);
   return selection;
-}
-
-}  // namespace
-
-Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments) {
-  BatchOptions options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (const std::size_t equals = argument.find('=');
-               argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-      Status set = setOption(options, std::string_view(argument).substr(0, equals),
-                             argument.substr(equals + 1));
-      if (!set.ok()) return set.error;
-    } else if (argument.rfind("--", 0) == 0) {
-      if (i + 1 >= arguments.size()) return usageError("option '" + argument + "' needs a value");
-      Status set = setOption(options, argument, arguments[++i]);
-      if (!set.ok()) return set.error;
-    } else {
-      return usageError("unexpected argument '" + argument + "'");
-    }
-  }
-  if (options.help || options.version) return options;
-  if (options.workDir.empty()) return usageError("--workdir is required");
-  if (options.report.empty()) return usageError("--report is required");
-  if (options.language) {
-    auto name = languageName(*options.language);
-    if (!name) return name.error();
-    options.language = *name;
-  }
-  return options;
 }
 
 Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::string_view what,
@@ -199,6 +240,7 @@ std::string batchUsage() {
          "from the model description and result files of the work directory DIR.\n"
          "LIST is comma-separated numbers and ranges, such as 5,117 or 1-10,15.\n"
          "Times default to 0.0 and the analysed duration TT; the language to the model's.\n"
+         "A time is one number such as 1.5 or 2.5E-3; the start may not follow the end.\n"
          "--read mapped reads the result files through windows mapped into memory instead\n"
          "of positioned reads (blocks, the default); it is faster on some machines.\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
@@ -219,16 +261,13 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!model) return model.error();
   if (options.language) setLanguage(*model, *options.language);
   const InfoTexts texts = buildInfoTexts(*model);
-  auto selection = selectionFromOptions(options, *model, texts);
+  auto selection = batchSelection(options, *model);
   if (!selection) return selection.error();
-
-  Error refused{"", 2};
-  Platform checks = console;
-  checks.messageBox = [&refused](std::string_view, std::string_view text) {
-    refused.message = std::string(text);
-    return MessageBoxAnswer::cancel;
-  };
-  if (checkSelection(*selection, *model, checks) != CheckOutcome::accepted) return refused;
+  if (auto refusal = checkSelection(*selection, *model, console)) {
+    return Error{std::string(refusal->text), 2};
+  }
+  Status ordered = checkWindowOrder(*selection);
+  if (!ordered.ok()) return ordered;
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "model/error.h"
+#include "model/model_data.h"
+#include "model/selection.h"
 #include "platform/platform.h"
 #include "results/step_loop.h"
 
@@ -20,21 +22,26 @@ struct BatchOptions {
   std::string report;
   std::string nodes;
   std::string elements;
-  std::string start = "0.0";       ///< the start-time field's text
-  std::optional<std::string> end;  ///< the end-time field's text; TT's text when absent
+  std::optional<std::string> start;  ///< --start: 0 when absent or blank
+  std::optional<std::string> end;    ///< --end: TT itself when absent or blank
   std::optional<std::string> language;
   ResultReading reading = ResultReading::blocks;  ///< --read: how the result files are read
   bool help = false;
   bool version = false;
 };
 
-/// Parses the arguments after the program name; errors have exit status 2.
+/// Parses the arguments after the program name; errors have exit status 2. An option given
+/// twice is refused; trailing blanks of the report name are dropped.
 Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments);
 
 /// Parses a list such as "5,117" or "1-10,15" of numbers from 1 to `largest` into ascending
 /// numbers without duplicates; `what` names the option in messages.
 Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::string_view what,
                                                int32_t largest);
+
+/// The selection the options make for a model: the lists checked against the model, and the
+/// times read whole (a text that is not wholly a number is refused with exit status 2).
+Expected<Selection> batchSelection(const BatchOptions& options, const ModelData& model);
 
 /// The usage text of --help.
 std::string batchUsage();

@@ -55,7 +55,7 @@ TEST(ParseBatchArguments, ReadsOptionsInBothSpellings) {
   ASSERT_TRUE(options.ok());
   EXPECT_EQ(options->workDir, "w");
   EXPECT_EQ(options->report, "r.rez");
-  EXPECT_EQ(options->start, "0.0");
+  EXPECT_FALSE(options->start.has_value());
   EXPECT_EQ(options->end, "3");
   EXPECT_EQ(options->language, "Romanian");
   EXPECT_FALSE(parseBatchArguments({"--report", "r"}).ok());

@@ -1,6 +1,7 @@
 #include "driver/report_file_choice.h"
 
 #include "driver/work_dir_choice.h"
+#include "model/text_util.h"
 #include "model/texts.h"
 
 namespace tav {
@@ -15,7 +16,8 @@ std::optional<std::string> chooseReportFile(const Platform& platform) {
   if (!chooseFile(platform, "", std::move(filters), kReportDialogTitle, 1, "", fileName)) {
     return std::nullopt;
   }
-  return fileName;
+  // Trailing blanks are no part of a name: the file written and the file named agree.
+  return std::string(trimTrailing(fileName));
 }
 
 }  // namespace tav

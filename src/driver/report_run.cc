@@ -14,33 +14,11 @@ namespace tav {
 
 namespace {
 
-struct RequiredFile {
-  const char* name;  // the spelling used in messages
-  int unit;
-  std::string WorkFiles::*path;
-};
-
-constexpr RequiredFile kRequiredFiles[] = {
-    {"comdin.dat", kModelUnit, &WorkFiles::model},
-    {"u01.unf", kMotionUnit, &WorkFiles::motion},
-    {"u2.unf", kAccelerationUnit, &WorkFiles::acceleration},
-    {"el.unf", kElementUnit, &WorkFiles::element},
-};
-
 // Only a regular file, or a link to one, is an input: opening a directory fails, and a named
 // pipe or a device would wait for a writer or never end.
 bool isRegularFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(utf8Path(path), error);
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The inputs are found whatever the letter case of their names, so a report in the work
@@ -50,7 +28,7 @@ bool namesInput(const std::string& reportPath, const std::string& input) {
   if (isSameFile(reportPath, input)) return true;
   const std::filesystem::path report(reportPath);
   const std::filesystem::path found(input);
-  return equalIgnoringCase(report.filename().string(), found.filename().string()) &&
+  return equalIgnoringAsciiCase(report.filename().string(), found.filename().string()) &&
          isSameFile(report.parent_path().string(), found.parent_path().string());
 }
 
@@ -65,10 +43,10 @@ Expected<WorkFiles> findWorkFiles(const std::string& dir) {
   WorkFiles files;
   files.dir = dir;
   for (const RequiredFile& required : kRequiredFiles) {
-    auto found = findIgnoringCase(dir, required.name);
+    auto found = findIgnoringCase(dir, std::string(required.name));
     if (!found) return found.error();
     if (!found->has_value() || !isRegularFile(**found)) {
-      return fileNotFound(required.unit, joinPath(dir, required.name));
+      return fileNotFound(required.unit, joinPath(dir, std::string(required.name)));
     }
     files.*required.path = **found;
   }

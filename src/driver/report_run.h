@@ -3,8 +3,10 @@
 // the report, the step loop and the closing lines.
 
 #include <string>
+#include <string_view>
 
 #include "model/error.h"
+#include "model/file_errors.h"
 #include "model/info_texts.h"
 #include "model/model_data.h"
 #include "model/selection.h"
@@ -20,6 +22,22 @@ struct WorkFiles {
   std::string motion;
   std::string acceleration;
   std::string element;
+};
+
+/// One of the four input files: its name as the file layer's messages spell it (it is found in
+/// any letter case), its unit and its place in WorkFiles.
+struct RequiredFile {
+  std::string_view name;
+  int unit;
+  std::string WorkFiles::*path;
+};
+
+/// The input files of a work directory, in the order in which they are looked for.
+inline constexpr RequiredFile kRequiredFiles[] = {
+    {"comdin.dat", kModelUnit, &WorkFiles::model},
+    {"u01.unf", kMotionUnit, &WorkFiles::motion},
+    {"u2.unf", kAccelerationUnit, &WorkFiles::acceleration},
+    {"el.unf", kElementUnit, &WorkFiles::element},
 };
 
 /// Finds comdin.dat, U01.unf, U2.unf and el.unf in dir whatever the letter case of their names;

@@ -44,13 +44,10 @@ bool acceptedSelection(Selection& selection, ModelData& model, InfoTexts& texts,
                        const Platform& platform) {
   while (true) {
     if (runSelectionDialog(selection, model, texts, platform) == kCancelButtonId) return false;
-    switch (checkSelection(selection, model, platform)) {
-      case CheckOutcome::accepted:
-        return true;
-      case CheckOutcome::cancelled:
-        return false;
-      case CheckOutcome::retry:
-        break;
+    const std::optional<SelectionRefusal> refusal = checkSelection(selection, model, platform);
+    if (!refusal) return true;
+    if (platform.messageBox(refusal->title, refusal->text) == MessageBoxAnswer::cancel) {
+      return false;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "driver/report_run.h"
 #include "model/text_util.h"
 #include "model/texts.h"
 #include "platform/file_system.h"
@@ -9,8 +10,6 @@
 namespace tav {
 
 namespace {
-
-constexpr std::string_view kRequiredFileNames[] = {"comdin.dat", "U01.unf", "U2.unf", "el.unf"};
 
 // The folder of a full path, with its trailing separator.
 std::string folderOf(const std::string& path) {
@@ -81,8 +80,8 @@ std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Platform& plat
 bool checkRequiredFiles(const std::string& directory, const Platform& platform) {
   const std::string folder(trimTrailing(directory));
   bool allThere = true;
-  for (const std::string_view name : kRequiredFileNames) {
-    if (!platform.fileExists(joinPath(folder, std::string(name)))) allThere = false;
+  for (const RequiredFile& required : kRequiredFiles) {
+    if (!platform.fileExists(joinPath(folder, std::string(required.name)))) allThere = false;
   }
   return allThere;
 }

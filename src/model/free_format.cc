@@ -4,12 +4,10 @@
 #include <charconv>
 #include <system_error>
 
+#include "model/decimal_text.h"
+
 namespace tav {
 namespace {
-
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Tabs count as blanks between values.
 bool isBlank(char c) {
@@ -48,7 +46,7 @@ std::string_view scanToken(TextCursor& cursor) {
 FreeItems classifyToken(std::string_view token, std::int64_t line) {
   FreeItems items{FreeItemKind::kValue, 1, token, token, line};
   const std::size_t star = token.find('*');
-  if (star == std::string_view::npos || !isDigit(token[0])) return items;
+  if (star == std::string_view::npos || !isDecimalDigit(token[0])) return items;
   const std::optional<std::int32_t> count = parseInteger(token.substr(0, star));
   if (!count || *count < 1) return items;
   items.count = *count;
@@ -122,7 +120,7 @@ std::optional<std::int32_t> parseInteger(std::string_view text) {
   const bool hasSign = !text.empty() && (text[0] == '+' || text[0] == '-');
   const std::size_t first = hasSign ? 1 : 0;
   if (first == text.size()) return std::nullopt;
-  if (!std::all_of(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), isDigit)) {
+  if (!std::all_of(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), isDecimalDigit)) {
     return std::nullopt;
   }
   // from_chars takes a minus sign but no plus sign.
@@ -134,91 +132,10 @@ std::optional<std::int32_t> parseInteger(std::string_view text) {
   return value;
 }
 
-namespace {
-
-// Layout of a real token that passed the syntax check.
-struct RealSyntax {
-  bool negative = false;
-  std::size_t mantissaBegin = 0;  // after the sign
-  std::size_t intEnd = 0;         // end of the digits before the point
-  std::size_t fracBegin = 0;      // first digit after the point
-  std::size_t fracEnd = 0;
-  std::size_t exponentLetter = std::string_view::npos;
-  std::int64_t exponent = 0;  // saturated at +-10^12, enough to judge the magnitude
-};
-
-std::size_t skipDigits(std::string_view text, std::size_t i) {
-  while (i < text.size() && isDigit(text[i])) ++i;
-  return i;
-}
-
-bool isExponentLetter(char c) {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd';
-}
-
-// Reads the exponent after its letter at `i`; false when it is not an optionally signed integer.
-bool scanExponent(std::string_view text, std::size_t i, std::int64_t& exponent) {
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (!isDigit(text[i])) return false;
-    value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), 1'000'000'000'000);
-  }
-  exponent = negative ? -value : value;
-  return true;
-}
-
-std::optional<RealSyntax> scanReal(std::string_view text) {
-  RealSyntax s;
-  std::size_t i = 0;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) s.negative = text[i++] == '-';
-  s.mantissaBegin = i;
-  s.intEnd = i = skipDigits(text, i);
-  s.fracBegin = s.fracEnd = i;
-  if (i < text.size() && text[i] == '.') {
-    s.fracBegin = i + 1;
-    s.fracEnd = i = skipDigits(text, i + 1);
-  }
-  if (s.intEnd == s.mantissaBegin && s.fracEnd == s.fracBegin) return std::nullopt;
-  if (i == text.size()) return s;
-  if (!isExponentLetter(text[i])) return std::nullopt;
-  s.exponentLetter = i;
-  if (!scanExponent(text, i + 1, s.exponent)) return std::nullopt;
-  return s;
-}
-
-// Decimal exponent of the leading non-zero digit; the value lies in [10^e, 10^(e+1)).
-std::int64_t leadingExponent(std::string_view text, const RealSyntax& s) {
-  for (std::size_t i = s.mantissaBegin; i < s.intEnd; ++i) {
-    if (text[i] != '0') return static_cast<std::int64_t>(s.intEnd - i) - 1 + s.exponent;
-  }
-  for (std::size_t i = s.fracBegin; i < s.fracEnd; ++i) {
-    if (text[i] != '0') return -static_cast<std::int64_t>(i - s.fracBegin) - 1 + s.exponent;
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::optional<float> parseReal(std::string_view text, std::string& scratch) {
-  const std::optional<RealSyntax> syntax = scanReal(text);
-  if (!syntax) return std::nullopt;
-  // from_chars wants no plus sign and the exponent letter e.
-  const std::size_t from = syntax->negative ? 0 : syntax->mantissaBegin;
-  scratch.assign(text.substr(from));
-  if (syntax->exponentLetter != std::string_view::npos)
-    scratch[syntax->exponentLetter - from] = 'e';
-  float value = 0.0f;
-  const auto [ptr, ec] = std::from_chars(scratch.data(), scratch.data() + scratch.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large for single precision: not a valid real. Too small: it reads as zero.
-    if (leadingExponent(text, *syntax) >= 0) return std::nullopt;
-    return syntax->negative ? -0.0f : 0.0f;
-  }
-  if (ec != std::errc{} || ptr != scratch.data() + scratch.size()) return std::nullopt;
-  return value;
+std::optional<float> parseReal(std::string_view text) {
+  const DecimalNumber number = scanDecimal(text, "EeDd");
+  if (number.end == 0 || number.end != text.size()) return std::nullopt;
+  return decimalValue<float>(text, number);
 }
 
 }  // namespace tav

@@ -55,7 +55,7 @@ std::optional<std::string_view> readLine(TextCursor& cursor);
 std::optional<std::int32_t> parseInteger(std::string_view text);
 
 /// An optionally signed decimal real with optional exponent letter E or D (either case), else
-/// nullopt. `scratch` is working space reused between calls.
-std::optional<float> parseReal(std::string_view text, std::string& scratch);
+/// nullopt; beyond single precision it reads as infinity, below it as zero.
+std::optional<float> parseReal(std::string_view text);
 
 }  // namespace tav

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -26,22 +29,32 @@ constexpr std::int64_t kMaxTableEntries = std::int64_t{1} << 27;
 struct Reader {
   TextCursor cursor;
   FreeGroup group;
-  std::string scratch;  // working space for real conversion
   const std::string& fileName;
   int unit = 0;
 };
 
 std::string whereSuffix(const Reader& r) {
-  return ", unit " + std::to_string(r.unit) + ", file " + r.fileName;
+  return unitAndFile(r.unit, r.fileName);
 }
 
 Error endOfFile(const Reader& r) {
   return endOfFileDuringRead(r.unit, r.fileName);
 }
 
+// Byte-order marks that editors put before the first line; they are invisible in a message.
+constexpr std::string_view kByteOrderMarks[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+
 Error invalidValue(const Reader& r, bool isInteger, const FreeItems& items) {
+  std::string_view token = items.token;
+  std::string mark;
+  for (const std::string_view bom : kByteOrderMarks) {
+    if (token.substr(0, bom.size()) != bom) continue;
+    token.remove_prefix(bom.size());
+    mark = " after a byte-order mark, which this file may not begin with";
+    break;
+  }
   return Error{std::string(isInteger ? "invalid integer \"" : "invalid real \"") +
-                   std::string(items.token) + "\" in line " + std::to_string(items.line) +
+                   std::string(token) + "\"" + mark + " in line " + std::to_string(items.line) +
                    whereSuffix(r),
                1};
 }
@@ -57,6 +70,7 @@ Error nodeOutOfRange(const Reader& r, std::int32_t node, std::int32_t nodeCount,
 struct Slot {
   std::int32_t* integer = nullptr;
   float* real = nullptr;
+  const char* finiteName = nullptr;  // a real the run computes with: it must be finite
 };
 
 Slot intSlot(std::int32_t& target) {
@@ -64,6 +78,9 @@ Slot intSlot(std::int32_t& target) {
 }
 Slot realSlot(float& target) {
   return Slot{nullptr, &target};
+}
+Slot finiteRealSlot(float& target, const char* name) {
+  return Slot{nullptr, &target, name};
 }
 
 void appendReals(std::vector<Slot>& slots, std::span<float> targets) {
@@ -80,8 +97,14 @@ Status storeValue(Reader& r, const Slot& slot, const FreeItems& items) {
     if (!value) return invalidValue(r, true, items);
     *slot.integer = *value;
   } else {
-    const std::optional<float> value = parseReal(items.value, r.scratch);
+    const std::optional<float> value = parseReal(items.value);
     if (!value) return invalidValue(r, false, items);
+    if (slot.finiteName != nullptr && std::isinf(*value)) {
+      return Error{std::string(slot.finiteName) + " \"" + std::string(items.token) + "\" in line " +
+                       std::to_string(items.line) + " lies beyond single precision" +
+                       whereSuffix(r),
+                   1};
+    }
     *slot.real = *value;
   }
   return {};
@@ -137,9 +160,9 @@ Status createTable(const Reader& r, const ModelData& m, std::vector<T>& table) {
 }
 
 template <class T>
-std::optional<T> parseAs(Reader& r, std::string_view text) {
+std::optional<T> parseAs(std::string_view text) {
   if constexpr (std::is_same_v<T, float>) {
-    return parseReal(text, r.scratch);
+    return parseReal(text);
   } else {
     return parseInteger(text);
   }
@@ -151,7 +174,7 @@ template <class T>
 Status fillEntries(Reader& r, const ModelData& m, std::vector<T>& table, std::int32_t node,
                    std::int64_t done, const FreeItems& items) {
   if (node < 1 || node > m.nodeCount) return nodeOutOfRange(r, node, m.nodeCount, items.line);
-  const std::optional<T> value = parseAs<T>(r, items.value);
+  const std::optional<T> value = parseAs<T>(items.value);
   if (!value) return invalidValue(r, !std::is_same_v<T, float>, items);
   const std::int64_t begin = (node - 1) * std::int64_t{m.dofPerNode} + done;
   if (begin + items.count > static_cast<std::int64_t>(table.size())) {
@@ -201,8 +224,12 @@ Status readNodeRows(Reader& r, const ModelData& m, std::int32_t rowCount, std::v
 }
 
 Status readTimeAndSteps(Reader& r, ModelData& m) {
-  const std::array<Slot, 7> time{intSlot(m.timeAux1), realSlot(m.DT),       realSlot(m.TT),
-                                 intSlot(m.timeAux4), realSlot(m.timeAux5), intSlot(m.timeAux6),
+  const std::array<Slot, 7> time{intSlot(m.timeAux1),
+                                 finiteRealSlot(m.DT, "the time step DT"),
+                                 finiteRealSlot(m.TT, "the analysed duration TT"),
+                                 intSlot(m.timeAux4),
+                                 realSlot(m.timeAux5),
+                                 intSlot(m.timeAux6),
                                  realSlot(m.timeAux7)};
   const std::array<Slot, 4> steps{intSlot(m.stepAux1), realSlot(m.stepAux2), realSlot(m.stepAux3),
                                   intSlot(m.currentStep)};
@@ -277,7 +304,7 @@ Status readAll(Reader& r, ModelData& m) {
 }  // namespace
 
 Expected<ModelData> parseModel(std::string_view text, const std::string& fileName, int unit) {
-  Reader reader{TextCursor{text}, FreeGroup{}, std::string{}, fileName, unit};
+  Reader reader{TextCursor{text}, FreeGroup{}, fileName, unit};
   ModelData model;
   const Status status = readAll(reader, model);
   if (!status.ok()) return status.error;
@@ -289,8 +316,14 @@ Expected<ModelData> readModel(const std::string& path, int unit) {
   if (!in) return fileNotFound(unit, path);
   std::string text;
   std::array<char, 1 << 16> buffer{};
+  errno = 0;
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
     text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  // Only a true end of the file is one; a failing read is reported with the system's reason.
+  if (in.bad()) {
+    const int reason = errno != 0 ? errno : EIO;
+    return fileError("read error", unit, path, std::generic_category().message(reason));
   }
   return parseModel(text, path, unit);
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -225,6 +227,10 @@ TEST(ModelReader, RefusesInvalidValues) {
   badGroup10.replace(badGroup10.find("5*0.0 2"), 7, "7*0.0");
   std::string nanTable = kExample;
   nanTable.replace(nanTable.find("2.5E5"), 5, "NaN");
+  std::string hugeTT = kExample;
+  hugeTT.replace(hugeTT.find("2.0"), 3, "1E39");
+  std::string hugeDT = kExample;
+  hugeDT.replace(hugeDT.find("0.01"), 4, "-1D39");
   const Case cases[] = {
       {"4 1 0 2 2 0 0 x\n", "invalid integer \"x\" in line 1"},
       {"4 1 0\n\n2 2.0 0 0 0\n", "invalid integer \"2.0\" in line 3"},
@@ -236,6 +242,15 @@ TEST(ModelReader, RefusesInvalidValues) {
       {badDt, "invalid real \"0.0.1\" in line 3"},
       {badGroup10, "invalid integer \"7*0.0\" in line 9"},
       {nanTable, "invalid real \"NaN\" in line 7"},
+      {hugeTT, "the analysed duration TT \"1E39\" in line 3 lies beyond single precision"},
+      {hugeDT, "the time step DT \"-1D39\" in line 3 lies beyond single precision"},
+      // An editor's byte-order mark is invisible: the message names it.
+      {"\xEF\xBB\xBF" + kExample,
+       "invalid integer \"4\" after a byte-order mark, which this file may not begin with in line "
+       "1"},
+      {"\xFF\xFE" + kExample,
+       "invalid integer \"4\" after a byte-order mark, which this file may not begin with in line "
+       "1"},
       {counts + "5 1 1\n", "node number 5 outside 1..4 in line 2"},
       {counts + "0 1 1\n", "node number 0 outside 1..4 in line 2"},
       {"4 0 2 2 2 0 0 0\n1 0 0\n\n9 /\n", "node number 9 outside 1..4 in line 4"},
@@ -247,6 +262,17 @@ TEST(ModelReader, RefusesInvalidValues) {
   for (const Case& c : cases) {
     EXPECT_EQ(messageOf(c.text), c.message + kWhere) << c.text;
   }
+}
+
+TEST(ModelReader, ReadsCarriedRealsBeyondSinglePrecisionAsInfinityOrZero) {
+  std::string text = kExample;
+  text.replace(text.find("0 0.0 0.0 0\n"), 11, "0 1E39 -1D39 0\n");
+  text.replace(text.find("2.5E5 74*0.0"), 12, "2.5E5 1e-60 73*0.0");
+  Expected<ModelData> result = parse(text);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->stepAux2, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(result->stepAux3, -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(result->groupTable1[1], 0.0f);
 }
 
 TEST(FreeFormat, RealSyntax) {
@@ -263,8 +289,9 @@ TEST(FreeFormat, RealSyntax) {
       {"2.5e5", 250000.0f},
       {"1e-50", 0.0f},
       {"3.4028235E38", 3.4028235e38f},
-      {"1e39", {}},
-      {"1000e36", {}},
+      // Beyond single precision a real reads as infinity, as the number conversion does.
+      {"1e39", std::numeric_limits<float>::infinity()},
+      {"-1000e36", -std::numeric_limits<float>::infinity()},
       {"0.001e-44", 0.0f},
       {"1e", {}},
       {".", {}},
@@ -276,12 +303,11 @@ TEST(FreeFormat, RealSyntax) {
       {"Infinity", {}},
       {"0x10", {}},
       {"1,5", {}},
-      {"1e99999999999999999999", {}},
+      {"1e99999999999999999999", std::numeric_limits<float>::infinity()},
       {"0e99999999999999", 0.0f},
   };
-  std::string scratch;
   for (const Case& c : cases) {
-    EXPECT_EQ(parseReal(c.text, scratch), c.value) << c.text;
+    EXPECT_EQ(parseReal(c.text), c.value) << c.text;
   }
 }
 
@@ -324,6 +350,19 @@ TEST(ModelReader, ReadsFileAndReportsMissingFile) {
   EXPECT_EQ(nodeCode(*result, nodes, 1), nodes);
   EXPECT_EQ(nodeCode(*result, nodes, 2), 1);
   EXPECT_EQ(result->TT, 2.0f);
+}
+
+TEST(ModelReader, ReportsAReadErrorWithTheSystemsReason) {
+  // A directory opens like a file here, and every read of it fails.
+  const std::string directory = testing::TempDir() + "model_reader_test_dir";
+  std::filesystem::create_directories(directory);
+  Expected<ModelData> failed = readModel(directory, 3);
+  std::filesystem::remove(directory);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message.rfind("read error, unit 3, file " + directory + ": ", 0), 0u)
+      << failed.error().message;
+  EXPECT_GT(failed.error().message.size(), ("read error, unit 3, file " + directory + ": ").size());
+  EXPECT_EQ(failed.error().exitStatus, 1);
 }
 
 }  // namespace

@@ -126,10 +126,10 @@ int roundSignificantExact(double magnitude, int precision, char* digits) {
     p += precision;
   }
   ++p;  // the letter e
-  const bool negativeExponent = *p++ == '-';
+  if (*p == '+') ++p;  // from_chars takes a minus sign but no plus sign
   int exponent = 0;
-  for (; p < result.ptr; ++p) exponent = exponent * 10 + (*p - '0');
-  return negativeExponent ? -exponent : exponent;
+  std::from_chars(p, result.ptr, exponent);
+  return exponent;
 }
 
 int roundSignificant(double magnitude, int precision, char* digits) {

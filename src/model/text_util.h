@@ -20,4 +20,26 @@ inline std::string padded(std::string_view text, std::size_t length) {
   return out;
 }
 
+/// The letter in lower case when it is one of A-Z; any other character as it is. File names and
+/// option values are compared this way, whatever the locale.
+inline char asciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+/// The text with A-Z in lower case.
+inline std::string asciiLowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = asciiLower(c);
+  return lower;
+}
+
+/// True when both texts are equal with A-Z taken as a-z.
+inline bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace tav

@@ -24,13 +24,37 @@ inline constexpr uint64_t recordLength(ResultFile file, int K) {
   return 0;
 }
 
-/// Byte offset of the record of item (node or element) `item` at step s, where a step's block
-/// holds `itemsPerStep` records. 64-bit throughout: large files pass 4 GiB and 2^31 records.
+/// Byte offset of the record of item (node or element number) `item` from the start of its
+/// step's block.
+inline constexpr uint64_t offsetInStep(uint64_t length, int64_t item) {
+  return static_cast<uint64_t>(item - 1) * length;
+}
+
+/// Byte offset of the block of step s, where a block holds `itemsPerStep` records; false when it
+/// lies beyond any possible file (a negative step, or an offset past 2^62).
+inline constexpr bool stepBlockOffset(uint64_t length, int64_t itemsPerStep, int64_t step,
+                                      uint64_t& offset) {
+  const uint64_t blockLength = static_cast<uint64_t>(itemsPerStep) * length;
+  const uint64_t limit = uint64_t{1} << 62;
+  if (step < 0 || (blockLength != 0 && static_cast<uint64_t>(step) > limit / blockLength)) {
+    return false;
+  }
+  offset = static_cast<uint64_t>(step) * blockLength;
+  return true;
+}
+
+/// Byte offset of the record of item `item` at step s. 64-bit throughout: large files pass
+/// 4 GiB and 2^31 records.
 inline constexpr uint64_t recordOffset(uint64_t length, int64_t step, int64_t itemsPerStep,
                                        int64_t item) {
-  return (static_cast<uint64_t>(step) * static_cast<uint64_t>(itemsPerStep) +
-          static_cast<uint64_t>(item - 1)) *
-         length;
+  return static_cast<uint64_t>(step) * static_cast<uint64_t>(itemsPerStep) * length +
+         offsetInStep(length, item);
+}
+
+/// The 1-based record number of item `item` at step s, as the file layer's messages count.
+inline constexpr uint64_t recordNumber(int64_t step, int64_t itemsPerStep, int64_t item) {
+  return static_cast<uint64_t>(step) * static_cast<uint64_t>(itemsPerStep) +
+         static_cast<uint64_t>(item);
 }
 
 /// The 4-byte little-endian value at bytes[offset].

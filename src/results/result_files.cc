@@ -1,7 +1,6 @@
 #include "results/result_files.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "model/file_errors.h"
 
@@ -13,17 +12,6 @@ namespace {
 constexpr uint64_t kMaxGapBytes = 16 * 1024;
 // Upper bound of one read, which bounds the buffer whatever the selection.
 constexpr uint64_t kMaxRunBytes = 1024 * 1024;
-
-// Offset of a step's block, or nullopt when it lies beyond any possible file.
-bool stepBlockOffset(const ReadPlan& plan, int64_t step, uint64_t& offset) {
-  const uint64_t blockLength = static_cast<uint64_t>(plan.itemsPerStep) * plan.recordLength;
-  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 2);
-  if (step < 0 || (blockLength != 0 && static_cast<uint64_t>(step) > limit / blockLength)) {
-    return false;
-  }
-  offset = static_cast<uint64_t>(step) * blockLength;
-  return true;
-}
 
 int64_t readIntoBuffer(ReadPlan& plan, uint64_t offset, std::size_t length) {
   plan.buffer.resize(std::max(plan.buffer.size(), length));
@@ -94,7 +82,7 @@ ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, in
   plan.items = items;
   std::size_t largest = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const uint64_t offset = static_cast<uint64_t>(items[i] - 1) * recordLength;
+    const uint64_t offset = offsetInStep(recordLength, items[i]);
     if (!plan.runs.empty()) {
       ReadRun& run = plan.runs.back();
       const uint64_t runEnd = run.offsetInStep + run.length;
@@ -125,7 +113,7 @@ Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {
   const ReadRun& run = plan.runs[runIndex];
   plan.availableItems = run.firstItem;
   uint64_t blockOffset = 0;
-  if (!stepBlockOffset(plan, step, blockOffset)) return {};
+  if (!stepBlockOffset(plan.recordLength, plan.itemsPerStep, step, blockOffset)) return {};
   const uint64_t offset = blockOffset + run.offsetInStep;
   const int64_t got = plan.windowBytes > 0 ? viewRun(plan, offset, run.length)
                                            : readIntoBuffer(plan, offset, run.length);
@@ -134,9 +122,8 @@ Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {
   }
   std::size_t available = run.firstItem;
   while (available < run.endItem) {
-    const uint64_t end =
-        (static_cast<uint64_t>(plan.items[available] - plan.items[run.firstItem]) + 1) *
-        plan.recordLength;
+    const uint64_t end = offsetInStep(plan.recordLength, plan.items[available]) +
+                         plan.recordLength - run.offsetInStep;
     if (end > static_cast<uint64_t>(got)) break;
     ++available;
   }
@@ -146,8 +133,7 @@ Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {
 
 Error missingRecord(const ReadPlan& plan, std::size_t item, int64_t step) {
   Error error = endOfFileDuringRead(plan.unit, plan.file->path);
-  const uint64_t record = static_cast<uint64_t>(step) * static_cast<uint64_t>(plan.itemsPerStep) +
-                          static_cast<uint64_t>(plan.items[item]);
+  const uint64_t record = recordNumber(step, plan.itemsPerStep, plan.items[item]);
   error.message += "\n record " + std::to_string(record) + " (step " + std::to_string(step) + ", " +
                    (plan.unit == kElementUnit ? "element " : "node ") +
                    std::to_string(plan.items[item]) + ", " + std::to_string(plan.recordLength) +

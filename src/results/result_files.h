@@ -66,9 +66,7 @@ Status readRun(ReadPlan& plan, std::size_t run, int64_t step);
 
 /// The bytes of item `item` (an index into items) of the run last read.
 inline const unsigned char* itemBytes(const ReadPlan& plan, const ReadRun& run, std::size_t item) {
-  const uint64_t offset =
-      static_cast<uint64_t>(plan.items[item] - plan.items[run.firstItem]) * plan.recordLength;
-  return plan.bytes + offset;
+  return plan.bytes + (offsetInStep(plan.recordLength, plan.items[item]) - run.offsetInStep);
 }
 
 /// The end-of-file report for item `item` of the plan at `step`, with the record's whereabouts.

@@ -16,7 +16,6 @@ namespace tav {
 
 namespace {
 
-constexpr int32_t kLastAddressableStep = std::numeric_limits<int32_t>::max() - 1;
 // More threads than this gain nothing: the report is written by one.
 constexpr int kMaxWorkers = 8;
 
@@ -131,8 +130,15 @@ constexpr int64_t kParallelReportBytes = int64_t{16} << 20;
 
 int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection, int64_t stepCount) {
   if (tuning.workers > 0) return tuning.workers;
-  if (stepCount * bytesPerStep(selection) < kParallelReportBytes) return 1;
+  if (!reportWorthThreads(stepCount, selection)) return 1;
   return std::min(usableProcessorCount(), kMaxWorkers);
+}
+
+Error passesLastStep(const ModelData& model, const StepWindow& window) {
+  return Error{"the time window goes on past step " + std::to_string(window.lastStep) +
+                   ", the largest step number (DT = " + numberTextOf(model.DT) +
+                   "); the report ends there",
+               1};
 }
 
 Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
@@ -202,13 +208,13 @@ double nearestInteger(float value) {
 
 Status checkModelForSteps(const ModelData& model, const std::string& modelFile) {
   if (!(model.DT > 0.0f) || !std::isfinite(model.DT)) {
-    return Error{"the time step DT = " + numberTextOf(model.DT) +
-                     " is not a positive number, unit 3, file " + modelFile,
+    return Error{"the time step DT = " + numberTextOf(model.DT) + " is not a positive number" +
+                     unitAndFile(kModelUnit, modelFile),
                  1};
   }
   if (model.dofPerNode != 2 && model.dofPerNode != 3) {
     return Error{"the number of components per node K = " + std::to_string(model.dofPerNode) +
-                     " is neither 2 nor 3, unit 3, file " + modelFile,
+                     " is neither 2 nor 3" + unitAndFile(kModelUnit, modelFile),
                  1};
   }
   return {};
@@ -218,28 +224,33 @@ Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selecti
   const float dt = model.DT;
   const double first = nearestInteger(selection.tStart / dt);
   const float limit = dt * 0.5f + selection.tEnd;
-  auto tooFar = [&](double step) {
-    return Error{"the time window reaches step " + numberTextOf(static_cast<float>(step)) +
+  if (!(first >= -kLastAddressableStep && first <= kLastAddressableStep)) {
+    return Error{"the time window starts at step " + numberTextOf(static_cast<float>(first)) +
                      ", beyond the largest step number " + std::to_string(kLastAddressableStep) +
                      " (DT = " + numberTextOf(dt) + ")",
                  1};
-  };
-  if (!(first >= -kLastAddressableStep && first <= kLastAddressableStep)) return tooFar(first);
+  }
   StepWindow window;
   window.firstStep = static_cast<int32_t>(first);
   window.lastStep = window.firstStep - 1;
-  if (stepTime(window.firstStep, dt) > limit) return window;
+  if (!(stepTime(window.firstStep, dt) <= limit)) return window;
+  // The estimate in double precision is within a few hundred steps of the single-precision rule
+  // (single-precision step numbers above 2^24 are rounded); past the largest step number it is
+  // only known that the window passes it.
   const double estimate = std::floor(static_cast<double>(limit) / static_cast<double>(dt));
-  if (!(estimate < kLastAddressableStep - 2.0)) return tooFar(estimate);
-  // The estimate in double precision is within a few steps of the single-precision rule.
-  int64_t last = std::max<int64_t>(window.firstStep, static_cast<int64_t>(estimate) - 2);
+  double near = estimate - 2.0;
+  if (!(near <= kLastAddressableStep)) near = kLastAddressableStep;
+  int64_t last = std::max<int64_t>(window.firstStep, static_cast<int64_t>(near));
   while (last > window.firstStep && stepTime(last, dt) > limit) --last;
-  while (stepTime(last + 1, dt) <= limit) {
-    if (last + 1 > kLastAddressableStep) return tooFar(static_cast<double>(last + 1));
-    ++last;
-  }
-  window.lastStep = static_cast<int32_t>(last);
+  while (last <= kLastAddressableStep && stepTime(last + 1, dt) <= limit) ++last;
+  window.passesLastStep = last > kLastAddressableStep;
+  window.lastStep = static_cast<int32_t>(std::min<int64_t>(last, kLastAddressableStep));
   return window;
+}
+
+bool reportWorthThreads(int64_t stepCount, const Selection& selection) {
+  // stepCount x bytes per step can pass 64 bits: compare with a quotient instead.
+  return stepCount > (kParallelReportBytes - 1) / bytesPerStep(selection);
 }
 
 int elementGroup(const ModelData& model, int32_t element) {
@@ -272,8 +283,10 @@ Status runStepLoop(const ModelData& model, const Selection& selection, const Ste
                            : writeStepsInOrder(model, tables, selection, window, files, report,
                                                progress, windowBytes);
   if (!status.ok()) return status;
+  if (!report.status.ok()) return report.status;
+  if (window.passesLastStep) return passesLastStep(model, window);
   if (progress.close) progress.close();
-  return report.status;
+  return {};
 }
 
 }  // namespace tav

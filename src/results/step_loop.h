@@ -17,11 +17,18 @@ namespace tav {
 /// Exit status of a run stopped by an element that belongs to no element group.
 inline constexpr int kUndefinedElementStatus = 3;
 
-/// The steps of the window: firstStep..lastStep (none when lastStep < firstStep).
+/// The steps of the window: firstStep..lastStep (none when lastStep < firstStep). A window that
+/// runs on past the largest step number ends there, and the loop, should it get that far, ends
+/// with an error instead of a report that looks complete.
 struct StepWindow {
   int32_t firstStep = 0;
   int32_t lastStep = -1;
+  bool passesLastStep = false;
 };
+
+/// The largest step number the loop walks to: one short of the largest 32-bit integer, so that
+/// the number of the step after it, which the progress reports, still fits 32 bits.
+inline constexpr int32_t kLastAddressableStep = 2147483646;
 
 /// Progress of the loop, for a monitor the caller provides; every member may be empty.
 struct StepProgress {
@@ -50,8 +57,11 @@ double nearestInteger(float value);
 Status checkModelForSteps(const ModelData& model, const std::string& modelFile);
 
 /// The steps whose time t = step x DT lies from the nearest step to tStart up to tEnd + DT / 2
-/// (times in single precision); an error when they pass the largest step number.
+/// (times in single precision); an error when the first one lies beyond the largest step number.
 Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selection);
+
+/// True when the report of the window is long enough for threads to pay: about 16 MB of text.
+bool reportWorthThreads(int64_t stepCount, const Selection& selection);
 
 /// The element group (1..5) of element e, or 0 when it has none.
 int elementGroup(const ModelData& model, int32_t element);

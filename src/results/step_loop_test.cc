@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "model/model_reader.h"
 #include "results/record_layout.h"
@@ -76,16 +77,47 @@ TEST(StepWindow, AgreesWithTheStepByStepRule) {
   }
 }
 
-TEST(StepWindow, RefusesWindowsBeyondTheLargestStepNumber) {
-  Selection selection;
-  selection.tEnd = 1.0f;
-  EXPECT_FALSE(stepWindow(modelWithStep(1e-10f), selection).ok());
-  selection.tStart = 3e9f;
-  selection.tEnd = 3e9f;
-  EXPECT_FALSE(stepWindow(modelWithStep(1.0f), selection).ok());
-  selection.tStart = 0.0f;
-  selection.tEnd = std::numeric_limits<float>::infinity();
-  EXPECT_FALSE(stepWindow(modelWithStep(1.0f), selection).ok());
+TEST(StepWindow, StopsAtTheLargestStepNumberAndRefusesOnlyAStartBeyondIt) {
+  struct Case {
+    float dt, tStart, tEnd;
+    bool refused;
+    int32_t last;
+    bool passes;
+  };
+  const float infinity = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {1e-10f, 0.0f, 1.0f, false, kLastAddressableStep, true},
+      {1.0f, 0.0f, infinity, false, kLastAddressableStep, true},
+      {0.1f, 0.0f, 1e9f, false, kLastAddressableStep, true},
+      // Above 2^24 step times round: steps up to 2147483071 have the time 2147483008.
+      {1.0f, 0.0f, 2147483000.0f, false, 2147483071, false},
+      {1.0f, 3e9f, 3e9f, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dt) + " " + std::to_string(c.tEnd));
+    Selection selection;
+    selection.tStart = c.tStart;
+    selection.tEnd = c.tEnd;
+    auto window = stepWindow(modelWithStep(c.dt), selection);
+    ASSERT_EQ(!window.ok(), c.refused);
+    if (c.refused) continue;
+    EXPECT_EQ(window->firstStep, 0);
+    EXPECT_EQ(window->lastStep, c.last);
+    EXPECT_EQ(window->passesLastStep, c.passes);
+  }
+}
+
+TEST(StepLoop, ThreadsPayOnlyForLongReportsWhateverTheirSize) {
+  Selection few;
+  few.selectedNodes = {1, 2};
+  Selection many;
+  many.selectedNodes.assign(std::size_t{1} << 24, 1);
+  const int64_t mostSteps = int64_t{1} << 32;
+  EXPECT_FALSE(reportWorthThreads(1, few));
+  EXPECT_TRUE(reportWorthThreads(mostSteps, few));
+  EXPECT_FALSE(reportWorthThreads(0, many));
+  // 2^32 steps of 2^24 nodes: about 2^66 bytes, past what 64 bits hold.
+  EXPECT_TRUE(reportWorthThreads(mostSteps, many));
 }
 
 TEST(StepLoop, RefusesTimeStepsAndComponentCountsItCannotWalk) {
@@ -163,9 +195,9 @@ struct LoopRun {
 };
 
 LoopRun runLoop(const std::filesystem::path& dir, const Selection& selection,
-                const StepLoopTuning& tuning) {
+                const StepLoopTuning& tuning, std::optional<StepWindow> given = {}) {
   auto model = readModel((dir / "comdin.dat").string(), 3);
-  auto window = stepWindow(*model, selection);
+  auto window = given ? Expected<StepWindow>(*given) : stepWindow(*model, selection);
   auto files = openResultFiles((dir / "U01.unf").string(), (dir / "U2.unf").string(),
                                (dir / "el.unf").string());
   ReportFile report;
@@ -233,6 +265,16 @@ TEST(StepLoop, WritesTheSameReportOnSeveralThreadsAndFromMappedFiles) {
   EXPECT_EQ(undefinedShared.status.error.exitStatus, kUndefinedElementStatus);
   EXPECT_EQ(undefinedShared.text, runLoop(work.path, selection, {1, 0}).text);
   EXPECT_TRUE(undefinedShared.progress.empty());
+  // A window that passes the largest step number ends with an error after its last step, not
+  // with a report that looks complete.
+  selection.selectedElements = {1};
+  const StepWindow passing{29, 30, true};
+  for (const StepLoopTuning tuning : {StepLoopTuning{1, 0}, StepLoopTuning{2, 1}}) {
+    const LoopRun cutShort = runLoop(work.path, selection, tuning, passing);
+    EXPECT_EQ(cutShort.status.error.message.rfind("the time window goes on past step 30,", 0), 0u)
+        << cutShort.status.error.message;
+    EXPECT_NE(cutShort.text.find("Step 30 "), std::string::npos);
+  }
 }
 
 }  // namespace

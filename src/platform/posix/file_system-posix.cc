@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/text_util.h"
 #include "platform/case_match.h"
 #include "platform/file_system.h"
 
@@ -51,16 +52,6 @@ bool isSameFile(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-static bool equalIgnoringCase(const std::string& a, const char* b) {
-  const std::size_t length = std::strlen(b);
-  if (a.size() != length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
                                                       const std::string& name) {
   const std::string exact = joinPath(dir, name);
@@ -69,7 +60,7 @@ Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
   if (stream == nullptr) return std::optional<std::string>();
   std::vector<std::string> matches;
   while (const dirent* entry = readdir(stream)) {
-    if (equalIgnoringCase(name, entry->d_name)) matches.emplace_back(entry->d_name);
+    if (equalIgnoringAsciiCase(name, entry->d_name)) matches.emplace_back(entry->d_name);
   }
   closedir(stream);
   return pickCaseMatch(dir, name, std::move(matches));
