@@ -59,6 +59,8 @@ Expected<ChildCost> runChild(const std::string& program, const std::vector<std::
   };
   cost.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
   cost.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;  // ru_maxrss is in KiB
+  // Block input counts the 512-byte units the child's reads and read-ahead asked of the device.
+  cost.readBytes = static_cast<double>(usage.ru_inblock) * 512.0;
   cost.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return cost;
 }

@@ -21,6 +21,7 @@ struct ChildCost {
   double wallSeconds = 0;
   double cpuSeconds = 0;  ///< user and system time of the child
   double peakRssBytes = 0;
+  double readBytes = 0;  ///< bytes the child had read from the device (its threads included)
   int exitStatus = 0;
 };
 

@@ -74,6 +74,31 @@ std::string resultsTable(const std::vector<ScenarioResult>& results) {
   return table;
 }
 
+std::string coldTable(const ColdResult& result) {
+  std::string table = padRight("", 12) + padRight("program", 16) + padLeft("wall s", 9) +
+                      padLeft("cpu s", 8) + padLeft("read MB", 10) + padLeft("peak RSS MB", 13) +
+                      "\n";
+  for (const ColdRow& row : result.rows) {
+    const Samples& s = row.samples;
+    table += padRight(row.scenario, 12) + padRight(row.program, 16) +
+             padLeft(fixed(median(s.wallSeconds), 3), 9) +
+             padLeft(fixed(median(s.cpuSeconds), 3), 8) +
+             padLeft(fixed(median(s.readBytes) / kMegabyte, 1), 10) +
+             padLeft(fixed(maximum(s.peakRssBytes) / kMegabyte, 1), 13) + "\n";
+  }
+  return table;
+}
+
+std::string coldTargetLines(const ColdResult& result) {
+  const double speedup = median(result.sparseSpeedups);
+  const double read = median(result.sparseReadRatios);
+  const double slower = median(result.coldOverWarm);
+  return "sparse cold: " + fixed(speedup, 1) + "x baseline (>= 4x) " + verdict(speedup >= 4) +
+         ", " + fixed(read, 2) + "x its bytes read (<= 1.5x) " + verdict(read <= 1.5) + "\n" +
+         "(a) cold, one core: " + fixed(slower, 2) + "x tav's warm time (<= 1.3x) " +
+         verdict(slower <= 1.3) + "\n";
+}
+
 std::string targetLines(const std::vector<ScenarioResult>& results) {
   std::string text;
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -87,8 +112,8 @@ std::string targetLines(const std::vector<ScenarioResult>& results) {
                 verdict(ratio >= 10) + ", " + fixed(lines, 2) + " M lines/s (>= 3) " +
                 verdict(lines >= 3) + "\n";
       } else {
-        text += name + " two cores: " + fixed(ratio, 1) + "x baseline (>= 18x) " +
-                verdict(ratio >= 18) + "\n";
+        text += name + " two cores: " + fixed(ratio, 1) + "x baseline (>= 30x) " +
+                verdict(ratio >= 30) + "\n";
       }
     }
     double rss = 0;

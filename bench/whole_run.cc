@@ -28,6 +28,7 @@ struct Options {
   std::string targetBytes = "2G";
   int repeat = 3;
   std::string read = "blocks";  ///< how tav reads the result files: blocks or mapped
+  std::string only;             ///< "warm" or "cold": only those timed runs
   bool checkOnly = false;  ///< only the identity checks on the small examples
   bool help = false;
 };
@@ -235,12 +236,98 @@ Expected<ScenarioResult> measure(const Options& o, const Scenario& s, const std:
       mode.tav.wallSeconds.push_back(pair->tav.wallSeconds);
       mode.tav.cpuSeconds.push_back(pair->tav.cpuSeconds);
       mode.tav.peakRssBytes.push_back(pair->tav.peakRssBytes);
+      mode.baseline.readBytes.push_back(pair->baseline.readBytes);
+      mode.tav.readBytes.push_back(pair->tav.readBytes);
       mode.ratios.push_back(pair->baseline.wallSeconds / pair->tav.wallSeconds);
       say("  run " + std::to_string(run) + "/" + std::to_string(runs) +
           (mode.pinned ? ", one core:  " : ", two cores: ") + "baseline " +
           seconds(pair->baseline.wallSeconds) + ", tav " + seconds(pair->tav.wallSeconds) +
           ", reports identical\n");
     }
+  }
+  return result;
+}
+
+// Three nodes (the first, middle and last offered) and the middle element for the whole window:
+// every step reads a few records that lie pages apart.
+Scenario sparseScenario(const std::string& work, const ComdinValues& model) {
+  const std::vector<int32_t> offered = offeredNodes(model);
+  std::vector<int32_t> nodes;
+  if (!offered.empty()) nodes = {offered.front(), offered[offered.size() / 2], offered.back()};
+  const std::vector<int32_t> element{std::max(1, model.elementCount / 2)};
+  return {"sparse: 3 nodes and 1 element, whole window",
+          makeChoice(work, nodes, element, "0.0", std::nullopt), std::nullopt, 1};
+}
+
+// One run on one core, the result files first dropped from the page cache (cold) or read into it.
+Expected<ChildCost> timedRun(const Options& o, const Scenario& s, const std::string& report,
+                             bool baseline, bool cold) {
+  if (cold) {
+    const Status evicted = evictResultFiles(s.choice.workDir);
+    if (!evicted.ok()) return evicted.error;
+  } else {
+    auto warmed = warmResultFiles(s.choice.workDir);
+    if (!warmed) return warmed.error();
+  }
+  ChildOptions child;
+  child.pinned = true;
+  child.stderrPath = report + ".err";
+  auto cost = baseline ? runChild(selfPath(), baselineArguments(s, report), child)
+                       : runChild(o.tav, tavArguments(s, report, o.read), child);
+  if (!cost) return cost.error();
+  if (cost->exitStatus != 0) {
+    return Error{(baseline ? "the baseline" : "tav") + std::string(" failed (status ") +
+                     std::to_string(cost->exitStatus) + "), see " + child.stderrPath,
+                 1};
+  }
+  return cost;
+}
+
+void addSample(Samples& samples, const ChildCost& cost) {
+  samples.wallSeconds.push_back(cost.wallSeconds);
+  samples.cpuSeconds.push_back(cost.cpuSeconds);
+  samples.peakRssBytes.push_back(cost.peakRssBytes);
+  samples.readBytes.push_back(cost.readBytes);
+}
+
+std::string megabytes(double bytes) {
+  return std::to_string(static_cast<long long>(bytes / 1e6)) + " MB";
+}
+
+// Rounds of the sparse selection, baseline and tav both cold, and of scenario (a), tav warm and
+// cold; the programs alternate which goes first from round to round.
+Expected<ColdResult> measureCold(const Options& o, const Scenario& sparse, const Scenario& a) {
+  ColdResult result;
+  result.rows = {{"sparse", "baseline, cold", {}},
+                 {"sparse", "tav, cold", {}},
+                 {"(a)", "tav, warm", {}},
+                 {"(a)", "tav, cold", {}}};
+  const std::string stem = o.dir + "/reports/cold";
+  const int rounds = std::max(3, o.repeat);
+  for (int round = 0; round < rounds; ++round) {
+    ChildCost costs[4];
+    for (int i = 0; i < 4; ++i) {
+      const int run = round % 2 == 0 ? i : (i ^ 1);  // baseline, tav / warm, cold swap places
+      const bool isSparse = run < 2;
+      auto cost =
+          timedRun(o, isSparse ? sparse : a,
+                   stem + (isSparse ? "-sparse-" : "-a-") + std::to_string(run % 2) + ".rez",
+                   run == 0, run != 2);
+      if (!cost) return cost.error();
+      costs[run] = *cost;
+      addSample(result.rows[static_cast<std::size_t>(run)].samples, *cost);
+    }
+    auto same = compareReports(stem + "-sparse-0.rez", stem + "-sparse-1.rez");
+    if (!same) return same.error();
+    result.sparseSpeedups.push_back(costs[0].wallSeconds / costs[1].wallSeconds);
+    result.sparseReadRatios.push_back(costs[1].readBytes / costs[0].readBytes);
+    result.coldOverWarm.push_back(costs[3].wallSeconds / costs[2].wallSeconds);
+    say("  round " + std::to_string(round + 1) + "/" + std::to_string(rounds) +
+        ": sparse cold baseline " + seconds(costs[0].wallSeconds) + " (" +
+        megabytes(costs[0].readBytes) + " read), tav " + seconds(costs[1].wallSeconds) + " (" +
+        megabytes(costs[1].readBytes) + "); (a) tav warm " + seconds(costs[2].wallSeconds) +
+        ", cold " + seconds(costs[3].wallSeconds) + " (" + megabytes(costs[3].readBytes) +
+        "); load average " + loadAverage() + "\n");
   }
   return result;
 }
@@ -266,6 +353,8 @@ Expected<Options> parseOptions(const std::vector<std::string>& args) {
       o.targetBytes = value;
     else if (args[i - 1] == "--read")
       o.read = value;
+    else if (args[i - 1] == "--only" && (value == "warm" || value == "cold"))
+      o.only = value;
     else if (args[i - 1] == "--repeat")
       o.repeat = std::max(1, std::atoi(value.c_str()));
     else
@@ -276,11 +365,15 @@ Expected<Options> parseOptions(const std::vector<std::string>& args) {
 
 constexpr const char* kUsage =
     "usage: whole_run [--dir DIR] [--repeat N] [--target-bytes B] [--tav PATH]\n"
-    "                 [--make-workdir PATH] [--read blocks|mapped] [--check-only]\n"
+    "                 [--make-workdir PATH] [--read blocks|mapped] [--only warm|cold]\n"
+    "                 [--check-only]\n"
     "Writes the example work directories into DIR (default $TAV_BENCH_DIR or /tmp/tav-bench;\n"
     "reused when present), checks that tav and the baseline write identical reports, times both\n"
     "N times per scenario (default 3) pinned to core 0 and free, and prints the medians.\n"
     "--read tells tav how to read the result files (default blocks).\n"
+    "Then, in N rounds (at least 3), the result files dropped from the page cache before each\n"
+    "run, times a sparse selection (baseline and tav) and the first scenario (tav cold and warm),\n"
+    "one core, with the bytes each run read from the device. --only skips the other half.\n"
     "--check-only stops after the identity checks on the small examples.\n";
 
 Status runBenchmark(const Options& o) {
@@ -310,17 +403,26 @@ Status runBenchmark(const Options& o) {
       std::to_string(static_cast<long long>(*warmed / 1e6)) + " MB of result files\n");
   std::vector<ScenarioResult> results;
   const std::vector<Scenario> scenarios = largeScenarios(work, *model);
-  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+  for (std::size_t i = 0; i < scenarios.size() && o.only != "cold"; ++i) {
     const std::string letter(1, static_cast<char>('a' + i));
     say("(" + letter + ") " + scenarios[i].label + "\n");
     auto result = measure(o, scenarios[i], o.dir + "/reports/" + letter);
     if (!result) return result.error();
     results.push_back(std::move(*result));
   }
-  say("\nMedians of the runs; cpu s = user + system time; x base = median of baseline/tav wall\n"
-      "time of the pairs; peak RSS is the largest of the runs; MB = 10^6 bytes; the files are in\n"
-      "the page cache; load average " +
-      loadAverage() + ".\n\n" + resultsTable(results) + "\n" + targetLines(results));
+  if (o.only != "cold") {
+    say("\nMedians of the runs; cpu s = user + system time; x base = median of baseline/tav\n"
+        "wall time of the pairs; peak RSS is the largest of the runs; MB = 10^6 bytes; the files\n"
+        "are in the page cache; load average " +
+        loadAverage() + ".\n\n" + resultsTable(results) + "\n" + targetLines(results));
+  }
+  if (o.only == "warm") return {};
+  say("\nCold: result files dropped from the page cache before each run, one core\n");
+  auto cold = measureCold(o, sparseScenario(work, *model), scenarios[0]);
+  if (!cold) return cold.error();
+  say("\nMedians of the rounds; read MB = bytes read from the device (10^6); the ratios are\n"
+      "medians of the ratios within each round; load average " +
+      loadAverage() + ".\n\n" + coldTable(*cold) + "\n" + coldTargetLines(*cold));
   return {};
 }
 

@@ -13,6 +13,10 @@ namespace tav::bench {
 Status ensureWorkDir(const std::string& generator, const std::string& dir,
                      const std::vector<std::string>& options);
 
+/// Drops the result files of `dir` from the page cache, so that the next run reads them from the
+/// device; an error when pages stay cached.
+Status evictResultFiles(const std::string& dir);
+
 /// Reads the result files of `dir` once, so that every timed run finds them in the page cache.
 Expected<double> warmResultFiles(const std::string& dir);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/error.h"
 
@@ -53,6 +54,17 @@ int64_t readAt(const InputFile& file, uint64_t offset, void* buffer, std::size_t
 
 /// Size of an open file in bytes, or -1.
 int64_t fileSize(const InputFile& file);
+
+/// Bytes [offset, offset + length) of a file.
+struct FileRange {
+  uint64_t offset = 0;
+  uint64_t length = 0;
+};
+
+/// Asks the system to start fetching the ranges (ascending, within the file) into its cache and
+/// returns without waiting, so that later reads or mapped views find them there. Only a hint:
+/// nothing fails, and a system without the means ignores it.
+void prefetchRanges(const InputFile& file, const std::vector<FileRange>& ranges);
 
 /// A read-only mapping of bytes [offset, offset + length) of an input file; unmapped when it is
 /// replaced or goes out of scope.

@@ -42,6 +42,15 @@ int64_t viewRun(ReadPlan& plan, uint64_t offset, std::size_t length) {
   return static_cast<int64_t>(std::min<uint64_t>(length, window.offset + window.length - offset));
 }
 
+void prefetchAhead(ReadPlan& plan, int64_t step) {
+  if (!dueForPrefetch(plan.ahead, step)) return;
+  const int64_t size = fileSize(*plan.file);
+  if (size < 0) return;
+  const std::vector<FileRange> ranges =
+      rangesToPrefetch(plan.ahead, step, static_cast<uint64_t>(size));
+  if (!ranges.empty()) prefetchRanges(*plan.file, ranges);
+}
+
 }  // namespace
 
 Expected<ResultFiles> openResultFiles(const std::string& motionPath,
@@ -109,8 +118,16 @@ ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, in
   return plan;
 }
 
+void startReadAhead(ReadPlan& plan, int64_t lastStep) {
+  std::vector<FileRange> ranges;
+  for (const ReadRun& run : plan.runs) ranges.push_back({run.offsetInStep, run.length});
+  plan.ahead =
+      makeReadAhead(ranges, static_cast<uint64_t>(plan.itemsPerStep) * plan.recordLength, lastStep);
+}
+
 Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {
   const ReadRun& run = plan.runs[runIndex];
+  if (runIndex == 0) prefetchAhead(plan, step);
   plan.availableItems = run.firstItem;
   uint64_t blockOffset = 0;
   if (!stepBlockOffset(plan.recordLength, plan.itemsPerStep, step, blockOffset)) return {};

@@ -10,6 +10,7 @@
 #include "model/error.h"
 #include "model/model_data.h"
 #include "platform/file_system.h"
+#include "results/read_ahead.h"
 #include "results/record_layout.h"
 
 namespace tav {
@@ -51,6 +52,7 @@ struct ReadPlan {
   MappedView window;
   const unsigned char* bytes = nullptr;  ///< the bytes of the run last read
   std::size_t availableItems = 0;        ///< items of that run whose record was fully read
+  ReadAhead ahead;                       ///< none until startReadAhead
 };
 
 /// Groups the items (ascending numbers) into runs of records read together. With windowBytes
@@ -58,6 +60,10 @@ struct ReadPlan {
 /// in half a window; otherwise, and wherever mapping fails, they are read into a buffer.
 ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, int64_t itemsPerStep,
                       const std::vector<int32_t>& items, std::size_t windowBytes = 0);
+
+/// From now on, reading the first run of a step first asks the system for the runs of the coming
+/// steps up to `lastStep`, a bounded distance ahead.
+void startReadAhead(ReadPlan& plan, int64_t lastStep);
 
 /// Reads run `run` of `step` into the plan's buffer, or finds it in the mapped window, and sets
 /// bytes and availableItems; fails only on a read error of the system (a short file is no error

@@ -93,9 +93,9 @@ Status writeStep(StepContext& context, int64_t step, ReportFile& report) {
 
 StepContext makeContext(const ModelData& model, const StepTables& tables,
                         const Selection& selection, const ResultFiles& files,
-                        std::size_t windowBytes) {
+                        std::size_t windowBytes, int64_t lastStep) {
   const int K = model.dofPerNode;
-  return StepContext{
+  StepContext context{
       model, tables,
       makeReadPlan(files.motion, kMotionUnit, recordLength(ResultFile::motion, K), model.nodeCount,
                    selection.selectedNodes, windowBytes),
@@ -103,6 +103,10 @@ StepContext makeContext(const ModelData& model, const StepTables& tables,
                    model.nodeCount, selection.selectedNodes, windowBytes),
       makeReadPlan(files.element, kElementUnit, recordLength(ResultFile::element, K),
                    model.elementCount, selection.selectedElements, windowBytes)};
+  for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
+    if (!plan->items.empty()) startReadAhead(*plan, lastStep);
+  }
+  return context;
 }
 
 // Mapped windows of all files and threads together stay near 24 MB of resident pages; a window
@@ -145,7 +149,7 @@ Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
                          const Selection& selection, const StepWindow& window,
                          const ResultFiles& files, ReportFile& report, const StepProgress& progress,
                          std::size_t windowBytes) {
-  StepContext context = makeContext(model, tables, selection, files, windowBytes);
+  StepContext context = makeContext(model, tables, selection, files, windowBytes, window.lastStep);
   for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
     Status status = writeStep(context, step, report);
     if (!status.ok()) return status;
@@ -171,7 +175,7 @@ Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
                             std::size_t windowBytes) {
   std::vector<StepContext> contexts;
   for (int worker = 0; worker < workers; ++worker) {
-    contexts.push_back(makeContext(model, tables, selection, files, windowBytes));
+    contexts.push_back(makeContext(model, tables, selection, files, windowBytes, window.lastStep));
   }
   const int slots = 2 * workers;
   std::vector<StepChunk> chunks(static_cast<std::size_t>(slots));

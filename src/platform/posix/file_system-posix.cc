@@ -97,6 +97,53 @@ int64_t fileSize(const InputFile& file) {
   return static_cast<int64_t>(info.st_size);
 }
 
+namespace {
+
+// Which pages of [start, start + length) of the file are in the system's cache, one flag per
+// page; empty when that cannot be told.
+std::vector<unsigned char> residentPages(int fd, uint64_t start, std::size_t length,
+                                         uint64_t page) {
+  std::vector<unsigned char> resident;
+  void* base = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
+  if (base == MAP_FAILED) return resident;
+  resident.resize((length + page - 1) / page);
+  if (mincore(base, length, resident.data()) != 0) resident.clear();
+  munmap(base, length);
+  return resident;
+}
+
+}  // namespace
+
+// Pages already in the cache are not asked for again: on files that are in memory, asking costs
+// more than the reads it would save.
+void prefetchRanges(const InputFile& file, const std::vector<FileRange>& ranges) {
+#if defined(POSIX_FADV_WILLNEED)
+  if (ranges.empty()) return;
+  const int fd = static_cast<int>(file.handle);
+  const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t start = ranges.front().offset - ranges.front().offset % page;
+  const uint64_t end = ranges.back().offset + ranges.back().length;
+  if (end <= start) return;
+  const std::vector<unsigned char> resident =
+      residentPages(fd, start, static_cast<std::size_t>(end - start), page);
+  for (const FileRange& range : ranges) {
+    bool missing = resident.empty();
+    for (uint64_t p = (range.offset - start) / page;
+         !missing && p <= (range.offset + range.length - 1 - start) / page; ++p) {
+      missing = (resident[p] & 1) == 0;
+    }
+    // The system queues the reads and returns; a refused hint costs nothing but the call.
+    if (missing) {
+      posix_fadvise(fd, static_cast<off_t>(range.offset), static_cast<off_t>(range.length),
+                    POSIX_FADV_WILLNEED);
+    }
+  }
+#else
+  static_cast<void>(file);
+  static_cast<void>(ranges);
+#endif
+}
+
 Status mapView(const InputFile& file, uint64_t offset, std::size_t length, MappedView& view) {
   unmapView(view);
   const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));

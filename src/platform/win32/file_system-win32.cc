@@ -171,6 +171,44 @@ Status mapView(const InputFile& file, uint64_t offset, std::size_t length, Mappe
   return {};
 }
 
+namespace {
+
+// One range of the process's memory to bring in, laid out as the system's own record.
+struct MemoryRange {
+  void* address;
+  SIZE_T bytes;
+};
+using PrefetchMemory = BOOL(WINAPI*)(HANDLE, ULONG_PTR, MemoryRange*, ULONG);
+
+// The system's prefetch of mapped memory, or null on a Windows without one (before 8).
+PrefetchMemory prefetchMemoryCall() {
+  static const PrefetchMemory call = reinterpret_cast<PrefetchMemory>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "PrefetchVirtualMemory")));
+  return call;
+}
+
+}  // namespace
+
+// Reads of a handle's cached file do not overlap, so the ranges are mapped for a moment and the
+// system asked to bring those pages into its file cache with concurrent reads; they stay there
+// after the view is gone.
+void prefetchRanges(const InputFile& file, const std::vector<FileRange>& ranges) {
+  const PrefetchMemory prefetch = prefetchMemoryCall();
+  if (prefetch == nullptr || ranges.empty()) return;
+  const uint64_t first = ranges.front().offset;
+  const uint64_t end = ranges.back().offset + ranges.back().length;
+  MappedView view;
+  if (end <= first || !mapView(file, first, static_cast<std::size_t>(end - first), view).ok()) {
+    return;
+  }
+  std::vector<MemoryRange> entries;
+  for (const FileRange& range : ranges) {
+    entries.push_back({const_cast<unsigned char*>(view.bytes + (range.offset - first)),
+                       static_cast<SIZE_T>(range.length)});
+  }
+  prefetch(GetCurrentProcess(), entries.size(), entries.data(), 0);
+}
+
 void unmapView(MappedView& view) {
   if (view.base != nullptr) UnmapViewOfFile(view.base);
   view.base = nullptr;
