@@ -12,7 +12,7 @@
 #include "driver/batch.h"
 #include "driver/run_sequence.h"
 #include "driver/work_dir_choice.h"
-#include "platform/scripted/scripted_user.h"
+#include "scripted_user.h"
 #include "work_dir_fixture.h"
 
 namespace tav::testing {

@@ -138,7 +138,7 @@ TEST(TerminalRun, AWholeRunByKeysWritesTheBatchCommandsReport) {
   ASSERT_EQ(batch.exitStatus, 0) << batch.err;
   const std::string expected = readFile(example.root.path / "batch.rez");
   ASSERT_FALSE(expected.empty());
-  EXPECT_TRUE(readFile(example.work / "tav.rez") == expected)
+  EXPECT_EQ(firstDifferingLines(readFile(example.work / "tav.rez"), expected), "")
       << "the interactive report differs from the batch command's";
 }
 

@@ -66,11 +66,6 @@ void appendBlock(ReportFile& report, const char* data, std::size_t size) {
   }
 }
 
-void appendText(ReportFile& report, std::string_view text) {
-  if (text.empty()) return;
-  std::memcpy(reserveReport(report, text.size()), text.data(), text.size());
-}
-
 void appendLine(ReportFile& report, std::string_view line) {
   char* place = reserveReport(report, line.size() + 2);
   if (!line.empty()) std::memcpy(place, line.data(), line.size());

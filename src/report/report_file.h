@@ -40,9 +40,6 @@ void appendBlock(ReportFile& report, const char* data, std::size_t size);
 /// Appends one line (without its line end) and the line end CR LF.
 void appendLine(ReportFile& report, std::string_view line);
 
-/// Appends text as it stands (it may hold its own line ends).
-void appendText(ReportFile& report, std::string_view text);
-
 /// The two header lines: the information text of the language.
 void writeReportHeader(ReportFile& report, const InfoTexts& texts, bool isRomanian);
 
