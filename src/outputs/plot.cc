@@ -293,7 +293,7 @@ void writePlotSvg(ReportFile& out, const Plot& plot) {
     top += panelHeight(panel);
   }
   svg += "</svg>\n";
-  appendText(out, svg);
+  appendBlock(out, svg.data(), svg.size());
 }
 
 }  // namespace tav
