@@ -29,7 +29,29 @@ void checkGolden(const GoldenCase& golden, const std::filesystem::path& work) {
     return;
   }
   ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
-  EXPECT_TRUE(report == readFile(expected)) << "the report differs from " << expected;
+  EXPECT_EQ(firstDifferingLines(report, readFile(expected)), "")
+      << "the report differs from " << expected;
+}
+
+TEST(GoldenReport, ShowsTheFirstDifferingLines) {
+  struct Case {
+    std::string actual;
+    std::string expected;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", "a\r\nb\r\n", ""},
+      {"a\r\nb\r\nc\r\nd\r\n", "a\r\nB\r\nc\r\nd\r\n",
+       "first difference in line 2\nexpected:\n  1: a\n  2: B\n  3: c\nactual:\n  1: a\n  2: b\n"
+       "  3: c\n"},
+      {"a\r\n", "a\r\nb\r\n",
+       "first difference in line 2\nexpected:\n  1: a\n  2: b\n  3: (end of text)\nactual:\n"
+       "  1: a\n  2: (end of text)\n"},
+      {"x", "y",
+       "first difference in line 1\nexpected:\n  1: y\n  2: (end of text)\nactual:\n"
+       "  1: x\n  2: (end of text)\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(firstDifferingLines(c.actual, c.expected), c.shown);
 }
 
 TEST(GoldenReport, ExampleFrameMatchesTheCommittedReports) {

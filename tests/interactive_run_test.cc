@@ -12,7 +12,7 @@
 #include "driver/batch.h"
 #include "driver/run_sequence.h"
 #include "driver/work_dir_choice.h"
-#include "platform/scripted/scripted_user.h"
+#include "scripted_user.h"
 #include "work_dir_fixture.h"
 
 namespace tav::testing {
@@ -478,6 +478,15 @@ TEST(InteractiveRun, AnInterruptEndsTheRunAfterWholeStepsWithItsMessage) {
   const std::string report = readFile(frame.work / "tav.rez");
   EXPECT_NE(report.find("\r\nStep 4 "), std::string::npos);
   EXPECT_EQ(report.find("\r\nStep 5 "), std::string::npos);
+
+  // An interrupt in a dialog ends it as a Cancel does, with the interrupt's status.
+  Played cancelled;
+  cancelled.user.actions = {pickFile(frame.path("comdin.dat")), cancelFile()};
+  cancelled.user.currentDirectory = frame.exe.string();
+  Platform interrupted = scriptedPlatform(cancelled.user);
+  interrupted.interruption = [] { return 143; };
+  EXPECT_EQ(runInteractive(interrupted), 143);
+  EXPECT_EQ(cancelled.user.errors, std::vector<std::string>{});
 }
 
 TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {

@@ -15,13 +15,13 @@
 
 namespace tav::testing {
 
-namespace {
-
 std::string quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
+
+namespace {
 
 template <class Record, class Fill>
 std::string resultFile(const std::map<std::pair<int32_t, int32_t>, Record>& values, int32_t steps,
@@ -211,6 +211,45 @@ std::string readAll(int descriptor) {
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
   return bytes;
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t end = text.find('\n', begin);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(begin, next - begin));
+    begin = next;
+  }
+  return lines;
+}
+
+// Lines first..last of a text, each shown with its number; "(end of text)" past its end.
+std::string excerpt(const std::vector<std::string>& lines, std::size_t first, std::size_t last) {
+  std::string shown;
+  for (std::size_t i = first; i <= last; ++i) {
+    std::string line = i < lines.size() ? lines[i] : "(end of text)";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    shown += "  " + std::to_string(i + 1) + ": " + line + "\n";
+    if (i >= lines.size()) break;
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::string firstDifferingLines(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return "";
+  const std::vector<std::string> got = linesOf(actual);
+  const std::vector<std::string> wanted = linesOf(expected);
+  std::size_t line = 0;
+  while (line < got.size() && line < wanted.size() && got[line] == wanted[line]) ++line;
+  const std::size_t first = line > 0 ? line - 1 : 0;
+  return "first difference in line " + std::to_string(line + 1) + "\nexpected:\n" +
+         excerpt(wanted, first, line + 1) + "actual:\n" + excerpt(got, first, line + 1);
 }
 
 }  // namespace tav::testing

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/text_util.h"
-#include "platform/scripted/scripted_user.h"
+#include "scripted_user.h"
 
 namespace tav {
 namespace {

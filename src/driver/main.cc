@@ -5,15 +5,18 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/batch.h"
+#include "driver/info_command.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
 #include "platform/console_output.h"
 #include "platform/file_system.h"
 #include "platform/front_end.h"
 #include "platform/signals.h"
+#include "report/report_file.h"
 
 namespace {
 
@@ -43,7 +46,21 @@ tav::StepProgress terminalProgress(tav::ConsoleOutput& console) {
   return progress;
 }
 
+int runInfoCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
+  auto info = tav::parseInfoArguments(arguments);
+  tav::Status status =
+      info ? tav::runInfo(
+                 *info, [&console](std::string_view text) { tav::writeConsoleText(console, text); })
+           : tav::Status(info.error());
+  if (status.ok()) return 0;
+  tav::writeErrorLine(console, status.error.message);
+  return status.error.exitStatus;
+}
+
 int runBatchCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
+  if (!arguments.empty() && arguments.front() == "info") {
+    return runInfoCommand({arguments.begin() + 1, arguments.end()}, console);
+  }
   auto options = tav::parseBatchArguments(arguments);
   if (!options) {
     tav::writeErrorLine(console, options.error().message);
@@ -58,6 +75,8 @@ int runBatchCommand(const std::vector<std::string>& arguments, tav::ConsoleOutpu
     return 0;
   }
   if (options->reading == tav::ResultReading::mapped) tav::endRunWhenAMappedFileShrinks();
+  // The report itself may take standard output: the console lines then go to standard error.
+  if (options->report == tav::kStandardOutputPath) console.out = console.err;
   tav::Status status =
       tav::runBatch(*options, tav::consolePlatform(console), terminalProgress(console));
   if (!status.ok()) {

@@ -1,12 +1,11 @@
 #include "platform/console_output.h"
 
 #include <cerrno>
-#include <filesystem>
 
-#include "model/utf8_path.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
+#include "platform/system_operations.h"
 
 namespace tav {
 
@@ -30,11 +29,6 @@ void put(ConsoleOutput& console, std::FILE* stream, std::string_view text) {
 void flush(ConsoleOutput& console, std::FILE* stream) {
   errno = 0;
   if (std::fflush(stream) != 0) noteLost(console, stream, errno);
-}
-
-std::string utf8Text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
 }
 
 // A line end after the progress line keeps the step it reached on the screen.
@@ -112,24 +106,7 @@ Platform consolePlatform(ConsoleOutput& console) {
   };
   platform.setTitle = [](std::string_view) {};
   platform.chooseFile = [](const FileRequest&) { return FileChoice{}; };
-  platform.currentDirectory = []() -> std::optional<std::string> {
-    std::error_code error;
-    const std::filesystem::path current = std::filesystem::current_path(error);
-    if (error) return std::nullopt;
-    return utf8Text(current);
-  };
-  platform.setCurrentDirectory = [](const std::string& path) {
-    std::error_code error;
-    std::filesystem::current_path(utf8Path(path), error);
-    return !error;
-  };
-  platform.directoryExists = [](const std::string& path) { return isDirectory(path); };
-  platform.fileExists = [](const std::string& path) {
-    const std::filesystem::path full = utf8Path(path);
-    if (!full.has_filename()) return false;
-    auto found = findIgnoringCase(utf8Text(full.parent_path()), utf8Text(full.filename()));
-    return found.ok() && found->has_value() && isFile(**found);
-  };
+  fillFileSystemOperations(platform);
   platform.runModal = [](DialogRecord&) { return false; };
   platform.showModeless = [](const DialogRecord&) { return false; };
   platform.updateControl = [](const DialogRecord&, int) {};

@@ -132,6 +132,9 @@ inline constexpr char kOutputInUse[] = "another run or program is writing it";
 /// and left as it is.
 Expected<OutputFile> createOutput(const std::string& path);
 
+/// The process's standard output as a file to write to; closing it leaves standard output open.
+Expected<OutputFile> openStandardOutput();
+
 /// Writes all bytes; an error text on failure.
 Status writeAll(OutputFile& file, const char* data, std::size_t size);
 

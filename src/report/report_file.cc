@@ -12,7 +12,7 @@ constexpr std::size_t kReportBufferSize = std::size_t{1} << 20;
 }
 
 Expected<ReportFile> openReport(const std::string& path) {
-  auto file = createOutput(path);
+  auto file = path == kStandardOutputPath ? openStandardOutput() : createOutput(path);
   if (!file) return fileError("cannot open the report", kReportUnit, path, file.error().message);
   ReportFile report;
   report.file = std::move(*file);
@@ -64,11 +64,6 @@ void appendBlock(ReportFile& report, const char* data, std::size_t size) {
   if (!written.ok()) {
     report.status = fileError("write error", kReportUnit, report.file.path, written.error.message);
   }
-}
-
-void appendText(ReportFile& report, std::string_view text) {
-  if (text.empty()) return;
-  std::memcpy(reserveReport(report, text.size()), text.data(), text.size());
 }
 
 void appendLine(ReportFile& report, std::string_view line) {

@@ -22,7 +22,11 @@ struct ReportFile {
   Status status;
 };
 
-/// Creates the report at `path`, or empties an existing file of that name.
+/// The report path that stands for standard output.
+inline constexpr std::string_view kStandardOutputPath = "-";
+
+/// Creates the report at `path`, or empties an existing file of that name; "-" writes to
+/// standard output.
 Expected<ReportFile> openReport(const std::string& path);
 
 /// Writes the buffered lines to the file; keeps and returns the first failure.
@@ -39,9 +43,6 @@ void appendBlock(ReportFile& report, const char* data, std::size_t size);
 
 /// Appends one line (without its line end) and the line end CR LF.
 void appendLine(ReportFile& report, std::string_view line);
-
-/// Appends text as it stands (it may hold its own line ends).
-void appendText(ReportFile& report, std::string_view text);
 
 /// The two header lines: the information text of the language.
 void writeReportHeader(ReportFile& report, const InfoTexts& texts, bool isRomanian);

@@ -1,4 +1,4 @@
-#include "platform/scripted/scripted_user.h"
+#include "scripted_user.h"
 
 #include <algorithm>
 #include <filesystem>
