@@ -2,17 +2,17 @@
 
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <utility>
+#include <string_view>
 
 #include "model/file_errors.h"
 #include "model/text_util.h"
 #include "model/texts.h"
 #include "model/utf8_path.h"
+#include "platform/file_system.h"
 #include "outputs/peaks.h"
 #include "outputs/plot.h"
 #include "outputs/value_table.h"
-#include "platform/file_system.h"
 #include "report/report_file.h"
 
 namespace tav {
@@ -132,10 +132,8 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
                     const StepProgress& progress, const StepLoopTuning& tuning) {
   std::optional<ReportFile> report;
   ExtraFiles extras;
-  for (auto [path, file] : {std::pair{&outputs.report, &report},
-                            {&outputs.peaks, &extras.peaks},
-                            {&outputs.csv, &extras.csv},
-                            {&outputs.plot, &extras.plot}}) {
+  for (auto [path, file] : {std::pair{&outputs.report, &report}, {&outputs.peaks, &extras.peaks},
+                            {&outputs.csv, &extras.csv}, {&outputs.plot, &extras.plot}}) {
     auto created = createIfNamed(*path);
     if (!created) return closeAll(report, extras, created.error());
     *file = std::move(*created);

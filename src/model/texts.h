@@ -39,55 +39,19 @@ struct LanguageTexts {
   std::string_view plotInFile;
 };
 
-inline constexpr LanguageTexts kEnglishTexts{" Selected Nodes:",
-                                             " Selected Elements:",
-                                             "None",
-                                             " * Results in file: ",
-                                             " * TAV finished",
-                                             "Step ",
-                                             "  MOMENT ",
-                                             "DISPLACEMENTS",
-                                             "VELOCITIES",
-                                             "ACCELERATIONS",
-                                             "NODE",
-                                             "SLOPE",
-                                             " Peak values of the reported steps ",
-                                             " to ",
-                                             " No step was reported.",
-                                             "COMP",
-                                             "MAXIMUM",
-                                             "MINIMUM",
-                                             "LARGEST ABS.",
-                                             "STEP",
-                                             "TIME (sec)",
-                                             " * Peak values in file: ",
-                                             " * Values in file: ",
-                                             " * Plot in file: "};
+inline constexpr LanguageTexts kEnglishTexts{
+    " Selected Nodes:", " Selected Elements:", "None", " * Results in file: ", " * TAV finished",
+    "Step ", "  MOMENT ", "DISPLACEMENTS", "VELOCITIES", "ACCELERATIONS", "NODE", "SLOPE",
+    " Peak values of the reported steps ", " to ", " No step was reported.", "COMP", "MAXIMUM",
+    "MINIMUM", "LARGEST ABS.", "STEP", "TIME (sec)", " * Peak values in file: ",
+    " * Values in file: ", " * Plot in file: "};
 
-inline constexpr LanguageTexts kRomanianTexts{" Noduri selectate:",
-                                              " Elemente selectate:",
-                                              "Nici unul",
-                                              " * Rezultatele in fisierul: ",
-                                              " * TAV a terminat.",
-                                              "Pasul ",
-                                              "  MOMENTUL ",
-                                              "DEPLASARI",
-                                              "VITEZE",
-                                              "ACCELERATII",
-                                              "NOD",
-                                              "PANTA",
-                                              " Valori extreme ale pasilor raportati ",
-                                              " la ",
-                                              " Nici un pas nu a fost raportat.",
-                                              "COMP",
-                                              "MAXIM",
-                                              "MINIM",
-                                              "MAXIM ABSOLUT",
-                                              "PASUL",
-                                              "TIMP (sec)",
-                                              " * Valorile extreme in fisierul: ",
-                                              " * Valorile in fisierul: ",
-                                              " * Graficul in fisierul: "};
+inline constexpr LanguageTexts kRomanianTexts{
+    " Noduri selectate:", " Elemente selectate:", "Nici unul", " * Rezultatele in fisierul: ",
+    " * TAV a terminat.", "Pasul ", "  MOMENTUL ", "DEPLASARI", "VITEZE", "ACCELERATII", "NOD",
+    "PANTA", " Valori extreme ale pasilor raportati ", " la ", " Nici un pas nu a fost raportat.",
+    "COMP", "MAXIM", "MINIM", "MAXIM ABSOLUT", "PASUL", "TIMP (sec)",
+    " * Valorile extreme in fisierul: ", " * Valorile in fisierul: ", " * Graficul in fisierul: "};
 
 inline const LanguageTexts& textsFor(bool isRomanian) {
   return isRomanian ? kRomanianTexts : kEnglishTexts;
