@@ -127,9 +127,7 @@ Status setOption(BatchOptions& options, std::vector<std::string_view>& given, st
   return usageError("unknown option '" + std::string(name) + "'");
 }
 
-bool isAll(std::string_view list) {
-  return trimBlanks(list) == "all";
-}
+bool isAll(std::string_view list) { return trimBlanks(list) == "all"; }
 
 // A time option's text, read whole: nothing when it is absent or blank, so the default holds.
 Expected<std::optional<float>> timeOption(const std::optional<std::string>& text,
@@ -312,8 +310,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!files) return files.error();
   RunOutputs outputs;
   for (auto [given, path] : {std::pair{&options.report, &outputs.report},
-                             {&options.peaks, &outputs.peaks},
-                             {&options.csv, &outputs.csv},
+                             {&options.peaks, &outputs.peaks}, {&options.csv, &outputs.csv},
                              {&options.plot, &outputs.plot}}) {
     if (!given->empty()) *path = *given == kStandardOutputPath ? *given : absolutePath(*given);
   }
