@@ -12,6 +12,7 @@
 #include "model/number_format.h"
 #include "model/text_util.h"
 #include "platform/file_system.h"
+#include "report/report_file.h"
 
 namespace tav {
 
@@ -42,8 +43,10 @@ std::optional<int32_t> parsePositive(std::string_view text) {
 constexpr int64_t kMostSelected = int64_t{1} << 27;
 
 // The numbers of overlapping ranges, ascending and each once.
-Expected<std::vector<int32_t>> expandRanges(std::vector<std::pair<int32_t, int32_t>> ranges,
+Expected<std::vector<int32_t>> expandRanges(const std::vector<NumberRange>& given,
                                             const std::string& name) {
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+  for (const NumberRange& range : given) ranges.emplace_back(range.first, range.last);
   std::sort(ranges.begin(), ranges.end());
   int64_t total = 0;
   int64_t covered = 0;  // numbers up to this one are counted already
@@ -99,6 +102,9 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"--workdir", [](BatchOptions& o, const std::string& v) { return (o.workDir = v, Status{}); }},
     {"--report", [](BatchOptions& o, const std::string& v) { return (o.report = v, Status{}); }},
+    {"--peaks", [](BatchOptions& o, const std::string& v) { return (o.peaks = v, Status{}); }},
+    {"--csv", [](BatchOptions& o, const std::string& v) { return (o.csv = v, Status{}); }},
+    {"--plot", [](BatchOptions& o, const std::string& v) { return (o.plot = v, Status{}); }},
     {"--nodes", [](BatchOptions& o, const std::string& v) { return (o.nodes = v, Status{}); }},
     {"--elements",
      [](BatchOptions& o, const std::string& v) { return (o.elements = v, Status{}); }},
@@ -120,6 +126,8 @@ Status setOption(BatchOptions& options, std::vector<std::string_view>& given, st
   }
   return usageError("unknown option '" + std::string(name) + "'");
 }
+
+bool isAll(std::string_view list) { return trimBlanks(list) == "all"; }
 
 // A time option's text, read whole: nothing when it is absent or blank, so the default holds.
 Expected<std::optional<float>> timeOption(const std::optional<std::string>& text,
@@ -170,23 +178,26 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   }
   if (options.help || options.version) return options;
   // Trailing blanks are no part of a name: the file written and the file named agree.
-  options.report = std::string(trimTrailing(options.report));
+  for (std::string* name : {&options.report, &options.peaks, &options.csv, &options.plot}) {
+    *name = std::string(trimTrailing(*name));
+  }
   if (options.workDir.empty()) return usageError("--workdir is required");
-  if (options.report.empty()) return usageError("--report is required");
+  if (options.report.empty() && options.peaks.empty() && options.csv.empty() &&
+      options.plot.empty()) {
+    return usageError("--report, --peaks, --csv or --plot is required");
+  }
   return options;
 }
 
 Expected<Selection> batchSelection(const BatchOptions& options, const ModelData& model) {
   Selection selection;
-  auto nodes = parseNumberList(options.nodes, "--nodes", std::max(model.nodeCount, 0));
+  auto nodes = selectNodes(options.nodes, model);
   if (!nodes) return nodes.error();
-  for (int32_t node : *nodes) {
-    if (!isNodeOffered(model, node)) {
-      return usageError("--nodes: node " + std::to_string(node) +
-                        " is not offered for selection: all its codes are non-zero");
-    }
-  }
-  auto elements = parseNumberList(options.elements, "--elements", std::max(model.elementCount, 0));
+  const int32_t elementCount = std::max(model.elementCount, 0);
+  auto elements = isAll(options.elements)
+                      ? parseNumberList(elementCount > 0 ? "1-" + std::to_string(elementCount) : "",
+                                        "--elements", elementCount)
+                      : parseNumberList(options.elements, "--elements", elementCount);
   if (!elements) return elements.error();
   auto start = timeOption(options.start, "--start");
   if (!start) return start.error();
@@ -200,10 +211,10 @@ Expected<Selection> batchSelection(const BatchOptions& options, const ModelData&
   return selection;
 }
 
-Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::string_view what,
-                                               int32_t largest) {
-  std::vector<std::pair<int32_t, int32_t>> ranges;
-  if (trimBlanks(text).empty()) return std::vector<int32_t>();
+Expected<std::vector<NumberRange>> parseNumberRanges(std::string_view text, std::string_view what,
+                                                     int32_t largest) {
+  std::vector<NumberRange> ranges;
+  if (trimBlanks(text).empty()) return ranges;
   const std::string name(what);
   const bool nodes = name == "--nodes";
   const std::string noun = nodes ? "node" : "element";
@@ -223,28 +234,71 @@ Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::strin
                           std::to_string(largest));
       }
     }
-    ranges.emplace_back(*first, *last);
+    ranges.push_back({*first, *last, dash == std::string_view::npos});
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
-  return expandRanges(std::move(ranges), name);
+  return ranges;
+}
+
+Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::string_view what,
+                                               int32_t largest) {
+  auto ranges = parseNumberRanges(text, what, largest);
+  if (!ranges) return ranges.error();
+  return expandRanges(*ranges, std::string(what));
+}
+
+Expected<std::vector<int32_t>> selectNodes(std::string_view text, const ModelData& model) {
+  const int32_t nodeCount = std::max(model.nodeCount, 0);
+  const bool all = isAll(text);
+  auto ranges = all ? Expected<std::vector<NumberRange>>(std::vector<NumberRange>{})
+                    : parseNumberRanges(text, "--nodes", nodeCount);
+  if (!ranges) return ranges.error();
+  if (all && nodeCount > 0) ranges->push_back({1, nodeCount, false});
+  for (const NumberRange& range : *ranges) {
+    if (range.single && !isNodeOffered(model, range.first)) {
+      return usageError("--nodes: node " + std::to_string(range.first) +
+                        " is not offered for selection: all its codes are non-zero");
+    }
+    bool holdsOffered = false;
+    for (int64_t node = range.first; node <= range.last && !holdsOffered; ++node) {
+      holdsOffered = isNodeOffered(model, static_cast<int32_t>(node));
+    }
+    if (!holdsOffered && !all) {
+      return usageError("--nodes: the range " + std::to_string(range.first) + "-" +
+                        std::to_string(range.last) + " holds no node offered for selection");
+    }
+  }
+  auto nodes = expandRanges(*ranges, "--nodes");
+  if (!nodes) return nodes.error();
+  std::erase_if(*nodes, [&model](int32_t node) { return !isNodeOffered(model, node); });
+  return nodes;
 }
 
 std::string batchUsage() {
-  return "Usage: tav --workdir DIR --report FILE [--nodes LIST] [--elements LIST]\n"
+  return "Usage: tav --workdir DIR [--report FILE|-] [--peaks FILE] [--csv FILE]\n"
+         "           [--plot FILE.svg] [--nodes LIST|all] [--elements LIST|all]\n"
          "           [--start SECONDS] [--end SECONDS] [--language english|romanian]\n"
          "           [--read blocks|mapped]\n"
+         "       tav info --workdir DIR [--json]\n"
          "       tav --help | --version\n"
          "\n"
          "Writes the history report of the chosen nodes and elements over the time window\n"
          "from the model description and result files of the work directory DIR.\n"
-         "LIST is comma-separated numbers and ranges, such as 5,117 or 1-10,15.\n"
+         "At least one of --report (- for standard output), --peaks (the maximum, minimum\n"
+         "and largest absolute value of every series), --csv (every value, one per line)\n"
+         "and --plot (an SVG picture of the histories) is required; all are written in\n"
+         "one pass over the result files.\n"
+         "LIST is comma-separated numbers and ranges, such as 5,117 or 1-10,15; a range\n"
+         "takes the offered nodes inside it; all selects every offered node or element.\n"
          "Times default to 0.0 and the analysed duration TT; the language to the model's.\n"
          "A time is one number such as 1.5 or 2.5E-3; the start may not follow the end.\n"
          "--read mapped reads the result files through windows mapped into memory instead\n"
          "of positioned reads (blocks, the default); it is faster on some machines.\n"
+         "tav info describes the work directory and checks its files (--json for scripts).\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
-         "selection, 3 an element that belongs to no element group.\n";
+         "selection, 3 an element that belongs to no element group; tav info: 0 when\n"
+         "the files are consistent, 1 otherwise.\n";
 }
 
 Status runBatch(const BatchOptions& options, const Platform& console,
@@ -253,8 +307,13 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!isDirectory(workDir)) return usageError("work directory not found: " + workDir);
   auto files = findWorkFiles(workDir);
   if (!files) return files.error();
-  const std::string reportPath = absolutePath(options.report);
-  Status distinct = checkReportPath(reportPath, *files);
+  RunOutputs outputs;
+  for (auto [given, path] : {std::pair{&options.report, &outputs.report},
+                             {&options.peaks, &outputs.peaks}, {&options.csv, &outputs.csv},
+                             {&options.plot, &outputs.plot}}) {
+    if (!given->empty()) *path = *given == kStandardOutputPath ? *given : absolutePath(*given);
+  }
+  Status distinct = checkOutputPaths(outputs, *files);
   if (!distinct.ok()) return distinct;
 
   auto model = readModel(files->model, kModelUnit);
@@ -272,10 +331,10 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!window) return window.error();
 
   echoSelection(*selection, *model, texts, console);
-  Status written = writeReport(*model, *selection, texts, *window, *files, reportPath, progress,
-                               StepLoopTuning{.reading = options.reading});
+  Status written = writeOutputs(*model, *selection, texts, *window, *files, outputs, progress,
+                                StepLoopTuning{.reading = options.reading});
   if (!written.ok()) return written;
-  writeClosingLines(console, reportPath, model->isRomanian);
+  writeClosingLines(console, outputs, model->isRomanian);
   return {};
 }
 

@@ -19,7 +19,10 @@ namespace tav {
 /// The command line of a batch run.
 struct BatchOptions {
   std::string workDir;
-  std::string report;
+  std::string report;  ///< "-" writes the report to standard output
+  std::string peaks;
+  std::string csv;
+  std::string plot;
   std::string nodes;
   std::string elements;
   std::optional<std::string> start;  ///< --start: 0 when absent or blank
@@ -34,10 +37,25 @@ struct BatchOptions {
 /// twice is refused; trailing blanks of the report name are dropped.
 Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments);
 
-/// Parses a list such as "5,117" or "1-10,15" of numbers from 1 to `largest` into ascending
-/// numbers without duplicates; `what` names the option in messages.
+/// A range first..last of a number list; a single number is a range with first == last.
+struct NumberRange {
+  int32_t first = 0;
+  int32_t last = 0;
+  bool single = false;  ///< written as one number
+};
+
+/// Parses a list such as "5,117" or "1-10,15" of numbers from 1 to `largest` into its ranges, in
+/// the order given; `what` names the option in messages.
+Expected<std::vector<NumberRange>> parseNumberRanges(std::string_view text, std::string_view what,
+                                                     int32_t largest);
+
+/// Parses a list as parseNumberRanges does into ascending numbers without duplicates.
 Expected<std::vector<int32_t>> parseNumberList(std::string_view text, std::string_view what,
                                                int32_t largest);
+
+/// The nodes a --nodes list selects: "all" is every offered node; a range takes the offered
+/// nodes inside it and is refused when it holds none; a single node must be offered.
+Expected<std::vector<int32_t>> selectNodes(std::string_view text, const ModelData& model);
 
 /// The selection the options make for a model: the lists checked against the model, and the
 /// times read whole (a text that is not wholly a number is refused with exit status 2).

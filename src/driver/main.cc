@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/batch.h"
+#include "driver/info_command.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -18,11 +19,12 @@ void writeOut(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-tav::Platform consolePlatform() {
+// Console lines go to `stream`: standard error when the report itself goes to standard output.
+tav::Platform consolePlatform(std::FILE* stream) {
   tav::Platform platform;
-  platform.writeLine = [](std::string_view line) {
-    writeOut(stdout, line);
-    writeOut(stdout, "\n");
+  platform.writeLine = [stream](std::string_view line) {
+    writeOut(stream, line);
+    writeOut(stream, "\n");
   };
   platform.messageBox = [](std::string_view, std::string_view text) {
     writeOut(stderr, text);
@@ -64,6 +66,16 @@ tav::StepProgress terminalProgress() {
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) return tav::runWithFrontEnd(tav::runInteractive);
+  if (arguments.front() == "info") {
+    auto info = tav::parseInfoArguments({arguments.begin() + 1, arguments.end()});
+    tav::Status status =
+        info ? tav::runInfo(*info, [](std::string_view text) { writeOut(stdout, text); })
+             : tav::Status(info.error());
+    std::fflush(stdout);
+    if (status.ok()) return 0;
+    writeOut(stderr, status.error.message + "\n");
+    return status.error.exitStatus;
+  }
   auto options = tav::parseBatchArguments(arguments);
   if (!options) {
     writeOut(stderr, options.error().message + "\n");
@@ -78,7 +90,8 @@ int main(int argc, char** argv) {
     writeOut(stdout, "tav " TAV_VERSION "\n");
     return 0;
   }
-  tav::Status status = tav::runBatch(*options, consolePlatform(), terminalProgress());
+  std::FILE* console = options->report == "-" ? stderr : stdout;
+  tav::Status status = tav::runBatch(*options, consolePlatform(console), terminalProgress());
   std::fflush(stdout);
   if (!status.ok()) {
     writeOut(stderr, status.error.message + "\n");

@@ -1,6 +1,8 @@
 #include "driver/report_run.h"
 
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 #include "model/file_errors.h"
@@ -8,6 +10,9 @@
 #include "model/texts.h"
 #include "model/utf8_path.h"
 #include "platform/file_system.h"
+#include "outputs/peaks.h"
+#include "outputs/plot.h"
+#include "outputs/value_table.h"
 #include "report/report_file.h"
 
 namespace tav {
@@ -32,23 +37,26 @@ bool namesInput(const std::string& reportPath, const std::string& input) {
          isSameFile(report.parent_path().string(), found.parent_path().string());
 }
 
-Status failAfterHeader(ReportFile& report, Error error) {
-  closeReport(report);
-  return error;
-}
-
 }  // namespace
 
-Expected<WorkFiles> findWorkFiles(const std::string& dir) {
+Expected<WorkFiles> locateWorkFiles(const std::string& dir) {
   WorkFiles files;
   files.dir = dir;
   for (const RequiredFile& required : kRequiredFiles) {
     auto found = findIgnoringCase(dir, std::string(required.name));
     if (!found) return found.error();
-    if (!found->has_value() || !isRegularFile(**found)) {
+    if (found->has_value() && isRegularFile(**found)) files.*required.path = **found;
+  }
+  return files;
+}
+
+Expected<WorkFiles> findWorkFiles(const std::string& dir) {
+  auto files = locateWorkFiles(dir);
+  if (!files) return files.error();
+  for (const RequiredFile& required : kRequiredFiles) {
+    if (((*files).*required.path).empty()) {
       return fileNotFound(required.unit, joinPath(dir, std::string(required.name)));
     }
-    files.*required.path = **found;
   }
   return files;
 }
@@ -72,28 +80,122 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
   return stepWindow(model, selection);
 }
 
+Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
+  const std::string* paths[] = {&outputs.report, &outputs.peaks, &outputs.csv, &outputs.plot};
+  for (std::size_t i = 0; i < std::size(paths); ++i) {
+    const std::string& path = *paths[i];
+    if (path.empty() || path == kStandardOutputPath) continue;
+    Status distinct = checkReportPath(path, files);
+    if (!distinct.ok()) return distinct;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (path == *paths[j] || isSameFile(path, *paths[j])) {
+        return Error{"the output file " + path + " is named twice; give each output its own file",
+                     2};
+      }
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// The outputs beyond the report and what they gather while the steps pass.
+struct ExtraFiles {
+  std::optional<ReportFile> peaks;
+  std::optional<ReportFile> csv;
+  std::optional<ReportFile> plot;
+  PeakTable peakTable;
+  ValueTableLayout csvLayout;
+  Plot picture;
+};
+
+Expected<std::optional<ReportFile>> createIfNamed(const std::string& path) {
+  if (path.empty()) return std::optional<ReportFile>();
+  auto file = openReport(path);
+  if (!file) return file.error();
+  return std::optional<ReportFile>(std::move(*file));
+}
+
+Status closeAll(std::optional<ReportFile>& report, ExtraFiles& extras, Status status) {
+  for (std::optional<ReportFile>* file : {&report, &extras.peaks, &extras.csv, &extras.plot}) {
+    if (!file->has_value()) continue;
+    Status closed = closeReport(**file);
+    if (status.ok() && !closed.ok()) status = closed;
+  }
+  return status;
+}
+
+}  // namespace
+
+Status writeOutputs(const ModelData& model, const Selection& selection, const InfoTexts& texts,
+                    const StepWindow& window, const WorkFiles& files, const RunOutputs& outputs,
+                    const StepProgress& progress, const StepLoopTuning& tuning) {
+  std::optional<ReportFile> report;
+  ExtraFiles extras;
+  for (auto [path, file] : {std::pair{&outputs.report, &report}, {&outputs.peaks, &extras.peaks},
+                            {&outputs.csv, &extras.csv}, {&outputs.plot, &extras.plot}}) {
+    auto created = createIfNamed(*path);
+    if (!created) return closeAll(report, extras, created.error());
+    *file = std::move(*created);
+  }
+  if (report) writeReportHeader(*report, texts, model.isRomanian);
+  StepOutputs steps;
+  steps.report = report ? &*report : nullptr;
+  if (extras.csv) {
+    extras.csvLayout = makeValueTableLayout(model, selection);
+    appendLine(*extras.csv, kValueTableHeader);
+    steps.table = &*extras.csv;
+    steps.formatTable = [&extras](const StepValues& values, ReportFile& out) {
+      writeValueTableStep(out, extras.csvLayout, values);
+    };
+  }
+  if (extras.peaks) extras.peakTable = makePeakTable(model, selection);
+  if (extras.plot) extras.picture = makePlot(model, selection, window);
+  if (extras.peaks || extras.plot) {
+    steps.observe = [&extras](const StepValues& values) {
+      if (extras.peaks) observePeaks(extras.peakTable, values);
+      if (extras.plot) observePlot(extras.picture, values);
+    };
+  }
+  auto results = openResultFiles(files.motion, files.acceleration, files.element);
+  if (!results) return closeAll(report, extras, results.error());
+  Status looped = runSteps(model, selection, window, *results, steps, progress, tuning);
+  closeResultFiles(*results);
+  if (extras.peaks) writePeakTable(*extras.peaks, extras.peakTable, model, selection);
+  if (extras.plot) writePlotSvg(*extras.plot, extras.picture);
+  return closeAll(report, extras, looped);
+}
+
 Status writeReport(const ModelData& model, const Selection& selection, const InfoTexts& texts,
                    const StepWindow& window, const WorkFiles& files, const std::string& reportPath,
                    const StepProgress& progress, const StepLoopTuning& tuning) {
-  auto report = openReport(reportPath);
-  if (!report) return report.error();
-  writeReportHeader(*report, texts, model.isRomanian);
-  auto results = openResultFiles(files.motion, files.acceleration, files.element);
-  if (!results) return failAfterHeader(*report, results.error());
-  Status looped = runStepLoop(model, selection, window, *results, *report, progress, tuning);
-  closeResultFiles(*results);
-  if (!looped.ok()) return failAfterHeader(*report, looped.error);
-  return closeReport(*report);
+  RunOutputs outputs;
+  outputs.report = reportPath;
+  return writeOutputs(model, selection, texts, window, files, outputs, progress, tuning);
 }
 
 void writeClosingLines(const Platform& platform, const std::string& reportPath, bool isRomanian) {
+  RunOutputs outputs;
+  outputs.report = reportPath;
+  writeClosingLines(platform, outputs, isRomanian);
+}
+
+void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool isRomanian) {
   const LanguageTexts& words = textsFor(isRomanian);
+  const std::pair<std::string_view, const std::string*> named[] = {
+      {words.resultsInFile, &outputs.report},
+      {words.peaksInFile, &outputs.peaks},
+      {words.valuesInFile, &outputs.csv},
+      {words.plotInFile, &outputs.plot}};
   platform.writeLine("");
-  platform.writeLine(words.resultsInFile);
-  std::string pathLine(1, ' ');
-  pathLine += trimTrailing(reportPath);
-  platform.writeLine(pathLine);
-  platform.writeLine("");
+  bool any = false;
+  for (const auto& [title, path] : named) {
+    if (path->empty() || *path == kStandardOutputPath) continue;
+    platform.writeLine(title);
+    platform.writeLine(" " + std::string(trimTrailing(*path)));
+    any = true;
+  }
+  if (any) platform.writeLine("");
   platform.writeLine(words.finished);
 }
 

@@ -44,6 +44,9 @@ inline constexpr RequiredFile kRequiredFiles[] = {
 /// the first one missing gives the file layer's "file not found" report.
 Expected<WorkFiles> findWorkFiles(const std::string& dir);
 
+/// Finds the four input files as findWorkFiles does, leaving the path of a missing one empty.
+Expected<WorkFiles> locateWorkFiles(const std::string& dir);
+
 /// Refuses a report path that names one of the input files, however it is spelled or linked.
 Status checkReportPath(const std::string& reportPath, const WorkFiles& files);
 
@@ -51,13 +54,34 @@ Status checkReportPath(const std::string& reportPath, const WorkFiles& files);
 Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selection,
                                   const WorkFiles& files);
 
-/// Opens the report, writes its header and the step blocks of the window. On a failure every
-/// line written before it stays in the report.
+/// The files a run writes; an empty path is not written. The report path "-" is standard output.
+struct RunOutputs {
+  std::string report;
+  std::string peaks;  ///< the peak table
+  std::string csv;    ///< the values in long form
+  std::string plot;   ///< the SVG picture of the histories
+};
+
+/// Refuses output paths that name an input file or one another.
+Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files);
+
+/// Creates the output files, writes the report's header, and writes every output in one pass
+/// over the steps of the window. On a failure every line written before it stays in the report
+/// and the table of values, and the peaks and the plot show the steps read before it.
+Status writeOutputs(const ModelData& model, const Selection& selection, const InfoTexts& texts,
+                    const StepWindow& window, const WorkFiles& files, const RunOutputs& outputs,
+                    const StepProgress& progress, const StepLoopTuning& tuning = {});
+
+/// Opens the report, writes its header and the step blocks of the window (writeOutputs with the
+/// report alone).
 Status writeReport(const ModelData& model, const Selection& selection, const InfoTexts& texts,
                    const StepWindow& window, const WorkFiles& files, const std::string& reportPath,
                    const StepProgress& progress, const StepLoopTuning& tuning = {});
 
 /// The closing console lines that name the report, without the key prompt.
 void writeClosingLines(const Platform& platform, const std::string& reportPath, bool isRomanian);
+
+/// The closing console lines that name every output file, without the key prompt.
+void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool isRomanian);
 
 }  // namespace tav

@@ -23,16 +23,35 @@ struct LanguageTexts {
   std::string_view accelerations;
   std::string_view nodeWord;
   std::string_view slopeWord;
+  // Peak table.
+  std::string_view peaksTitle;
+  std::string_view peaksTo;
+  std::string_view peaksNoStep;
+  std::string_view componentWord;
+  std::string_view maximumWord;
+  std::string_view minimumWord;
+  std::string_view largestAbsoluteWord;
+  std::string_view stepColumn;
+  std::string_view timeColumn;
+  // Closing lines of the outputs beyond the report.
+  std::string_view peaksInFile;
+  std::string_view valuesInFile;
+  std::string_view plotInFile;
 };
 
 inline constexpr LanguageTexts kEnglishTexts{
     " Selected Nodes:", " Selected Elements:", "None", " * Results in file: ", " * TAV finished",
-    "Step ", "  MOMENT ", "DISPLACEMENTS", "VELOCITIES", "ACCELERATIONS", "NODE", "SLOPE"};
+    "Step ", "  MOMENT ", "DISPLACEMENTS", "VELOCITIES", "ACCELERATIONS", "NODE", "SLOPE",
+    " Peak values of the reported steps ", " to ", " No step was reported.", "COMP", "MAXIMUM",
+    "MINIMUM", "LARGEST ABS.", "STEP", "TIME (sec)", " * Peak values in file: ",
+    " * Values in file: ", " * Plot in file: "};
 
 inline constexpr LanguageTexts kRomanianTexts{
     " Noduri selectate:", " Elemente selectate:", "Nici unul", " * Rezultatele in fisierul: ",
     " * TAV a terminat.", "Pasul ", "  MOMENTUL ", "DEPLASARI", "VITEZE", "ACCELERATII", "NOD",
-    "PANTA"};
+    "PANTA", " Valori extreme ale pasilor raportati ", " la ", " Nici un pas nu a fost raportat.",
+    "COMP", "MAXIM", "MINIM", "MAXIM ABSOLUT", "PASUL", "TIMP (sec)",
+    " * Valorile extreme in fisierul: ", " * Valorile in fisierul: ", " * Graficul in fisierul: "};
 
 inline const LanguageTexts& textsFor(bool isRomanian) {
   return isRomanian ? kRomanianTexts : kEnglishTexts;
@@ -59,6 +78,9 @@ inline constexpr std::string_view kEndTooLateNote2 = " can not be > TT =";
 inline constexpr std::string_view kEndTooLateNote3 = "(Response Time).";
 inline constexpr std::string_view kEndSetNote1 = " It has been set: tEnd =";
 inline constexpr std::string_view kEndSetNote2 = " (TT).";
+// Words shared by both languages.
+inline constexpr std::string_view kElementWord = "ELEMENT";
+inline constexpr std::string_view kSigmaWord = "SIGMA";
 inline constexpr std::string_view kUndefinedElement1 = " * Element:";
 inline constexpr std::string_view kUndefinedElement2 = " - Tip nedefinit";
 inline constexpr std::string_view kPressAnyKey = "Press any key";

@@ -127,6 +127,9 @@ void closeInput(InputFile& file);
 /// Creates the file or empties an existing one, for writing from its start.
 Expected<OutputFile> createOutput(const std::string& path);
 
+/// The process's standard output as a file to write to; closing it leaves standard output open.
+Expected<OutputFile> openStandardOutput();
+
 /// Writes all bytes; an error text on failure.
 Status writeAll(OutputFile& file, const char* data, std::size_t size);
 

@@ -12,7 +12,7 @@ constexpr std::size_t kReportBufferSize = std::size_t{1} << 20;
 }
 
 Expected<ReportFile> openReport(const std::string& path) {
-  auto file = createOutput(path);
+  auto file = path == kStandardOutputPath ? openStandardOutput() : createOutput(path);
   if (!file) return fileError("cannot open the report", kReportUnit, path, file.error().message);
   ReportFile report;
   report.file = std::move(*file);

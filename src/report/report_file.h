@@ -22,7 +22,11 @@ struct ReportFile {
   Status status;
 };
 
-/// Creates the report at `path`, or empties an existing file of that name.
+/// The report path that stands for standard output.
+inline constexpr std::string_view kStandardOutputPath = "-";
+
+/// Creates the report at `path`, or empties an existing file of that name; "-" writes to
+/// standard output.
 Expected<ReportFile> openReport(const std::string& path);
 
 /// Writes the buffered lines to the file; keeps and returns the first failure.

@@ -31,10 +31,6 @@ std::string cutUnit(std::string text) {
   return text;
 }
 
-std::string inParentheses(std::string_view word, std::string_view unit) {
-  return std::string(word) + " (" + std::string(trimTrailing(unit)) + ")";
-}
-
 std::string lineOf(const LineBuilder& line) { return std::string(finishedLine(line)); }
 
 void placeInteger(LineBuilder& line, std::size_t column, int32_t value, int width) {
@@ -112,6 +108,10 @@ std::size_t rowCapacity(std::size_t lastColumn) { return lastColumn - 1 + kNumbe
 
 }  // namespace
 
+std::string headingWithUnit(std::string_view word, std::string_view unit) {
+  return std::string(word) + " (" + std::string(trimTrailing(unit)) + ")";
+}
+
 HeadingUnits buildHeadingUnits(const ModelData& model) {
   const std::string length(trimTrailing(model.unitNames[0]));
   HeadingUnits units;
@@ -140,21 +140,21 @@ StepTables prepareStepTables(const ModelData& model) {
 
   LineBuilder line;
   placeAt(line, tables.valueColumns[0],
-          inParentheses(tables.texts->displacements, model.unitNames[0]));
+          headingWithUnit(tables.texts->displacements, model.unitNames[0]));
   placeAt(line, tables.valueColumns[3],
-          inParentheses(tables.texts->velocities, units.velocityUnit));
+          headingWithUnit(tables.texts->velocities, units.velocityUnit));
   tables.motionHeading = lineOf(line);
   tables.componentHeading = componentLine(tables, true);
 
   clearLine(line);
   placeAt(line, tables.valueColumns[0],
-          inParentheses(tables.texts->accelerations, units.accelerationUnit));
+          headingWithUnit(tables.texts->accelerations, units.accelerationUnit));
   tables.accelerationHeading = lineOf(line);
   tables.accelerationComponents = componentLine(tables, false);
 
   clearLine(line);
-  placeAt(line, 1, "ELEMENT");
-  placeAt(line, tables.sigmaColumn, inParentheses("SIGMA", units.stressUnit));
+  placeAt(line, 1, kElementWord);
+  placeAt(line, tables.sigmaColumn, headingWithUnit(kSigmaWord, units.stressUnit));
   placeAt(line, tables.indColumn, "IND");
   placeAt(line, tables.slopeColumn, tables.texts->slopeWord);
   tables.elementHeading = lineOf(line);

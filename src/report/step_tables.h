@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/model_data.h"
 #include "model/result_records.h"
@@ -19,6 +20,9 @@ struct HeadingUnits {
   std::string velocityUnit;
   std::string accelerationUnit;
 };
+
+/// A heading word followed by " (", the unit without its trailing blanks, and ")".
+std::string headingWithUnit(std::string_view word, std::string_view unit);
 
 /// Builds the heading unit texts from the model's unit names.
 HeadingUnits buildHeadingUnits(const ModelData& model);

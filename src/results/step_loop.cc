@@ -19,7 +19,9 @@ namespace {
 // More threads than this gain nothing: the report is written by one.
 constexpr int kMaxWorkers = 8;
 
-float stepTime(int64_t step, float dt) { return static_cast<float>(step) * dt; }
+float stepTime(int64_t step, float dt) {
+  return static_cast<float>(step) * dt;
+}
 
 std::string numberTextOf(float value) {
   char text[kNumberTextLength];
@@ -42,53 +44,88 @@ struct StepContext {
   ReadPlan element;
 };
 
-template <class WriteRow>
-Status writeRows(ReadPlan& plan, int64_t step, ReportFile& report, WriteRow writeRow) {
+// Where one step goes: the report's text and the step's values, either of them absent.
+struct StepTarget {
+  ReportFile* report = nullptr;
+  StepValues* values = nullptr;
+};
+
+template <class UseRow>
+Status forEachRow(ReadPlan& plan, int64_t step, const StepTarget& target, UseRow useRow) {
   for (std::size_t run = 0; run < plan.runs.size(); ++run) {
     Status read = readRun(plan, run, step);
     if (!read.ok()) return read;
     for (std::size_t item = plan.runs[run].firstItem; item < plan.runs[run].endItem; ++item) {
       if (item >= plan.availableItems) return missingRecord(plan, item, step);
-      Status written = writeRow(plan.items[item], itemBytes(plan, plan.runs[run], item));
-      if (!written.ok()) return written;
+      Status used = useRow(plan.items[item], itemBytes(plan, plan.runs[run], item));
+      if (!used.ok()) return used;
     }
-    if (!report.status.ok()) return report.status;
+    if (target.report != nullptr && !target.report->status.ok()) return target.report->status;
   }
   return {};
 }
 
-Status writeStep(StepContext& context, int64_t step, ReportFile& report) {
-  const ModelData& model = context.model;
+void startValues(StepValues* values, int64_t step, float time) {
+  if (values == nullptr) return;
+  values->step = static_cast<int32_t>(step);
+  values->time = time;
+  values->motion.clear();
+  values->acceleration.clear();
+  values->elements.clear();
+}
+
+Status readNodeRows(StepContext& context, int64_t step, const StepTarget& target) {
   const StepTables& tables = context.tables;
-  const int K = model.dofPerNode;
-  writeStepHeader(report, tables, static_cast<int32_t>(step), stepTime(step, model.DT));
+  const int K = context.model.dofPerNode;
+  ReportFile* report = target.report;
+  if (report != nullptr) writeMotionHeading(*report, tables);
+  Status status = forEachRow(context.motion, step, target, [&](int32_t node, auto bytes) {
+    const NodeMotionRecord record = decodeNodeMotion(bytes, K);
+    if (report != nullptr) writeMotionRow(*report, tables, node, record);
+    if (target.values != nullptr) target.values->motion.push_back(record);
+    return Status{};
+  });
+  if (!status.ok()) return status;
+  if (report != nullptr) writeAccelerationHeading(*report, tables);
+  return forEachRow(context.acceleration, step, target, [&](int32_t node, auto bytes) {
+    const NodeAccelerationRecord record = decodeNodeAcceleration(bytes, K);
+    if (report != nullptr) writeAccelerationRow(*report, tables, node, record);
+    if (target.values != nullptr) target.values->acceleration.push_back(record);
+    return Status{};
+  });
+}
+
+Status readElementRows(StepContext& context, int64_t step, const StepTarget& target) {
+  const ModelData& model = context.model;
+  ReportFile* report = target.report;
+  if (report != nullptr) writeElementHeading(*report, context.tables);
+  return forEachRow(context.element, step, target, [&](int32_t element, auto bytes) {
+    const ElementResultRecord record = decodeElementResult(bytes, model.dofPerNode);
+    const int group = elementGroup(model, element);
+    if (group == 0) return Status(undefinedElement(element));
+    const ElementValues row{record.SIGMA, record.IND, slopeNumber(model, group, record)};
+    if (report != nullptr)
+      writeElementRow(*report, context.tables, element, row.SIGMA, row.IND, row.SLOPE);
+    if (target.values != nullptr) target.values->elements.push_back(row);
+    return Status{};
+  });
+}
+
+Status writeStep(StepContext& context, int64_t step, const StepTarget& target) {
+  const float time = stepTime(step, context.model.DT);
+  startValues(target.values, step, time);
+  if (target.report != nullptr) {
+    writeStepHeader(*target.report, context.tables, static_cast<int32_t>(step), time);
+  }
   if (!context.motion.items.empty()) {
-    writeMotionHeading(report, tables);
-    Status status = writeRows(context.motion, step, report, [&](int32_t node, auto bytes) {
-      writeMotionRow(report, tables, node, decodeNodeMotion(bytes, K));
-      return Status{};
-    });
-    if (!status.ok()) return status;
-    writeAccelerationHeading(report, tables);
-    status = writeRows(context.acceleration, step, report, [&](int32_t node, auto bytes) {
-      writeAccelerationRow(report, tables, node, decodeNodeAcceleration(bytes, K));
-      return Status{};
-    });
+    Status status = readNodeRows(context, step, target);
     if (!status.ok()) return status;
   }
   if (!context.element.items.empty()) {
-    writeElementHeading(report, tables);
-    Status status = writeRows(context.element, step, report, [&](int32_t element, auto bytes) {
-      const ElementResultRecord record = decodeElementResult(bytes, K);
-      const int group = elementGroup(model, element);
-      if (group == 0) return Status(undefinedElement(element));
-      writeElementRow(report, tables, element, record.SIGMA, record.IND,
-                      slopeNumber(model, group, record));
-      return Status{};
-    });
+    Status status = readElementRows(context, step, target);
     if (!status.ok()) return status;
   }
-  return report.status;
+  return target.report != nullptr ? target.report->status : Status{};
 }
 
 StepContext makeContext(const ModelData& model, const StepTables& tables,
@@ -117,24 +154,43 @@ std::size_t windowBytesFor(ResultReading reading, int workers) {
   return std::clamp(share, std::size_t{2} << 20, std::size_t{8} << 20);
 }
 
-// About the report bytes of one step.
-int64_t bytesPerStep(const Selection& selection) {
+bool wantsValues(const StepOutputs& outputs) {
+  return (outputs.table != nullptr && outputs.formatTable) || static_cast<bool>(outputs.observe);
+}
+
+// About the bytes of text and values one step produces.
+int64_t bytesPerStep(const Selection& selection, bool report, bool table, bool values) {
   const auto nodes = static_cast<int64_t>(selection.selectedNodes.size());
   const auto elements = static_cast<int64_t>(selection.selectedElements.size());
-  return 100 + nodes * 160 + elements * 40;
+  int64_t bytes = 100;
+  if (report) bytes += nodes * 160 + elements * 40;
+  if (table) bytes += nodes * 9 * 40 + elements * 3 * 40;
+  if (values) bytes += nodes * 40 + elements * 12;
+  return bytes;
 }
 
-// Steps per chunk of parallel work: about half a megabyte of report text.
-int64_t stepsPerChunk(const Selection& selection) {
-  return std::max<int64_t>(1, (int64_t{1} << 19) / bytesPerStep(selection));
+int64_t bytesPerStep(const Selection& selection, const StepOutputs& outputs) {
+  return bytesPerStep(selection, outputs.report != nullptr, outputs.table != nullptr,
+                      wantsValues(outputs));
 }
 
-// Below this much report text, threads cost more than they save.
+// Steps per chunk of parallel work: about half a megabyte of text.
+int64_t stepsPerChunk(const Selection& selection, const StepOutputs& outputs) {
+  return std::max<int64_t>(1, (int64_t{1} << 19) / bytesPerStep(selection, outputs));
+}
+
+// Below this much text, threads cost more than they save.
 constexpr int64_t kParallelReportBytes = int64_t{16} << 20;
 
-int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection, int64_t stepCount) {
+// stepCount x bytes per step can pass 64 bits: compare with a quotient instead.
+bool worthThreads(int64_t stepCount, int64_t bytesPerStep) {
+  return stepCount > (kParallelReportBytes - 1) / bytesPerStep;
+}
+
+int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection,
+                  const StepOutputs& outputs, int64_t stepCount) {
   if (tuning.workers > 0) return tuning.workers;
-  if (!reportWorthThreads(stepCount, selection)) return 1;
+  if (!worthThreads(stepCount, bytesPerStep(selection, outputs))) return 1;
   return std::min(usableProcessorCount(), kMaxWorkers);
 }
 
@@ -145,32 +201,67 @@ Error passesLastStep(const ModelData& model, const StepWindow& window) {
                1};
 }
 
+// Hands a step's values (complete, or as far as the step got) to the outputs beyond the report.
+void useValues(const StepOutputs& outputs, const StepValues& values, ReportFile* table) {
+  if (table != nullptr && outputs.formatTable) outputs.formatTable(values, *table);
+  if (outputs.observe) outputs.observe(values);
+}
+
 Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
                          const Selection& selection, const StepWindow& window,
-                         const ResultFiles& files, ReportFile& report, const StepProgress& progress,
-                         std::size_t windowBytes) {
+                         const ResultFiles& files, const StepOutputs& outputs,
+                         const StepProgress& progress, std::size_t windowBytes) {
   StepContext context = makeContext(model, tables, selection, files, windowBytes, window.lastStep);
+  StepValues values;
+  const StepTarget target{outputs.report, wantsValues(outputs) ? &values : nullptr};
   for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
-    Status status = writeStep(context, step, report);
+    Status status = writeStep(context, step, target);
+    if (target.values != nullptr) useValues(outputs, values, outputs.table);
+    if (status.ok() && outputs.table != nullptr) status = outputs.table->status;
     if (!status.ok()) return status;
     if (progress.step) progress.step(static_cast<int32_t>(step + 1));
   }
   return {};
 }
 
-// The report text of one chunk of steps, formatted by a worker.
+// The text and values of one chunk of steps, produced by a worker.
 struct StepChunk {
   ReportFile text;
+  ReportFile table;
+  std::vector<StepValues> values;
   Status status;
   int64_t firstStep = 0;
   int64_t stepsDone = 0;
+  int64_t stepsWithValues = 0;  ///< stepsDone, and the step that failed
 };
 
-// Chunks of consecutive steps are formatted on several threads and written in step order, so the
-// report is the same byte for byte; at a failure, the text before it is written and no more.
+void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& outputs,
+                  int64_t endStep) {
+  chunk.text.used = 0;
+  chunk.table.used = 0;
+  chunk.status = {};
+  chunk.stepsDone = 0;
+  chunk.stepsWithValues = 0;
+  const bool withValues = wantsValues(outputs);
+  const bool withTable = outputs.table != nullptr && outputs.formatTable;
+  for (int64_t step = chunk.firstStep; step < endStep && chunk.status.ok(); ++step) {
+    StepValues* values = nullptr;
+    if (withValues) {
+      const auto index = static_cast<std::size_t>(chunk.stepsWithValues++);
+      if (chunk.values.size() <= index) chunk.values.resize(index + 1);
+      values = &chunk.values[index];
+    }
+    chunk.status = writeStep(context, step, {outputs.report ? &chunk.text : nullptr, values});
+    if (withTable) outputs.formatTable(*values, chunk.table);
+    if (chunk.status.ok()) ++chunk.stepsDone;
+  }
+}
+
+// Chunks of consecutive steps are produced on several threads and used in step order, so every
+// output is the same byte for byte; at a failure, what came before it is written and no more.
 Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
                             const Selection& selection, const StepWindow& window,
-                            const ResultFiles& files, ReportFile& report,
+                            const ResultFiles& files, const StepOutputs& outputs,
                             const StepProgress& progress, int workers, int64_t perChunk,
                             std::size_t windowBytes) {
   std::vector<StepContext> contexts;
@@ -183,23 +274,25 @@ Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
   const int64_t chunkCount = (stepCount + perChunk - 1) / perChunk;
   auto produce = [&](int worker, int64_t index) {
     StepChunk& chunk = chunks[static_cast<std::size_t>(index % slots)];
-    chunk.text.used = 0;
-    chunk.status = {};
     chunk.firstStep = window.firstStep + index * perChunk;
-    chunk.stepsDone = 0;
     const int64_t end = std::min<int64_t>(chunk.firstStep + perChunk, int64_t{window.lastStep} + 1);
-    for (int64_t step = chunk.firstStep; step < end && chunk.status.ok(); ++step) {
-      chunk.status = writeStep(contexts[static_cast<std::size_t>(worker)], step, chunk.text);
-      if (chunk.status.ok()) ++chunk.stepsDone;
-    }
+    produceChunk(chunk, contexts[static_cast<std::size_t>(worker)], outputs, end);
   };
   auto consume = [&](int64_t index) {
     const StepChunk& chunk = chunks[static_cast<std::size_t>(index % slots)];
-    appendBlock(report, chunk.text.buffer.data(), chunk.text.used);
+    if (outputs.report != nullptr)
+      appendBlock(*outputs.report, chunk.text.buffer.data(), chunk.text.used);
+    if (outputs.table != nullptr)
+      appendBlock(*outputs.table, chunk.table.buffer.data(), chunk.table.used);
+    for (int64_t i = 0; i < chunk.stepsWithValues && outputs.observe; ++i) {
+      outputs.observe(chunk.values[static_cast<std::size_t>(i)]);
+    }
     for (int64_t done = 0; done < chunk.stepsDone && progress.step; ++done) {
       progress.step(static_cast<int32_t>(chunk.firstStep + done + 1));
     }
-    return chunk.status.ok() ? report.status : chunk.status;
+    if (!chunk.status.ok()) return chunk.status;
+    if (outputs.report != nullptr && !outputs.report->status.ok()) return outputs.report->status;
+    return outputs.table != nullptr ? outputs.table->status : Status{};
   };
   return runOrderedPipeline(workers, chunkCount, slots, produce, consume);
 }
@@ -253,8 +346,7 @@ Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selecti
 }
 
 bool reportWorthThreads(int64_t stepCount, const Selection& selection) {
-  // stepCount x bytes per step can pass 64 bits: compare with a quotient instead.
-  return stepCount > (kParallelReportBytes - 1) / bytesPerStep(selection);
+  return worthThreads(stepCount, bytesPerStep(selection, true, false, false));
 }
 
 int elementGroup(const ModelData& model, int32_t element) {
@@ -271,26 +363,35 @@ int32_t slopeNumber(const ModelData& model, int group, const ElementResultRecord
   return record.IND + 1;
 }
 
-Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
-                   const ResultFiles& files, ReportFile& report, const StepProgress& progress,
-                   const StepLoopTuning& tuning) {
+Status runSteps(const ModelData& model, const Selection& selection, const StepWindow& window,
+                const ResultFiles& files, const StepOutputs& outputs, const StepProgress& progress,
+                const StepLoopTuning& tuning) {
   const StepTables tables = prepareStepTables(model);
   const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
   const int64_t perChunk =
-      tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection);
-  const int workers = chooseWorkers(tuning, selection, stepCount);
+      tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection, outputs);
+  const int workers = chooseWorkers(tuning, selection, outputs, stepCount);
   if (progress.open) progress.open(window.firstStep, window.lastStep);
   const bool parallel = workers >= 2 && stepCount >= 2 * perChunk;
   const std::size_t windowBytes = windowBytesFor(tuning.reading, parallel ? workers : 1);
-  Status status = parallel ? writeStepsInParallel(model, tables, selection, window, files, report,
+  Status status = parallel ? writeStepsInParallel(model, tables, selection, window, files, outputs,
                                                   progress, workers, perChunk, windowBytes)
-                           : writeStepsInOrder(model, tables, selection, window, files, report,
+                           : writeStepsInOrder(model, tables, selection, window, files, outputs,
                                                progress, windowBytes);
   if (!status.ok()) return status;
-  if (!report.status.ok()) return report.status;
+  if (outputs.report != nullptr && !outputs.report->status.ok()) return outputs.report->status;
+  if (outputs.table != nullptr && !outputs.table->status.ok()) return outputs.table->status;
   if (window.passesLastStep) return passesLastStep(model, window);
   if (progress.close) progress.close();
   return {};
+}
+
+Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
+                   const ResultFiles& files, ReportFile& report, const StepProgress& progress,
+                   const StepLoopTuning& tuning) {
+  StepOutputs outputs;
+  outputs.report = &report;
+  return runSteps(model, selection, window, files, outputs, progress, tuning);
 }
 
 }  // namespace tav

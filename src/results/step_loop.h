@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/error.h"
 #include "model/model_data.h"
@@ -70,10 +71,44 @@ int elementGroup(const ModelData& model, int32_t element);
 /// otherwise IND + 1.
 int32_t slopeNumber(const ModelData& model, int group, const ElementResultRecord& record);
 
-/// Writes the step blocks of the window to the report, reading the open result files. A record
-/// missing from a file ends it with the file layer's report; an element without a group ends it
-/// with its console line as the message and kUndefinedElementStatus.
-/// Chunks of steps may be formatted on several threads; the report is the same either way.
+/// The values of one element row as the report shows them.
+struct ElementValues {
+  float SIGMA = 0.0f;
+  int32_t IND = 0;
+  int32_t SLOPE = 0;
+};
+
+/// The values read at one step, in the order of the selection's lists. A list is shorter than
+/// its selection only at the step where a missing record or an element without a group stopped
+/// the loop: it then holds what the report shows of that step.
+struct StepValues {
+  int32_t step = 0;
+  float time = 0.0f;
+  std::vector<NodeMotionRecord> motion;
+  std::vector<NodeAccelerationRecord> acceleration;
+  std::vector<ElementValues> elements;
+};
+
+/// What one pass over the steps produces: the report's step blocks and the outputs built from
+/// the values of each step. Every member may be empty; without a report nothing is formatted.
+struct StepOutputs {
+  ReportFile* report = nullptr;  ///< receives the step blocks
+  ReportFile* table = nullptr;   ///< receives formatTable's text of every step, in step order
+  /// Appends the text of one step's values; may run on several threads at once.
+  std::function<void(const StepValues&, ReportFile&)> formatTable;
+  /// Sees every step's values in step order, on the calling thread.
+  std::function<void(const StepValues&)> observe;
+};
+
+/// Walks the steps of the window once, reading the open result files, and feeds the outputs. A
+/// record missing from a file ends it with the file layer's report; an element without a group
+/// ends it with its console line as the message and kUndefinedElementStatus. Chunks of steps may
+/// be formatted on several threads; every output is the same either way.
+Status runSteps(const ModelData& model, const Selection& selection, const StepWindow& window,
+                const ResultFiles& files, const StepOutputs& outputs, const StepProgress& progress,
+                const StepLoopTuning& tuning = {});
+
+/// Writes the step blocks of the window to the report (runSteps with the report alone).
 Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
                    const ResultFiles& files, ReportFile& report, const StepProgress& progress,
                    const StepLoopTuning& tuning = {});

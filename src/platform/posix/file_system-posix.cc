@@ -99,23 +99,50 @@ int64_t fileSize(const InputFile& file) {
 
 namespace {
 
-// Which pages of [start, start + length) of the file are in the system's cache, one flag per
-// page; empty when that cannot be told.
-std::vector<unsigned char> residentPages(int fd, uint64_t start, std::size_t length,
-                                         uint64_t page) {
-  std::vector<unsigned char> resident;
-  void* base = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
-  if (base == MAP_FAILED) return resident;
-  resident.resize((length + page - 1) / page);
-  if (mincore(base, length, resident.data()) != 0) resident.clear();
-  munmap(base, length);
-  return resident;
-}
+// Looking a page up in the cache costs about this fraction of a system call.
+constexpr uint64_t kPagesPerCall = 32;
+
+// Tells which pages of a stretch of a file are in the system's cache, through a mapping that is
+// never touched: all pages with one call when few are looked at per range, else page by page.
+struct CachedPages {
+  void* base = MAP_FAILED;
+  std::size_t length = 0;
+  uint64_t start = 0, page = 0;
+  std::vector<unsigned char> all;  ///< one flag per page when looked up at once
+
+  CachedPages(int fd, uint64_t from, std::size_t span, uint64_t pageBytes)
+      : length(span), start(from), page(pageBytes) {
+    base = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
+  }
+  CachedPages(const CachedPages&) = delete;
+  CachedPages& operator=(const CachedPages&) = delete;
+  ~CachedPages() {
+    if (base != MAP_FAILED) munmap(base, length);
+  }
+
+  /// Looks up all pages at once when that is cheaper than two calls for each of `ranges`.
+  void lookUpAll(std::size_t ranges) {
+    const uint64_t pages = (length + page - 1) / page;
+    if (base == MAP_FAILED || pages > 2 * kPagesPerCall * ranges) return;
+    all.resize(pages);
+    if (mincore(base, length, all.data()) != 0) all.clear();
+  }
+
+  /// True when the page holding the byte at `offset` is known to be cached.
+  bool holds(uint64_t offset) {
+    const uint64_t index = (offset - start) / page;
+    if (!all.empty()) return (all[index] & 1) != 0;
+    unsigned char flag = 0;
+    return base != MAP_FAILED && mincore(static_cast<char*>(base) + index * page, 1, &flag) == 0 &&
+           (flag & 1) != 0;
+  }
+};
 
 }  // namespace
 
-// Pages already in the cache are not asked for again: on files that are in memory, asking costs
-// more than the reads it would save.
+// Ranges already in the cache are not asked for again: on files that are in memory, asking
+// costs more than the reads it would save. Only the ends of a range are looked at, as the system
+// caches what it reads in runs.
 void prefetchRanges(const InputFile& file, const std::vector<FileRange>& ranges) {
 #if defined(POSIX_FADV_WILLNEED)
   if (ranges.empty()) return;
@@ -124,19 +151,15 @@ void prefetchRanges(const InputFile& file, const std::vector<FileRange>& ranges)
   const uint64_t start = ranges.front().offset - ranges.front().offset % page;
   const uint64_t end = ranges.back().offset + ranges.back().length;
   if (end <= start) return;
-  const std::vector<unsigned char> resident =
-      residentPages(fd, start, static_cast<std::size_t>(end - start), page);
+  CachedPages cached(fd, start, static_cast<std::size_t>(end - start), page);
+  // Both ends of the stretch cached: the file is in memory here, as in most runs.
+  if (cached.holds(start) && cached.holds(end - 1)) return;
+  cached.lookUpAll(ranges.size());
   for (const FileRange& range : ranges) {
-    bool missing = resident.empty();
-    for (uint64_t p = (range.offset - start) / page;
-         !missing && p <= (range.offset + range.length - 1 - start) / page; ++p) {
-      missing = (resident[p] & 1) == 0;
-    }
+    if (cached.holds(range.offset) && cached.holds(range.offset + range.length - 1)) continue;
     // The system queues the reads and returns; a refused hint costs nothing but the call.
-    if (missing) {
-      posix_fadvise(fd, static_cast<off_t>(range.offset), static_cast<off_t>(range.length),
-                    POSIX_FADV_WILLNEED);
-    }
+    posix_fadvise(fd, static_cast<off_t>(range.offset), static_cast<off_t>(range.length),
+                  POSIX_FADV_WILLNEED);
   }
 #else
   static_cast<void>(file);
@@ -193,6 +216,12 @@ Expected<OutputFile> createOutput(const std::string& path) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Error{lastSystemError(), 1};
   return OutputFile{fd, path};
+}
+
+Expected<OutputFile> openStandardOutput() {
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return Error{lastSystemError(), 1};
+  return OutputFile{fd, "standard output"};
 }
 
 Status writeAll(OutputFile& file, const char* data, std::size_t size) {

@@ -232,6 +232,16 @@ Expected<OutputFile> createOutput(const std::string& path) {
   return OutputFile{handleNumber(handle), path};
 }
 
+Expected<OutputFile> openStandardOutput() {
+  const HANDLE process = GetCurrentProcess();
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &handle, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS) == 0) {
+    return Error{lastSystemError(), 1};
+  }
+  return OutputFile{handleNumber(handle), "standard output"};
+}
+
 Status writeAll(OutputFile& file, const char* data, std::size_t size) {
   while (size > 0) {
     const auto wanted = static_cast<DWORD>(std::min(size, kLargestTransfer));

@@ -1,0 +1,299 @@
+#include "outputs/plot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "model/texts.h"
+#include "report/step_tables.h"
+
+namespace tav {
+
+namespace {
+
+// Geometry of the picture, in pixels.
+constexpr int kPlotColumns = 640;
+constexpr double kWidth = 1000;
+constexpr double kPlotLeft = 90;
+constexpr double kPlotWidth = kPlotColumns;
+constexpr double kLegendLeft = kPlotLeft + kPlotWidth + 30;
+constexpr double kPlotTop = 34;  // from the top of the panel
+constexpr double kPlotHeight = 200;
+constexpr double kPanelGap = 54;  // below the plot: tick labels and the time axis label
+constexpr double kLegendLine = 16;
+
+constexpr std::string_view kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
+                                         "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
+// Components of one node share its colour and differ in their dashes.
+constexpr std::string_view kDashes[] = {"", "6 3", "2 2"};
+
+std::string numberText(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, static_cast<float>(value));
+  return std::string(text, result.ptr);
+}
+
+// Pixel coordinates with one decimal.
+std::string pixel(double value) {
+  return numberText(std::round(value * 10.0) / 10.0);
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+struct Range {
+  double low = 0;
+  double high = 0;
+};
+
+// A tick spacing of 1, 2 or 5 times a power of ten giving about five ticks over the range.
+double tickStep(const Range& range) {
+  const double span = range.high - range.low;
+  const double rough = span / 5;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= rough) return factor * power;
+  }
+  return 10 * power;
+}
+
+Range valueRange(const PlotPanel& panel) {
+  Range range{HUGE_VAL, -HUGE_VAL};
+  for (const PlotCurve& curve : panel.curves) {
+    for (const PlotColumn& column : curve.columns) {
+      if (!column.found) continue;
+      for (float value : {column.low, column.high}) {
+        if (!std::isfinite(value)) continue;
+        range.low = std::min(range.low, static_cast<double>(value));
+        range.high = std::max(range.high, static_cast<double>(value));
+      }
+    }
+  }
+  if (range.low > range.high) return {-1, 1};
+  if (range.low == range.high) {
+    const double margin = range.low == 0 ? 1 : std::fabs(range.low) * 0.1;
+    return {range.low - margin, range.high + margin};
+  }
+  return range;
+}
+
+void addPanel(Plot& plot, Quantity quantity, std::string title, std::size_t curves) {
+  PlotPanel& panel = plot.panels[static_cast<std::size_t>(quantity)];
+  panel.title = std::move(title);
+  panel.curves.resize(curves);
+  for (PlotCurve& curve : panel.curves) {
+    curve.columns.resize(static_cast<std::size_t>(plot.columns));
+  }
+}
+
+void labelNodeCurves(PlotPanel& panel, const Selection& selection, std::string_view word, int K) {
+  const auto k = static_cast<std::size_t>(K);
+  for (std::size_t i = 0; i < panel.curves.size(); ++i) {
+    panel.curves[i].label = std::string(word) + " " +
+                            std::to_string(selection.selectedNodes[i / k]) + " " +
+                            std::string(kComponentNames[i % k]);
+  }
+}
+
+struct Frame {
+  double top;
+  double timeLow;
+  double timeHigh;
+  Range values;
+};
+
+double xOf(const Frame& frame, double time) {
+  if (frame.timeHigh <= frame.timeLow) return kPlotLeft + kPlotWidth / 2;
+  return kPlotLeft + (time - frame.timeLow) / (frame.timeHigh - frame.timeLow) * kPlotWidth;
+}
+
+double yOf(const Frame& frame, double value) {
+  const double clamped = std::clamp(value, frame.values.low, frame.values.high);
+  return frame.top + kPlotTop + kPlotHeight -
+         (clamped - frame.values.low) / (frame.values.high - frame.values.low) * kPlotHeight;
+}
+
+void writeTicks(std::string& svg, const Frame& frame) {
+  const double top = frame.top + kPlotTop;
+  const double bottom = top + kPlotHeight;
+  const double valueStep = tickStep(frame.values);
+  for (double tick = std::ceil(frame.values.low / valueStep) * valueStep;
+       tick <= frame.values.high + valueStep * 1e-6; tick += valueStep) {
+    const double shown = std::fabs(tick) < valueStep * 1e-6 ? 0 : tick;
+    const std::string y = pixel(yOf(frame, shown));
+    svg += "<line class=\"grid\" x1=\"" + pixel(kPlotLeft) + "\" x2=\"" +
+           pixel(kPlotLeft + kPlotWidth) + "\" y1=\"" + y + "\" y2=\"" + y + "\"/>\n";
+    svg += "<text x=\"" + pixel(kPlotLeft - 6) + "\" y=\"" + pixel(yOf(frame, shown) + 4) +
+           "\" text-anchor=\"end\">" + numberText(shown) + "</text>\n";
+  }
+  const Range times{frame.timeLow,
+                    frame.timeHigh > frame.timeLow ? frame.timeHigh : frame.timeLow + 1};
+  const double timeStep = tickStep(times);
+  for (double tick = std::ceil(times.low / timeStep) * timeStep;
+       tick <= frame.timeHigh + timeStep * 1e-6; tick += timeStep) {
+    const std::string x = pixel(xOf(frame, tick));
+    svg += "<line class=\"grid\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + pixel(top) +
+           "\" y2=\"" + pixel(bottom) + "\"/>\n";
+    svg += "<text x=\"" + x + "\" y=\"" + pixel(bottom + 16) + "\" text-anchor=\"middle\">" +
+           numberText(std::fabs(tick) < timeStep * 1e-6 ? 0 : tick) + "</text>\n";
+  }
+}
+
+// The curve's points in step order: per column its low and high value, the earlier step first.
+std::string curvePoints(const Plot& plot, const PlotCurve& curve, const Frame& frame) {
+  std::string points;
+  auto add = [&](int32_t step, float value) {
+    if (!std::isfinite(value)) return;
+    if (!points.empty()) points += ' ';
+    points += pixel(xOf(frame, static_cast<double>(static_cast<float>(step) * plot.DT))) + "," +
+              pixel(yOf(frame, value));
+  };
+  for (const PlotColumn& column : curve.columns) {
+    if (!column.found) continue;
+    const bool lowFirst = column.lowStep <= column.highStep;
+    add(lowFirst ? column.lowStep : column.highStep, lowFirst ? column.low : column.high);
+    if (column.lowStep != column.highStep) {
+      add(lowFirst ? column.highStep : column.lowStep, lowFirst ? column.high : column.low);
+    }
+  }
+  return points;
+}
+
+double panelHeight(const PlotPanel& panel) {
+  const double legend = kPlotTop + kLegendLine * static_cast<double>(panel.curves.size());
+  return std::max(kPlotTop + kPlotHeight, legend) + kPanelGap;
+}
+
+void writePanel(std::string& svg, const Plot& plot, const PlotPanel& panel, std::size_t quantity,
+                double top) {
+  const Frame frame{top, static_cast<double>(static_cast<float>(plot.firstStep) * plot.DT),
+                    static_cast<double>(static_cast<float>(plot.lastStep) * plot.DT),
+                    valueRange(panel)};
+  svg += "<g class=\"panel\" id=\"panel-" + std::to_string(quantity) + "\">\n";
+  svg += "<text class=\"title\" x=\"" + pixel(kPlotLeft) + "\" y=\"" + pixel(top + 20) + "\">" +
+         escaped(panel.title) + "</text>\n";
+  writeTicks(svg, frame);
+  svg += "<rect class=\"frame\" x=\"" + pixel(kPlotLeft) + "\" y=\"" + pixel(top + kPlotTop) +
+         "\" width=\"" + pixel(kPlotWidth) + "\" height=\"" + pixel(kPlotHeight) + "\"/>\n";
+  svg += "<text x=\"" + pixel(kPlotLeft + kPlotWidth / 2) + "\" y=\"" +
+         pixel(top + kPlotTop + kPlotHeight + 36) + "\" text-anchor=\"middle\">" +
+         escaped(plot.timeLabel) + "</text>\n";
+  const bool nodeCurves = quantity != static_cast<std::size_t>(Quantity::sigma);
+  const auto k = static_cast<std::size_t>(plot.K);
+  for (std::size_t i = 0; i < panel.curves.size(); ++i) {
+    const std::size_t colour = (nodeCurves ? i / k : i) % std::size(kColours);
+    const std::string_view dash = nodeCurves ? kDashes[i % k] : "";
+    std::string style = "stroke=\"" + std::string(kColours[colour]) + "\"";
+    if (!dash.empty()) style += " stroke-dasharray=\"" + std::string(dash) + "\"";
+    svg += "<polyline class=\"curve\" " + style + " points=\"" +
+           curvePoints(plot, panel.curves[i], frame) + "\"><title>" +
+           escaped(panel.curves[i].label) + "</title></polyline>\n";
+    const double y = top + kPlotTop + 8 + kLegendLine * static_cast<double>(i);
+    svg += "<line class=\"key\" " + style + " x1=\"" + pixel(kLegendLeft) + "\" x2=\"" +
+           pixel(kLegendLeft + 28) + "\" y1=\"" + pixel(y) + "\" y2=\"" + pixel(y) + "\"/>\n";
+    svg += "<text class=\"legend\" x=\"" + pixel(kLegendLeft + 34) + "\" y=\"" + pixel(y + 4) +
+           "\">" + escaped(panel.curves[i].label) + "</text>\n";
+  }
+  svg += "</g>\n";
+}
+
+}  // namespace
+
+Plot makePlot(const ModelData& model, const Selection& selection, const StepWindow& window) {
+  Plot plot;
+  plot.K = model.dofPerNode == 3 ? 3 : 2;
+  plot.firstStep = window.firstStep;
+  plot.lastStep = window.lastStep;
+  plot.DT = model.DT;
+  const int64_t steps = int64_t{window.lastStep} - window.firstStep + 1;
+  plot.columns = static_cast<int>(std::clamp<int64_t>(steps, 0, kPlotColumns));
+  const LanguageTexts& texts = textsFor(model.isRomanian);
+  plot.timeLabel = std::string(texts.timeColumn);
+  const HeadingUnits units = buildHeadingUnits(model);
+  const std::size_t nodeCurves = selection.selectedNodes.size() * static_cast<std::size_t>(plot.K);
+  if (nodeCurves > 0) {
+    addPanel(plot, Quantity::displacement, headingWithUnit(texts.displacements, model.unitNames[0]),
+             nodeCurves);
+    addPanel(plot, Quantity::velocity, headingWithUnit(texts.velocities, units.velocityUnit),
+             nodeCurves);
+    addPanel(plot, Quantity::acceleration,
+             headingWithUnit(texts.accelerations, units.accelerationUnit), nodeCurves);
+    for (std::size_t q = 0; q < 3; ++q) {
+      labelNodeCurves(plot.panels[q], selection, texts.nodeWord, plot.K);
+    }
+  }
+  if (!selection.selectedElements.empty()) {
+    PlotPanel& panel = plot.panels[static_cast<std::size_t>(Quantity::sigma)];
+    addPanel(plot, Quantity::sigma, headingWithUnit(kSigmaWord, units.stressUnit),
+             selection.selectedElements.size());
+    for (std::size_t i = 0; i < panel.curves.size(); ++i) {
+      panel.curves[i].label =
+          std::string(kElementWord) + " " + std::to_string(selection.selectedElements[i]);
+    }
+  }
+  return plot;
+}
+
+void observePlot(Plot& plot, const StepValues& values) {
+  const int64_t steps = int64_t{plot.lastStep} - plot.firstStep + 1;
+  const int64_t offset = int64_t{values.step} - plot.firstStep;
+  if (steps <= 0 || offset < 0 || offset >= steps) return;
+  const auto column = static_cast<std::size_t>(offset * plot.columns / steps);
+  forEachSeriesValue(values, plot.K, [&](Quantity quantity, std::size_t series, float value) {
+    if (std::isnan(value)) return;
+    PlotColumn& cell =
+        plot.panels[static_cast<std::size_t>(quantity)].curves[series].columns[column];
+    if (!cell.found) {
+      cell = PlotColumn{value, value, values.step, values.step, true};
+      return;
+    }
+    if (value < cell.low) cell.low = value, cell.lowStep = values.step;
+    if (value > cell.high) cell.high = value, cell.highStep = values.step;
+  });
+}
+
+void writePlotSvg(ReportFile& out, const Plot& plot) {
+  double height = 10;
+  for (const PlotPanel& panel : plot.panels) {
+    if (!panel.curves.empty()) height += panelHeight(panel);
+  }
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + pixel(kWidth) + "\" height=\"" +
+         pixel(height) + "\" viewBox=\"0 0 " + pixel(kWidth) + " " + pixel(height) + "\">\n";
+  svg +=
+      "<style>text{font:12px sans-serif;fill:#222}.title{font-weight:bold;font-size:13px}"
+      ".grid{stroke:#ddd;stroke-width:1}.frame{fill:none;stroke:#444;stroke-width:1}"
+      ".curve,.key{fill:none;stroke-width:1.2}</style>\n";
+  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  double top = 10;
+  for (std::size_t q = 0; q < plot.panels.size(); ++q) {
+    const PlotPanel& panel = plot.panels[q];
+    if (panel.curves.empty()) continue;
+    writePanel(svg, plot, panel, q, top);
+    top += panelHeight(panel);
+  }
+  svg += "</svg>\n";
+  appendBlock(out, svg.data(), svg.size());
+}
+
+}  // namespace tav

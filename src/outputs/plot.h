@@ -1,0 +1,61 @@
+#pragma once
+// The time histories of a selection as one SVG picture: a panel per quantity, a curve per node
+// component or element. Each curve keeps, per pixel column, the lowest and the highest value of
+// the steps that fall in it, so thousands of steps draw as a few hundred points and no peak is
+// lost; memory does not grow with the number of steps.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/model_data.h"
+#include "model/selection.h"
+#include "outputs/series.h"
+#include "report/report_file.h"
+#include "results/step_loop.h"
+
+namespace tav {
+
+/// The lowest and highest value of one pixel column of a curve, each with its step.
+struct PlotColumn {
+  float low = 0.0f;
+  float high = 0.0f;
+  int32_t lowStep = 0;
+  int32_t highStep = 0;
+  bool found = false;
+};
+
+/// One curve: its legend text and its columns.
+struct PlotCurve {
+  std::string label;
+  std::vector<PlotColumn> columns;
+};
+
+/// One panel: a quantity with its unit, and its curves.
+struct PlotPanel {
+  std::string title;
+  std::vector<PlotCurve> curves;
+};
+
+/// The picture being filled, step by step.
+struct Plot {
+  std::array<PlotPanel, kQuantityCount> panels;  ///< by Quantity; empty ones are not drawn
+  int K = 3;
+  int32_t firstStep = 0;
+  int32_t lastStep = -1;
+  float DT = 0.0f;
+  int columns = 0;
+  std::string timeLabel;
+};
+
+/// An empty picture for the selection and the steps of the window.
+Plot makePlot(const ModelData& model, const Selection& selection, const StepWindow& window);
+
+/// Takes one step's values in.
+void observePlot(Plot& plot, const StepValues& values);
+
+/// Writes the picture as an SVG document.
+void writePlotSvg(ReportFile& out, const Plot& plot);
+
+}  // namespace tav

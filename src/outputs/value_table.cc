@@ -1,0 +1,117 @@
+#include "outputs/value_table.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "model/text_util.h"
+#include "report/step_tables.h"
+
+namespace tav {
+
+namespace {
+
+// A field as a spreadsheet reads it: quoted when it holds a comma, a quote or a line end.
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+void addLine(ValueTableLayout& layout, std::string_view quantity, int32_t id,
+             std::string_view component, std::string_view unit) {
+  layout.middles.push_back("," + std::string(quantity) + "," + std::to_string(id) + "," +
+                           std::string(component) + ",");
+  layout.suffixes.push_back("," + csvField(trimTrailing(unit)) + "\r\n");
+}
+
+void addNodeLines(ValueTableLayout& layout, std::string_view quantity, int32_t node,
+                  std::string_view unit) {
+  static constexpr std::string_view kNames[] = {"X", "Y", "Z"};
+  for (int k = 0; k < layout.K; ++k) {
+    addLine(layout, quantity, node, kNames[k], unit);
+  }
+}
+
+char* put(char* place, std::string_view text) {
+  std::memcpy(place, text.data(), text.size());
+  return place + text.size();
+}
+
+}  // namespace
+
+ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& selection) {
+  ValueTableLayout layout;
+  layout.K = model.dofPerNode == 3 ? 3 : 2;
+  layout.nodes = selection.selectedNodes.size();
+  const HeadingUnits units = buildHeadingUnits(model);
+  // The lines of a step follow the report: motion of every node, then its accelerations.
+  for (int32_t node : selection.selectedNodes) {
+    addNodeLines(layout, "displacement", node, model.unitNames[0]);
+    addNodeLines(layout, "velocity", node, units.velocityUnit);
+  }
+  for (int32_t node : selection.selectedNodes) {
+    addNodeLines(layout, "acceleration", node, units.accelerationUnit);
+  }
+  for (int32_t element : selection.selectedElements) {
+    addLine(layout, "sigma", element, "", units.stressUnit);
+    addLine(layout, "ind", element, "", "");
+    addLine(layout, "slope", element, "", "");
+  }
+  return layout;
+}
+
+std::size_t shortestRealTo(char* out, float value) {
+  const auto result = std::to_chars(out, out + 16, value);
+  return static_cast<std::size_t>(result.ptr - out);
+}
+
+void writeValueTableStep(ReportFile& out, const ValueTableLayout& layout,
+                         const StepValues& values) {
+  char prefix[32];
+  char* end = std::to_chars(prefix, prefix + 12, values.step).ptr;
+  *end++ = ',';
+  end += shortestRealTo(end, values.time);
+  const std::string_view stepPrefix(prefix, static_cast<std::size_t>(end - prefix));
+  std::size_t line = 0;
+  auto writeLine = [&](auto writeValue) {
+    const std::string& middle = layout.middles[line];
+    const std::string& suffix = layout.suffixes[line];
+    char* place = reserveReport(out, stepPrefix.size() + middle.size() + 16 + suffix.size());
+    char* start = place;
+    place = put(place, stepPrefix);
+    place = put(place, middle);
+    place = writeValue(place);
+    place = put(place, suffix);
+    out.used -= stepPrefix.size() + middle.size() + 16 + suffix.size() -
+                static_cast<std::size_t>(place - start);
+    ++line;
+  };
+  auto real = [](float value) {
+    return [value](char* place) { return place + shortestRealTo(place, value); };
+  };
+  auto integer = [](int32_t value) {
+    return [value](char* place) { return std::to_chars(place, place + 12, value).ptr; };
+  };
+  const auto k = static_cast<std::size_t>(layout.K);
+  for (const NodeMotionRecord& record : values.motion) {
+    for (std::size_t c = 0; c < k; ++c) writeLine(real(record.displacement[c]));
+    for (std::size_t c = 0; c < k; ++c) writeLine(real(record.velocity[c]));
+  }
+  // A step cut short by a missing record holds fewer records than the selection.
+  line = layout.nodes * 2 * k;
+  for (const NodeAccelerationRecord& record : values.acceleration) {
+    for (std::size_t c = 0; c < k; ++c) writeLine(real(record.acceleration[c]));
+  }
+  line = layout.nodes * 3 * k;
+  for (const ElementValues& row : values.elements) {
+    writeLine(real(row.SIGMA));
+    writeLine(integer(row.IND));
+    writeLine(integer(row.SLOPE));
+  }
+}
+
+}  // namespace tav

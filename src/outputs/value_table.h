@@ -1,0 +1,37 @@
+#pragma once
+// The values of the reported steps in long form, one value per line, for spreadsheets and
+// scripts: step,time,quantity,id,component,value,unit.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "model/model_data.h"
+#include "model/selection.h"
+#include "report/report_file.h"
+#include "results/step_loop.h"
+
+namespace tav {
+
+/// The fixed parts of every line of one step, prepared once for the selection.
+struct ValueTableLayout {
+  std::vector<std::string> middles;   ///< ",quantity,id,component," of each value, in line order
+  std::vector<std::string> suffixes;  ///< ",unit" and the line end of each value
+  int K = 3;
+  std::size_t nodes = 0;  ///< selected nodes
+};
+
+/// The header line of the table.
+inline constexpr std::string_view kValueTableHeader = "step,time,quantity,id,component,value,unit";
+
+/// Prepares the lines' fixed parts; quantities and components are named in English always.
+ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& selection);
+
+/// The shortest text that reads back to the same single-precision number, with a dot whatever
+/// the locale; returns its length (at most 16).
+std::size_t shortestRealTo(char* out, float value);
+
+/// Appends the lines of one step's values (as many as the step holds).
+void writeValueTableStep(ReportFile& out, const ValueTableLayout& layout, const StepValues& values);
+
+}  // namespace tav
