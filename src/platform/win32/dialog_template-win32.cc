@@ -65,7 +65,10 @@ DWORD kindStyle(const ControlTemplate& control) {
     case ControlKind::editField:
       return ES_LEFT | ((style & control_style::kScrollsHorizontally) != 0 ? ES_AUTOHSCROLL : 0);
     case ControlKind::listBox:
-      return ((style & control_style::kToggleSelection) != 0 ? LBS_MULTIPLESEL : 0) |
+      // The entries stay in the record and are drawn from there (no data, owner-drawn): a list
+      // of 100,000 numbers then fills at once instead of copying every text into the control.
+      return LBS_NODATA | LBS_OWNERDRAWFIXED |
+             ((style & control_style::kToggleSelection) != 0 ? LBS_MULTIPLESEL : 0) |
              ((style & control_style::kNotifiesSelection) != 0 ? LBS_NOTIFY : 0) |
              ((style & control_style::kNoIntegralHeight) != 0 ? LBS_NOINTEGRALHEIGHT : 0);
     case ControlKind::dropDownList:

@@ -27,24 +27,44 @@ LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageW(window, message, wParam, lParam);
 }
 
-// Long lists fill in one go: storage reserved, drawing off until the last entry is in.
+// The list only counts its entries; their texts are drawn from the record (drawListEntry).
 void placeList(HWND list, const DialogControl& control) {
   send(list, WM_SETREDRAW, FALSE);
   send(list, LB_RESETCONTENT);
-  std::vector<std::wstring> entries;
-  entries.reserve(control.entries.size());
-  std::size_t bytes = 0;
-  for (const std::string& entry : control.entries) {
-    entries.push_back(wideText(entry));
-    bytes += (entries.back().size() + 1) * sizeof(wchar_t);
-  }
-  send(list, LB_INITSTORAGE, entries.size(), static_cast<LPARAM>(bytes));
-  for (const std::wstring& entry : entries)
-    send(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+  send(list, LB_SETCOUNT, control.entries.size());
   for (const int32_t entry : control.selectedEntries)
     send(list, LB_SETSEL, TRUE, static_cast<LPARAM>(entry - 1));
   send(list, WM_SETREDRAW, TRUE);
   InvalidateRect(list, nullptr, TRUE);
+}
+
+// One line of the dialog's font: the height of a list entry.
+UINT lineHeight(HWND dialog) {
+  HDC dc = GetDC(dialog);
+  const auto font = reinterpret_cast<HFONT>(send(dialog, WM_GETFONT));
+  HGDIOBJ previous = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, previous);
+  ReleaseDC(dialog, dc);
+  return static_cast<UINT>(std::max<LONG>(metrics.tmHeight, 1));
+}
+
+void drawListEntry(const DialogRecord& dialog, const DRAWITEMSTRUCT& item) {
+  const DialogControl* control = findControl(dialog, static_cast<int>(item.CtlID));
+  RECT area = item.rcItem;
+  if (control != nullptr && item.itemID < control->entries.size()) {
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(item.hDC, &area, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const std::wstring text = wideText(control->entries[item.itemID]);
+    RECT textArea = area;
+    textArea.left += 2;
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &textArea,
+              DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+  if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(item.hDC, &area);
 }
 
 void placeDropDown(HWND box, const DialogControl& control) {
@@ -170,8 +190,19 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     for (const DialogControl& control : shown->record->controls) placeControl(*shown, control);
     return TRUE;  // the focus goes to the first tab stop
   }
+  if (message == WM_MEASUREITEM) {  // comes before WM_INITDIALOG
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = lineHeight(window);
+    return TRUE;
+  }
   auto* shown = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
-  if (message != WM_COMMAND || shown == nullptr) return FALSE;
+  if (shown == nullptr) return FALSE;
+  if (message == WM_DRAWITEM) {
+    const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (item.CtlType != ODT_LISTBOX) return FALSE;
+    drawListEntry(*shown->record, item);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
   if (shown->placing || shown->modalRecord == nullptr) return TRUE;
   DialogRecord& dialog = *shown->modalRecord;
   takeListSelections(dialog, window);
