@@ -1,7 +1,6 @@
 #include "work_dir_fixture.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,7 +166,7 @@ ProcessResult finish(Started& started) {
 }
 
 Pipe::Pipe() {
-  if (pipe(ends) != 0) ADD_FAILURE() << "no pipe";
+  if (pipe(ends) != 0) std::abort();
 }
 
 Pipe::~Pipe() {
@@ -181,17 +180,16 @@ void Pipe::closeEnd(int which) {
 }
 
 void Pipe::write(const std::string& bytes) {
-  EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  if (::write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    std::abort();
+  }
 }
 
 PseudoTerminal::PseudoTerminal() {
   master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return;
-  }
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
   terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  if (terminal < 0) ADD_FAILURE() << "no pseudo-terminal";
+  if (terminal < 0) std::abort();
 }
 
 PseudoTerminal::~PseudoTerminal() {
