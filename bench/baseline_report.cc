@@ -272,10 +272,11 @@ float timeOf(const std::string& text) {
   return static_cast<float>(std::strtod(text.c_str(), nullptr));
 }
 
-Status writeSteps(const Run& run, const ReportChoice& choice, const std::string& ttText) {
+Status writeSteps(const Run& run, const ReportChoice& choice) {
   const ComdinValues& m = run.model;
   float tStart = timeOf(choice.start);
-  float tEnd = timeOf(choice.end ? *choice.end : ttText);
+  // Without an end the window ends at TT itself, as the batch command's does.
+  float tEnd = choice.end ? timeOf(*choice.end) : m.TT;
   if (tStart < 0.0f) tStart = 0.0f;
   if (tStart >= m.TT) return Error{"the start time is not below TT", 2};
   if (tEnd > m.TT) tEnd = m.TT;
@@ -303,7 +304,7 @@ Status writeBaselineReport(const ReportChoice& choice) {
   const std::string ttText = baselineNumberText(m.TT, BaselineField::G14_7);
   emit(run, std::string(run.words->line1));
   emit(run, std::string(run.words->dtWords) + dtText + std::string(run.words->ttWords) + ttText);
-  const Status steps = writeSteps(run, choice, ttText);
+  const Status steps = writeSteps(run, choice);
   closeRun(run);
   return steps;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ void checkFields(std::string_view text) {
           "leading white space ignored by timeFromText");
   require(tav::integerFromText(text) == tav::integerFromText(indented),
           "leading white space ignored by integerFromText");
+  // A text the batch command takes whole gives the number the dialog's reading gives.
+  if (const std::optional<float> whole = tav::timeFromWholeText(text)) {
+    require(sameBits(*whole, tav::timeFromText(text)), "a whole time reads as its prefix does");
+  }
 }
 
 // A list either fails as a bad command line or gives ascending numbers from 1 to `largest`.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs (tav, make_workdir) with the MinGW-w64 compiler and warnings
 # as errors, so that the Windows side of the platform layer compiles and links.
-# With --wine it also runs them under Wine: tav --help, and the example's batch run from a work
-# directory with a non-ASCII name, whose report must equal the Linux build's byte for byte.
+# tav.exe must need no DLLs but Windows' own. With --wine it also runs them under Wine: tav --help,
+# the example's batch run from a work directory with a non-ASCII name, whose report must equal
+# the Linux build's byte for byte, and the interactive run driven through its real dialogs
+# (scripts/windows-dialogs.sh; the selection dialog's screenshot is left in build-windows).
 # Installs what is missing from Debian's packages. Usage: scripts/check-windows.sh [--wine]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,9 +30,16 @@ cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF -DTAV_WERROR=ON
 cmake --build "$windows" -j2 --target tav make_workdir
 echo "Windows build: $windows/src/driver/tav.exe $windows/tools/make_workdir/make_workdir.exe"
+# One file to copy: the compiler's runtime is linked in, and only Windows' own DLLs are imported.
+imports=$(x86_64-w64-mingw32-objdump -p "$windows/src/driver/tav.exe" | sed -n 's/^\s*DLL Name: //p')
+foreign=$(grep -viE '^(kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|msvcrt|ucrtbase|api-ms-win-.*)\.dll$' <<<"$imports" || true)
+if [ -n "$foreign" ]; then
+  echo "tav.exe needs DLLs that Windows does not bring: $foreign" >&2
+  exit 1
+fi
 [ "${1:-}" = "--wine" ] || exit 0
 
-install_missing wine64 g++
+install_missing wine64 g++ xvfb xdotool imagemagick
 cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$native" -j2 --target tav make_workdir
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -55,3 +64,6 @@ cmp linux.rez "wörk-дир/отчёт.rez"
 # The console lines agree but for the line that names the report.
 cmp <(grep -v 'rez$' linux.out) <(grep -v 'rez$' windows.out)
 echo "Under Wine: the help and the example's report and console lines equal the Linux build's."
+
+bash "$root/scripts/windows-dialogs.sh" "$windows_tav" "$linux_tav" \
+  "$root/$native/tools/make_workdir/make_workdir" "$root/$windows/selection-dialog.png"

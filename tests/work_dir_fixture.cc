@@ -12,13 +12,13 @@
 
 namespace tav::testing {
 
-namespace {
-
 std::string quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
+
+namespace {
 
 template <class Record, class Fill>
 std::string resultFile(const std::map<std::pair<int32_t, int32_t>, Record>& values, int32_t steps,

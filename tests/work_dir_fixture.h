@@ -55,6 +55,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 /// The whole content of a file ("" when missing).
 std::string readFile(const std::filesystem::path& path);
 
+/// The text quoted for the shell.
+std::string quoted(const std::string& text);
+
 /// Empty when both texts are equal; otherwise where the first lines that differ stand and what
 /// each text holds there (the line before, the differing line and the one after).
 std::string firstDifferingLines(const std::string& actual, const std::string& expected);

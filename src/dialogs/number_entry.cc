@@ -56,10 +56,8 @@ int32_t integerFromText(std::string_view text) {
   std::size_t i = skipWhiteSpace(text);
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < text.size() && isDecimalDigit(text[i]); ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{1} << 32);
-  }
+  const std::string_view digits = text.substr(i);
+  int64_t value = digitsValue(digits.substr(0, digitCount(digits)), int64_t{1} << 32);
   value = negative ? -value : value;
   value = std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                               std::numeric_limits<int32_t>::max());

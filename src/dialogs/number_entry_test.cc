@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tav {
 namespace {
@@ -40,6 +41,15 @@ TEST(TimeFromText, TakesTheLongestPrefixThatFormsANumber) {
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(timeFromText(text), value) << text;
   EXPECT_TRUE(std::signbit(timeFromText("-0")));
+}
+
+TEST(TimeFromWholeText, TakesOnlyATextThatIsOneNumber) {
+  const std::pair<const char*, std::optional<float>> cases[] = {
+      {" 2.5\t", 2.5f}, {"-2", -2.0f}, {"+.5", 0.5f}, {"1e-3", 0.001f}, {"1e39", INFINITY},
+      {"", {}},         {"   ", {}},   {"abc", {}},   {"1,5", {}},      {"0.0x", {}},
+      {"3e", {}},       {"2.5 s", {}}, {"- 2", {}},   {".", {}},        {"1e+", {}},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(timeFromWholeText(text), value) << text;
 }
 
 TEST(IntegerFromText, ReadsDigitsAfterBlanksAndASign) {

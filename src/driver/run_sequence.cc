@@ -12,6 +12,7 @@
 #include "model/file_errors.h"
 #include "model/model_reader.h"
 #include "model/texts.h"
+#include "model/utf8_path.h"
 
 namespace tav {
 
@@ -57,7 +58,7 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Platf
   auto files = findWorkFiles(workDir.directory);
   if (!files) return stopWithError(platform, files.error());
   // The dialog gives a full path; anything else is taken in the work directory.
-  const std::string reportPath = (std::filesystem::path(workDir.directory) / reportFile).string();
+  const std::string reportPath = utf8PathText(utf8Path(workDir.directory) / utf8Path(reportFile));
   Status distinct = checkReportPath(reportPath, *files);
   if (!distinct.ok()) return stopWithError(platform, distinct.error);
   auto model = readModel(files->model, kModelUnit);

@@ -5,6 +5,7 @@
 #include "driver/report_run.h"
 #include "model/text_util.h"
 #include "model/texts.h"
+#include "model/utf8_path.h"
 #include "platform/file_system.h"
 
 namespace tav {
@@ -13,12 +14,12 @@ namespace {
 
 // The folder of a full path, with its trailing separator.
 std::string folderOf(const std::string& path) {
-  return std::filesystem::path(path).remove_filename().string();
+  return utf8PathText(utf8Path(path).remove_filename());
 }
 
 // A directory given relative to the directory that was current when it was chosen.
 std::string fullDirectory(const std::string& current, const std::string& directory) {
-  return (std::filesystem::path(current) / directory).string();
+  return utf8PathText(utf8Path(current) / utf8Path(directory));
 }
 
 }  // namespace

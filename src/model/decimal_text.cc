@@ -22,8 +22,7 @@ std::size_t scanExponent(std::string_view text, std::size_t i, int64_t& exponent
   if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
   const std::size_t end = skipDigits(text, j);
   if (end == j) return i;
-  int64_t value = 0;
-  for (; j < end; ++j) value = std::min<int64_t>(value * 10 + (text[j] - '0'), 1'000'000'000'000);
+  const int64_t value = digitsValue(text.substr(j, end - j), 1'000'000'000'000);
   exponent = negative ? -value : value;
   return end;
 }
@@ -41,6 +40,16 @@ int64_t leadingExponent(std::string_view text, const DecimalNumber& s) {
 }
 
 }  // namespace
+
+std::size_t digitCount(std::string_view text) {
+  return skipDigits(text, 0);
+}
+
+int64_t digitsValue(std::string_view digits, int64_t cap) {
+  int64_t value = 0;
+  for (const char c : digits) value = std::min<int64_t>(value * 10 + (c - '0'), cap);
+  return value;
+}
 
 DecimalNumber scanDecimal(std::string_view text, std::string_view exponentLetters) {
   DecimalNumber s;

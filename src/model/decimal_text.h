@@ -26,6 +26,12 @@ inline bool isDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+/// The number of leading decimal digits of `text`.
+std::size_t digitCount(std::string_view text);
+
+/// The value of a text of decimal digits, saturated at `cap`.
+int64_t digitsValue(std::string_view digits, int64_t cap);
+
 /// The longest prefix of `text` that forms a number; an exponent letter (one of
 /// `exponentLetters`) belongs to it only when digits follow it.
 DecimalNumber scanDecimal(std::string_view text, std::string_view exponentLetters);

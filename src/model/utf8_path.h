@@ -21,4 +21,10 @@ inline std::filesystem::path utf8Path(std::string_view text) {
   }
 }
 
+/// The UTF-8 text of a path, whatever the narrow encoding of file names.
+inline std::string utf8PathText(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
 }  // namespace tav

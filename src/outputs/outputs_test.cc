@@ -1,1 +1,406 @@
-// placeholder
+// The outputs beyond the report: peaks against an independent scan, the table of values read
+// back under a decimal-comma locale, and the plot parsed as XML.
+
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/text_util.h"
+#include "outputs/peaks.h"
+#include "outputs/plot.h"
+#include "outputs/value_table.h"
+
+namespace tav {
+namespace {
+
+ModelData smallModel(int K) {
+  ModelData model;
+  model.nodeCount = 9;
+  model.elementCount = 4;
+  model.dofPerNode = K;
+  model.DT = 0.1f;
+  model.TT = 10.0f;
+  model.unitNames = {padded("m", 20), padded("m2", 20), padded("kN", 20)};
+  return model;
+}
+
+// One step's values: node n's component c of quantity q is f(step, q, n, c).
+template <class Value>
+StepValues stepOf(int32_t step, float dt, int nodes, int elements, int K, Value value) {
+  StepValues values;
+  values.step = step;
+  values.time = static_cast<float>(step) * dt;
+  for (int n = 0; n < nodes; ++n) {
+    NodeMotionRecord motion;
+    NodeAccelerationRecord acceleration;
+    for (int c = 0; c < K; ++c) {
+      motion.displacement[static_cast<std::size_t>(c)] = value(step, 0, n, c);
+      motion.velocity[static_cast<std::size_t>(c)] = value(step, 1, n, c);
+      acceleration.acceleration[static_cast<std::size_t>(c)] = value(step, 2, n, c);
+    }
+    values.motion.push_back(motion);
+    values.acceleration.push_back(acceleration);
+  }
+  for (int e = 0; e < elements; ++e) {
+    values.elements.push_back({value(step, 3, e, 0), e, 1});
+  }
+  return values;
+}
+
+// Series with ties of the maximum, a negative minimum whose size ties the maximum, and a
+// largest absolute value that is negative.
+float tiedValue(int32_t step, int quantity, int item, int component) {
+  static const std::vector<std::vector<float>> kSeries = {
+      {1.0f, 5.0f, -2.0f, 5.0f, -5.0f, 0.0f},      // max 5 first at 1, |-5| ties 5: first at 1
+      {-1.0f, -7.5f, 3.0f, -7.5f, 7.5f, -0.0f},    // min -7.5 twice, abs ties between -7.5 and 7.5
+      {-3.0f, -3.0f, -3.0f, -3.0f, -3.0f, -3.0f},  // constant and negative: all extremes at step 0
+      {0.0f, -0.0f, 0.25f, -9.0f, 8.0f, 0.25f},
+  };
+  const std::size_t index = static_cast<std::size_t>(quantity + item * 2 + component) % 4;
+  return kSeries[index][static_cast<std::size_t>(step - 20)];
+}
+
+struct Expected3 {
+  float value;
+  int32_t step;
+};
+
+// The extremes found another way: the first position of the standard algorithms' answers.
+void expectExtremes(const std::vector<float>& series, int32_t firstStep, const SeriesPeaks& peaks) {
+  const auto max = std::max_element(series.begin(), series.end());
+  const auto min = std::min_element(series.begin(), series.end());
+  float largest = 0;
+  for (float v : series) largest = std::max(largest, std::fabs(v));
+  const auto abs =
+      std::find_if(series.begin(), series.end(), [&](float v) { return std::fabs(v) == largest; });
+  const Expected3 expected[] = {{*max, firstStep + static_cast<int32_t>(max - series.begin())},
+                                {*min, firstStep + static_cast<int32_t>(min - series.begin())},
+                                {*abs, firstStep + static_cast<int32_t>(abs - series.begin())}};
+  const Extreme* found[] = {&peaks.maximum, &peaks.minimum, &peaks.largestAbsolute};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(found[i]->found);
+    EXPECT_EQ(std::bit_cast<uint32_t>(found[i]->value), std::bit_cast<uint32_t>(expected[i].value))
+        << "extreme " << i;
+    EXPECT_EQ(found[i]->step, expected[i].step) << "extreme " << i;
+    EXPECT_EQ(found[i]->time, static_cast<float>(expected[i].step) * 0.1f) << "extreme " << i;
+  }
+}
+
+TEST(Peaks, MatchAnIndependentScanWithTiesAndNegativeExtremes) {
+  for (int K : {2, 3}) {
+    const ModelData model = smallModel(K);
+    Selection selection;
+    selection.selectedNodes = {2, 7};
+    selection.selectedElements = {1, 4};
+    PeakTable table = makePeakTable(model, selection);
+    for (int32_t step = 20; step < 26; ++step) {
+      observePeaks(table, stepOf(step, model.DT, 2, 2, K, tiedValue));
+    }
+    EXPECT_EQ(table.steps, 6);
+    for (int q = 0; q < 4; ++q) {
+      const int items = 2;
+      const int components = q == 3 ? 1 : K;
+      for (int item = 0; item < items; ++item) {
+        for (int c = 0; c < components; ++c) {
+          std::vector<float> series;
+          for (int32_t step = 20; step < 26; ++step) series.push_back(tiedValue(step, q, item, c));
+          SCOPED_TRACE("K " + std::to_string(K) + " quantity " + std::to_string(q) + " item " +
+                       std::to_string(item) + " component " + std::to_string(c));
+          expectExtremes(series, 20,
+                         table.series[static_cast<std::size_t>(q)]
+                                     [static_cast<std::size_t>(item * components + c)]);
+        }
+      }
+    }
+  }
+}
+
+std::string textOf(const ReportFile& out) {
+  return std::string(out.buffer.data(), out.used);
+}
+
+TEST(Peaks, TableShowsUnitsStepsAndTimesInTheReportLanguage) {
+  ModelData model = smallModel(2);
+  Selection selection;
+  selection.selectedNodes = {7};
+  selection.selectedElements = {4};
+  PeakTable table = makePeakTable(model, selection);
+  for (int32_t step = 20; step < 26; ++step) {
+    observePeaks(table, stepOf(step, model.DT, 1, 1, 2, tiedValue));
+  }
+  ReportFile english;
+  writePeakTable(english, table, model, selection);
+  EXPECT_EQ(textOf(english),
+            " Peak values of the reported steps 20 to 25 (2. to 2.5 sec)\r\n"
+            "\r\n"
+            "DISPLACEMENTS (m)\r\n"
+            "NODE       COMP  MAXIMUM        STEP  TIME (sec)     MINIMUM        STEP  TIME (sec)"
+            "     LARGEST ABS.   STEP  TIME (sec)\r\n"
+            "7          X     5.               21  2.1            -5.              24  2.4       "
+            "     5.               21  2.1\r\n"
+            "7          Y     7.5              24  2.4            -7.5             21  2.1       "
+            "     -7.5             21  2.1\r\n"
+            "\r\n"
+            "VELOCITIES (m/sec)\r\n"
+            "NODE       COMP  MAXIMUM        STEP  TIME (sec)     MINIMUM        STEP  TIME (sec)"
+            "     LARGEST ABS.   STEP  TIME (sec)\r\n"
+            "7          X     7.5              24  2.4            -7.5             21  2.1       "
+            "     -7.5             21  2.1\r\n"
+            "7          Y     -3.              20  2.             -3.              20  2.        "
+            "     -3.              20  2.\r\n"
+            "\r\n"
+            "ACCELERATIONS (m/sec2)\r\n"
+            "NODE       COMP  MAXIMUM        STEP  TIME (sec)     MINIMUM        STEP  TIME (sec)"
+            "     LARGEST ABS.   STEP  TIME (sec)\r\n"
+            "7          X     -3.              20  2.             -3.              20  2.        "
+            "     -3.              20  2.\r\n"
+            "7          Y     8.               24  2.4            -9.              23  2.3       "
+            "     -9.              23  2.3\r\n"
+            "\r\n"
+            "SIGMA (kN/m2)\r\n"
+            "ELEMENT          MAXIMUM        STEP  TIME (sec)     MINIMUM        STEP  TIME (sec)"
+            "     LARGEST ABS.   STEP  TIME (sec)\r\n"
+            "4                8.               24  2.4            -9.              23  2.3       "
+            "     -9.              23  2.3\r\n");
+  setLanguage(model, "Romanian");
+  ReportFile romanian;
+  writePeakTable(romanian, table, model, selection);
+  const std::string text = textOf(romanian);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")),
+            " Valori extreme ale pasilor raportati 20 la 25 (2. la 2.5 sec)");
+  EXPECT_NE(text.find("\r\nNOD        COMP  MAXIM          PASUL  TIMP (sec)     MINIM"),
+            std::string::npos);
+  ReportFile none;
+  writePeakTable(none, makePeakTable(model, selection), model, selection);
+  EXPECT_EQ(textOf(none), " Nici un pas nu a fost raportat.\r\n");
+}
+
+// A numeric facet with a decimal comma, as a German or French locale has.
+struct CommaDecimals : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
+
+float readBack(const std::string& text) {
+  float value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_TRUE(result.ec == std::errc() && result.ptr == text.data() + text.size()) << text;
+  return value;
+}
+
+TEST(ValueTable, ValuesReadBackExactlyUnderADecimalCommaLocale) {
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+  const std::string previousC = std::setlocale(LC_NUMERIC, nullptr);
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "ro_RO.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) break;
+  }
+  const float samples[] = {0.1f,
+                           -0.0f,
+                           1.0f / 3.0f,
+                           -123456.789f,
+                           std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::min(),
+                           1e-7f,
+                           16777217.0f,
+                           2.5e8f};
+  ModelData model = smallModel(3);
+  model.unitNames[1] = padded("m,2", 20);  // a comma in a unit is quoted
+  Selection selection;
+  selection.selectedNodes = {3};
+  selection.selectedElements = {2};
+  const ValueTableLayout layout = makeValueTableLayout(model, selection);
+  ReportFile out;
+  std::size_t next = 0;
+  auto sample = [&](int32_t, int, int, int) { return samples[next++ % std::size(samples)]; };
+  const StepValues step = stepOf(7, 0.1f, 1, 1, 3, sample);
+  writeValueTableStep(out, layout, step);
+  std::locale::global(previous);
+  std::setlocale(LC_NUMERIC, previousC.c_str());
+
+  std::vector<float> written;
+  for (const NodeMotionRecord& r : step.motion) {
+    written.insert(written.end(), r.displacement.begin(), r.displacement.end());
+    written.insert(written.end(), r.velocity.begin(), r.velocity.end());
+  }
+  for (const NodeAccelerationRecord& r : step.acceleration) {
+    written.insert(written.end(), r.acceleration.begin(), r.acceleration.end());
+  }
+  written.push_back(step.elements[0].SIGMA);
+  std::istringstream lines(textOf(out));
+  std::string line;
+  std::vector<std::vector<std::string>> rows;
+  while (std::getline(lines, line)) {
+    ASSERT_TRUE(!line.empty() && line.back() == '\r') << line;
+    line.pop_back();
+    rows.push_back(fieldsOf(line));
+  }
+  ASSERT_EQ(rows.size(), written.size() + 2);
+  const char* quantities[] = {"displacement", "velocity", "acceleration"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<std::string>& row = rows[i];
+    SCOPED_TRACE("line " + std::to_string(i));
+    EXPECT_EQ(row[0], "7");
+    EXPECT_EQ(std::bit_cast<uint32_t>(readBack(row[1])), std::bit_cast<uint32_t>(0.7f));
+    if (i < 9) {
+      EXPECT_EQ(row.size(), 7u);
+      EXPECT_EQ(row[2], quantities[i < 3 ? 0 : i < 6 ? 1 : 2]);
+      EXPECT_EQ(row[3], "3");
+      EXPECT_EQ(row[4], std::string(1, "XYZ"[i % 3]));
+      EXPECT_EQ(row[6], i < 3 ? "m" : i < 6 ? "m/sec" : "m/sec2");
+    }
+    if (i < written.size()) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(readBack(row[5])), std::bit_cast<uint32_t>(written[i]))
+          << row[5];
+    }
+  }
+  EXPECT_EQ(rows[9][2], "sigma");
+  EXPECT_EQ(rows[9].size(), 8u);  // the quoted unit "kN/m,2" holds a comma
+  EXPECT_EQ(rows[9][6] + "," + rows[9][7], "\"kN/m,2\"");
+  EXPECT_EQ(rows[10], (std::vector<std::string>{"7", "0.7", "ind", "2", "", "0", ""}));
+  EXPECT_EQ(rows[11], (std::vector<std::string>{"7", "0.7", "slope", "2", "", "1", ""}));
+}
+
+// The elements of an SVG document with their attributes, and the text of each <title>.
+struct XmlElement {
+  std::string name;
+  std::map<std::string, std::string> attributes;
+  std::string text;
+  std::vector<std::size_t> children;
+};
+
+struct XmlDocument {
+  std::vector<XmlElement> elements;
+  std::vector<std::size_t> open;
+};
+
+XmlDocument parseXml(const std::string& text) {
+  XmlDocument document;
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_SetUserData(parser, &document);
+  XML_SetElementHandler(
+      parser,
+      [](void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto& doc = *static_cast<XmlDocument*>(data);
+        XmlElement element;
+        element.name = name;
+        for (int i = 0; attributes[i] != nullptr; i += 2) {
+          element.attributes[attributes[i]] = attributes[i + 1];
+        }
+        if (!doc.open.empty())
+          doc.elements[doc.open.back()].children.push_back(doc.elements.size());
+        doc.open.push_back(doc.elements.size());
+        doc.elements.push_back(element);
+      },
+      [](void* data, const XML_Char*) { static_cast<XmlDocument*>(data)->open.pop_back(); });
+  XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* chars, int length) {
+    auto& doc = *static_cast<XmlDocument*>(data);
+    doc.elements[doc.open.back()].text.append(chars, static_cast<std::size_t>(length));
+  });
+  const XML_Status status = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE);
+  EXPECT_EQ(status, XML_STATUS_OK) << XML_ErrorString(XML_GetErrorCode(parser)) << " at line "
+                                   << XML_GetCurrentLineNumber(parser);
+  XML_ParserFree(parser);
+  return document;
+}
+
+std::vector<std::pair<double, double>> pointsOf(const std::string& text) {
+  std::vector<std::pair<double, double>> points;
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  std::string pair;
+  while (in >> pair) {
+    const std::size_t comma = pair.find(',');
+    points.emplace_back(std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1)));
+  }
+  return points;
+}
+
+TEST(Plot, IsAnSvgDocumentWithAPanelPerQuantityAndACurvePerSeries) {
+  ModelData model = smallModel(3);
+  model.unitNames[2] = padded("k<N>&", 20);  // must be escaped
+  Selection selection;
+  selection.selectedNodes = {2, 7};
+  selection.selectedElements = {4};
+  const StepWindow window{0, 4999};
+  Plot plot = makePlot(model, selection, window);
+  // A single spike at step 3001 in node 7's Y displacement among 5000 steps must survive.
+  for (int32_t step = 0; step <= 4999; ++step) {
+    observePlot(plot, stepOf(step, model.DT, 2, 1, 3, [](int32_t s, int q, int n, int c) {
+                  if (s == 3001 && q == 0 && n == 1 && c == 1) return 50.0f;
+                  return std::sin(static_cast<float>(s) * 0.01f + static_cast<float>(q + n + c));
+                }));
+  }
+  ReportFile out;
+  writePlotSvg(out, plot);
+  const std::string svg = textOf(out);
+  EXPECT_LT(svg.size(), 400000u);
+  const XmlDocument document = parseXml(svg);
+  ASSERT_FALSE(document.elements.empty());
+  EXPECT_EQ(document.elements[0].name, "svg");
+  std::vector<std::string> titles;
+  std::vector<std::vector<std::string>> curves;
+  std::vector<std::vector<std::string>> legends;
+  double spikeTop = -1;
+  double spikeHighest = 1e9;
+  for (const XmlElement& panel : document.elements) {
+    if (panel.name != "g") continue;
+    curves.emplace_back();
+    legends.emplace_back();
+    for (std::size_t child : panel.children) {
+      const XmlElement& element = document.elements[child];
+      if (element.attributes.count("class") == 0) continue;
+      const std::string& kind = element.attributes.at("class");
+      if (kind == "title") titles.push_back(element.text);
+      if (kind == "legend") legends.back().push_back(element.text);
+      if (kind == "frame" && titles.size() == 1) spikeTop = std::stod(element.attributes.at("y"));
+      if (kind != "curve") continue;
+      const XmlElement& title = document.elements[element.children.at(0)];
+      curves.back().push_back(title.text);
+      const auto points = pointsOf(element.attributes.at("points"));
+      EXPECT_LE(points.size(), 2u * 640u) << title.text;
+      EXPECT_GE(points.size(), 640u) << title.text;
+      if (titles.size() == 1 && title.text == "NODE 7 Y") {
+        for (const auto& point : points) spikeHighest = std::min(spikeHighest, point.second);
+      }
+    }
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"DISPLACEMENTS (m)", "VELOCITIES (m/sec)",
+                                              "ACCELERATIONS (m/sec2)", "SIGMA (k<N>&/m2)"}));
+  const std::vector<std::string> nodeCurves = {"NODE 2 X", "NODE 2 Y", "NODE 2 Z",
+                                               "NODE 7 X", "NODE 7 Y", "NODE 7 Z"};
+  ASSERT_EQ(curves.size(), 4u);
+  for (int q = 0; q < 3; ++q) {
+    EXPECT_EQ(curves[static_cast<std::size_t>(q)], nodeCurves);
+    EXPECT_EQ(legends[static_cast<std::size_t>(q)], nodeCurves);
+  }
+  EXPECT_EQ(curves[3], (std::vector<std::string>{"ELEMENT 4"}));
+  EXPECT_EQ(spikeHighest, spikeTop);  // the spike is the panel's largest value: the frame's top
+}
+
+}  // namespace
+}  // namespace tav

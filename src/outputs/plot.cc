@@ -79,14 +79,12 @@ double tickStep(const Range& range) {
 
 Range valueRange(const PlotPanel& panel) {
   Range range{HUGE_VAL, -HUGE_VAL};
-  for (const PlotCurve& curve : panel.curves) {
-    for (const PlotColumn& column : curve.columns) {
-      if (!column.found) continue;
-      for (float value : {column.low, column.high}) {
-        if (!std::isfinite(value)) continue;
-        range.low = std::min(range.low, static_cast<double>(value));
-        range.high = std::max(range.high, static_cast<double>(value));
-      }
+  for (const PlotColumn& column : panel.cells) {
+    if (!column.found) continue;
+    for (float value : {column.low, column.high}) {
+      if (!std::isfinite(value)) continue;
+      range.low = std::min(range.low, static_cast<double>(value));
+      range.high = std::max(range.high, static_cast<double>(value));
     }
   }
   if (range.low > range.high) return {-1, 1};
@@ -101,9 +99,7 @@ void addPanel(Plot& plot, Quantity quantity, std::string title, std::size_t curv
   PlotPanel& panel = plot.panels[static_cast<std::size_t>(quantity)];
   panel.title = std::move(title);
   panel.curves.resize(curves);
-  for (PlotCurve& curve : panel.curves) {
-    curve.columns.resize(static_cast<std::size_t>(plot.columns));
-  }
+  panel.cells.resize(curves * static_cast<std::size_t>(plot.columns));
 }
 
 void labelNodeCurves(PlotPanel& panel, const Selection& selection, std::string_view word, int K) {
@@ -160,7 +156,8 @@ void writeTicks(std::string& svg, const Frame& frame) {
 }
 
 // The curve's points in step order: per column its low and high value, the earlier step first.
-std::string curvePoints(const Plot& plot, const PlotCurve& curve, const Frame& frame) {
+std::string curvePoints(const Plot& plot, const PlotPanel& panel, std::size_t curve,
+                        const Frame& frame) {
   std::string points;
   auto add = [&](int32_t step, float value) {
     if (!std::isfinite(value)) return;
@@ -168,7 +165,8 @@ std::string curvePoints(const Plot& plot, const PlotCurve& curve, const Frame& f
     points += pixel(xOf(frame, static_cast<double>(static_cast<float>(step) * plot.DT))) + "," +
               pixel(yOf(frame, value));
   };
-  for (const PlotColumn& column : curve.columns) {
+  for (std::size_t cell = curve; cell < panel.cells.size(); cell += panel.curves.size()) {
+    const PlotColumn& column = panel.cells[cell];
     if (!column.found) continue;
     const bool lowFirst = column.lowStep <= column.highStep;
     add(lowFirst ? column.lowStep : column.highStep, lowFirst ? column.low : column.high);
@@ -206,7 +204,7 @@ void writePanel(std::string& svg, const Plot& plot, const PlotPanel& panel, std:
     std::string style = "stroke=\"" + std::string(kColours[colour]) + "\"";
     if (!dash.empty()) style += " stroke-dasharray=\"" + std::string(dash) + "\"";
     svg += "<polyline class=\"curve\" " + style + " points=\"" +
-           curvePoints(plot, panel.curves[i], frame) + "\"><title>" +
+           curvePoints(plot, panel, i, frame) + "\"><title>" +
            escaped(panel.curves[i].label) + "</title></polyline>\n";
     const double y = top + kPlotTop + 8 + kLegendLine * static_cast<double>(i);
     svg += "<line class=\"key\" " + style + " x1=\"" + pixel(kLegendLeft) + "\" x2=\"" +
@@ -261,8 +259,8 @@ void observePlot(Plot& plot, const StepValues& values) {
   const auto column = static_cast<std::size_t>(offset * plot.columns / steps);
   forEachSeriesValue(values, plot.K, [&](Quantity quantity, std::size_t series, float value) {
     if (std::isnan(value)) return;
-    PlotColumn& cell =
-        plot.panels[static_cast<std::size_t>(quantity)].curves[series].columns[column];
+    PlotPanel& panel = plot.panels[static_cast<std::size_t>(quantity)];
+    PlotColumn& cell = panel.cells[column * panel.curves.size() + series];
     if (!cell.found) {
       cell = PlotColumn{value, value, values.step, values.step, true};
       return;

@@ -26,16 +26,17 @@ struct PlotColumn {
   bool found = false;
 };
 
-/// One curve: its legend text and its columns.
+/// One curve: its legend text.
 struct PlotCurve {
   std::string label;
-  std::vector<PlotColumn> columns;
 };
 
-/// One panel: a quantity with its unit, and its curves.
+/// One panel: a quantity with its unit, its curves and their columns. The cells of one column
+/// lie together (cells[column x curves + curve]), so one step's values land side by side.
 struct PlotPanel {
   std::string title;
   std::vector<PlotCurve> curves;
+  std::vector<PlotColumn> cells;
 };
 
 /// The picture being filled, step by step.

@@ -1,0 +1,51 @@
+#pragma once
+// A dialog of the dialog facility as the terminal shows it: its controls placed in character
+// cells, the focus, and each control's cursor. The keys act on the dialog record through the
+// facility's user actions; nothing here draws.
+
+#include <vector>
+
+#include "dialogs/dialog_facility.h"
+#include "platform/terminal/edit_line.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/list_cursor.h"
+
+namespace tav::terminal {
+
+/// Where a dialog and its controls lie, in cells, relative to the dialog's top left corner. The
+/// dialog's frame takes the outer rows and columns; the close mark sits on the top frame.
+struct DialogLayout {
+  int height = 0;
+  int width = 0;
+  std::vector<CellRect> controls;  ///< one per control of the template, in template order
+  CellRect closeMark;
+};
+
+/// The template's dialog units scaled to character cells so that the dialog fits 80 x 24.
+DialogLayout layoutDialog(const DialogTemplate& dialog);
+
+/// The state of one control on the screen.
+struct ControlView {
+  EditLine edit;    ///< edit fields
+  ListCursor list;  ///< lists
+};
+
+struct DialogView {
+  DialogLayout layout;
+  std::vector<ControlView> controls;  ///< parallel to the record's controls
+  int focus = -1;                     ///< index of the focused control; -1 when none can be
+};
+
+/// The view of a dialog that opens: focus on the first tab stop of the tab order, the text of a
+/// focused edit field selected, list cursors on their first entries.
+DialogView openDialogView(const DialogRecord& dialog);
+
+/// Acts on one key or click: Tab and Shift+Tab move the focus through the tab stops, Enter
+/// presses the focused button or else the default one, Esc and a click on the close mark
+/// cancel, and the focused control takes the rest.
+void handleDialogKey(DialogRecord& dialog, DialogView& view, const Key& key);
+
+/// True when control `index` takes the focus by Tab: a visible tab stop.
+bool isTabStop(const DialogControl& control);
+
+}  // namespace tav::terminal

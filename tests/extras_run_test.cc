@@ -1,0 +1,255 @@
+// The outputs beyond the report end to end: tav info on sound and broken work directories, the
+// node choice by "all" and ranges, the report on standard output, and the extra outputs written
+// in the same pass, alike on one thread and several.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/report_run.h"
+#include "model/file_errors.h"
+#include "model/info_texts.h"
+#include "model/model_reader.h"
+#include "work_dir_fixture.h"
+
+namespace tav::testing {
+namespace {
+
+// Six nodes (1 and 4 not offered), three elements, 21 steps of varying values.
+struct SixNodeFrame {
+  TempDir work;
+  FixtureModel model;
+  FixtureResults results;
+
+  SixNodeFrame() {
+    model.nodeCount = 6;
+    model.elementCount = 3;
+    model.K = 3;
+    model.TT = "0.2";
+    model.codeRows = {"1 3*1", "4 3*1"};
+    model.groupLimits = "5*0.0 3 3 3 3 3";
+    results.steps = 21;
+    for (int32_t step = 0; step < results.steps; ++step) {
+      for (int32_t node = 1; node <= 6; ++node) {
+        const float v = static_cast<float>((step * 7 + node * 3) % 11) - 5.0f;
+        results.motion[{step, node}] = {{v, -v, v * 0.5f}, {v * 0.1f, 1.0f / (v + 7.0f), v}};
+        results.acceleration[{step, node}] = {{v * 3.0f, v / 3.0f, -v}};
+      }
+      for (int32_t element = 1; element <= 3; ++element) {
+        ElementResultRecord record;
+        record.SIGMA = static_cast<float>((step * 5 + element) % 9) * -1250.25f;
+        record.IND = step % 3;
+        results.element[{step, element}] = record;
+      }
+    }
+    writeWorkDir(work.path, model, results);
+  }
+
+  std::filesystem::path file(const std::string& name) const { return work.path / name; }
+
+  void resize(const std::string& name, std::uintmax_t bytes) const {
+    std::filesystem::resize_file(file(name), bytes);
+  }
+};
+
+TEST(InfoCommand, DescribesAConsistentWorkDirectory) {
+  SixNodeFrame frame;
+  const ProcessResult text = runTav({"info", "--workdir", frame.work.path.string()}, "/");
+  EXPECT_EQ(text.exitStatus, 0) << text.err;
+  for (const char* line :
+       {"Nodes             6 (offered 4: 2-3,5-6)\n", "Elements          3\n",
+        "Components K      3\n", "DT                0.01\n", "TT                0.2\n",
+        "Steps expected    21 (0 to 20, NINT(TT/DT) + 1)\n",
+        "Element groups    1: elements 1-3, reference value 250000.\n",
+        "Units             displacement m, velocity m/sec, acceleration m/sec2, stress kN/m2\n",
+        "U01.unf           12096 bytes in 96-byte records: 21 complete steps\n",
+        "U2.unf            6048 bytes in 48-byte records: 21 complete steps\n",
+        "el.unf            10080 bytes in 160-byte records: 21 complete steps\n",
+        "Consistent        yes\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "in\n" << text.out;
+  }
+  const ProcessResult json = runTav({"info", "--workdir", frame.work.path.string(), "--json"}, "/");
+  EXPECT_EQ(json.exitStatus, 0);
+  EXPECT_NE(json.out.find("\"offeredNodes\":[[2,3],[5,6]]"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"expectedSteps\":21"), std::string::npos);
+  EXPECT_NE(json.out.find("\"consistent\":true,\"problems\":[]"), std::string::npos);
+}
+
+TEST(InfoCommand, NamesWhatIsWrongWithTheFiles) {
+  struct Case {
+    const char* what;
+    void (*damage)(const SixNodeFrame&);
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"a result file ends inside a step",
+       [](const SixNodeFrame& f) { f.resize("el.unf", 10080 - 160 * 2 - 40); },
+       {"el.unf ends inside step 20: 0 of its 3 records are present, then 120 bytes that are "
+        "not a whole 160-byte record",
+        "the result files hold different numbers of complete steps: U01.unf 21, U2.unf 21, "
+        "el.unf 20",
+        "the analysis stopped early: the model expects 21 steps (0 to 20), the result files "
+        "hold steps 0 to 19 completely"}},
+      {"the files disagree",
+       [](const SixNodeFrame& f) { f.resize("U2.unf", 6048 + 288); },
+       {"the result files hold different numbers of complete steps: U01.unf 21, U2.unf 22, "
+        "el.unf 21"}},
+      {"a file is missing",
+       [](const SixNodeFrame& f) { std::filesystem::remove(f.file("U2.unf")); },
+       {"U2.unf is missing from the work directory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SixNodeFrame frame;
+    c.damage(frame);
+    const ProcessResult result = runTav({"info", "--workdir", frame.work.path.string()}, "/");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.out.find("Consistent        no\n"), std::string::npos) << result.out;
+    for (const std::string& problem : c.problems) {
+      EXPECT_NE(result.out.find(" - " + problem + "\n"), std::string::npos) << problem << "\nin\n"
+                                                                            << result.out;
+    }
+    EXPECT_NE(result.err.find("are not consistent"), std::string::npos) << result.err;
+    const ProcessResult json =
+        runTav({"info", "--workdir", frame.work.path.string(), "--json"}, "/");
+    EXPECT_EQ(json.exitStatus, 1);
+    EXPECT_NE(json.out.find("\"consistent\":false,\"problems\":[\"" + c.problems[0] + "\""),
+              std::string::npos)
+        << json.out;
+  }
+}
+
+TEST(ExtraOutputs, NodeListsTakeOfferedNodes) {
+  SixNodeFrame frame;
+  struct Case {
+    const char* nodes;
+    int exitStatus;
+    std::string echoOrMessage;
+  };
+  const Case cases[] = {
+      {"all", 0, "\n2 3 5 6 \n"},
+      {"1-4", 0, "\n2 3 \n"},
+      {"3-6,2", 0, "\n2 3 5 6 \n"},
+      {"4-4", 2, "--nodes: the range 4-4 holds no node offered for selection"},
+      {"4", 2, "--nodes: node 4 is not offered for selection"},
+      {"2-7", 2, "--nodes: node 7 is outside 1..6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nodes);
+    const ProcessResult result =
+        runTav({"--workdir", frame.work.path.string(), "--report", "r.rez", "--nodes", c.nodes},
+               frame.work.path);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+    const std::string& shown = c.exitStatus == 0 ? result.out : result.err;
+    EXPECT_NE(shown.find(c.echoOrMessage), std::string::npos) << shown;
+  }
+  const ProcessResult elements =
+      runTav({"--workdir", frame.work.path.string(), "--report", "r.rez", "--elements", "all"},
+             frame.work.path);
+  EXPECT_NE(elements.out.find("\n1 2 3 \n"), std::string::npos) << elements.out;
+}
+
+TEST(ExtraOutputs, ReportOnStandardOutputLeavesTheConsoleOnStandardError) {
+  SixNodeFrame frame;
+  const std::vector<std::string> choice = {
+      "--workdir", frame.work.path.string(), "--nodes", "2", "--elements", "3", "--end", "0.05"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> arguments = choice;
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return runTav(arguments, frame.work.path);
+  };
+  const ProcessResult toFile = with({"--report", "r.rez"});
+  const ProcessResult toOutput = with({"--report", "-"});
+  ASSERT_EQ(toOutput.exitStatus, 0) << toOutput.err;
+  EXPECT_EQ(toOutput.out, readFile(frame.file("r.rez")));
+  EXPECT_NE(toOutput.err.find(" Selected Nodes:"), std::string::npos) << toOutput.err;
+  EXPECT_EQ(toOutput.err.find("Results in file"), std::string::npos) << toOutput.err;
+  EXPECT_NE(toFile.out.find(" Selected Nodes:"), std::string::npos);
+}
+
+// The outputs of one pass, written on `workers` threads in chunks of `perChunk` steps.
+struct PassFiles {
+  std::string report;
+  std::string peaks;
+  std::string csv;
+  std::string plot;
+};
+
+PassFiles writePass(const SixNodeFrame& frame, const std::string& tag, bool report, int workers,
+                    int64_t perChunk, const std::string& end = "0.2") {
+  auto files = findWorkFiles(frame.work.path.string());
+  EXPECT_TRUE(static_cast<bool>(files));
+  auto model = readModel(files->model, kModelUnit);
+  EXPECT_TRUE(static_cast<bool>(model));
+  Selection selection;
+  selection.selectedNodes = {2, 5, 6};
+  selection.selectedElements = {1, 3};
+  selection.tEnd = std::stof(end);
+  auto window = prepareSteps(*model, selection, *files);
+  RunOutputs outputs;
+  const std::string base = (frame.work.path / tag).string();
+  if (report) outputs.report = base + ".rez";
+  outputs.peaks = base + ".peaks";
+  outputs.csv = base + ".csv";
+  outputs.plot = base + ".svg";
+  const Status status =
+      writeOutputs(*model, selection, buildInfoTexts(*model), *window, *files, outputs, {},
+                   StepLoopTuning{.workers = workers, .stepsPerChunk = perChunk});
+  EXPECT_TRUE(status.ok()) << status.error.message;
+  return {readFile(base + ".rez"), readFile(outputs.peaks), readFile(outputs.csv),
+          readFile(outputs.plot)};
+}
+
+TEST(ExtraOutputs, OnePassGivesTheSameFilesOnOneThreadOrSeveralAndLeavesTheReportAlone) {
+  SixNodeFrame frame;
+  const PassFiles one = writePass(frame, "one", true, 1, 0);
+  const PassFiles several = writePass(frame, "several", true, 2, 3);
+  const PassFiles withoutReport = writePass(frame, "alone", false, 2, 4);
+  EXPECT_EQ(one.report, several.report);
+  EXPECT_EQ(one.peaks, several.peaks);
+  EXPECT_EQ(one.csv, several.csv);
+  EXPECT_EQ(one.plot, several.plot);
+  EXPECT_EQ(withoutReport.report, "");
+  EXPECT_EQ(withoutReport.peaks, one.peaks);
+  EXPECT_EQ(withoutReport.csv, one.csv);
+  // 21 steps of 3 nodes x 9 values and 2 elements x 3 values, and the header line.
+  EXPECT_EQ(std::count(one.csv.begin(), one.csv.end(), '\n'), 1 + 21 * (27 + 6));
+  const ProcessResult reportOnly = runTav({"--workdir", frame.work.path.string(), "--report",
+                                           "only.rez", "--nodes", "2,5,6", "--elements", "1,3"},
+                                          frame.work.path);
+  ASSERT_EQ(reportOnly.exitStatus, 0) << reportOnly.err;
+  EXPECT_EQ(readFile(frame.file("only.rez")), one.report);
+}
+
+TEST(ExtraOutputs, AStopInsideAStepKeepsWhatWasRead) {
+  SixNodeFrame frame;
+  // Step 20 of el.unf loses its last record: the step's node values and first two elements stay.
+  frame.resize("el.unf", 10080 - 160);
+  for (int workers : {1, 2}) {
+    SCOPED_TRACE(workers);
+    auto files = findWorkFiles(frame.work.path.string());
+    auto model = readModel(files->model, kModelUnit);
+    Selection selection;
+    selection.selectedNodes = {2};
+    selection.selectedElements = {1, 3};
+    selection.tEnd = 0.2f;
+    auto window = prepareSteps(*model, selection, *files);
+    RunOutputs outputs;
+    outputs.csv = (frame.work.path / "cut.csv").string();
+    outputs.peaks = (frame.work.path / "cut.peaks").string();
+    const Status status =
+        writeOutputs(*model, selection, buildInfoTexts(*model), *window, *files, outputs, {},
+                     StepLoopTuning{.workers = workers, .stepsPerChunk = 2});
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error.message.find("end-of-file during read"), std::string::npos);
+    const std::string csv = readFile(outputs.csv);
+    const std::string lastStep = csv.substr(csv.find("\r\n20,"));
+    EXPECT_NE(lastStep.find(",acceleration,2,Z,"), std::string::npos);
+    EXPECT_NE(lastStep.find(",sigma,1,,"), std::string::npos);
+    EXPECT_EQ(lastStep.find(",sigma,3,,"), std::string::npos);
+    EXPECT_NE(readFile(outputs.peaks).find("steps 0 to 20"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tav::testing
