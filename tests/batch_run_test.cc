@@ -291,13 +291,12 @@ TEST(BatchRun, ReadsTimesWithBlanksAroundThemAndKeepsDefaultsForEmptyTexts) {
   }
 }
 
-// Without --end the window ends at TT itself: no note, and no step short of TT even where the
-// dialog's seven-digit text of TT lies below it.
+// Without --end the window ends at TT itself, not at the dialog's seven-digit text of TT, which
+// can lie above TT (a correction note about two equal-looking numbers) or below it.
 TEST(BatchRun, EndsAtTTItselfWithoutAnEnd) {
   SmallFrame frame;
-  frame.model.DT = "1E-7";
-  frame.model.TT = "9.9999997E-7";  // the float just below 1E-6; its seven digits give 1.E-6
-  frame.results.steps = 11;
+  frame.model.DT = "5.0";
+  frame.model.TT = "49.989998";  // the float below 49.99; its seven digits read back as 49.99
   frame.write();
   const ProcessResult result = frame.run({"--nodes", "2"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;

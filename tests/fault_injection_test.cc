@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -200,57 +201,6 @@ TEST(FaultInjection, ResultFileEndingBeforeARecordKeepsEveryLineBeforeIt) {
     EXPECT_EQ(result.out.find(" * TAV finished"), std::string::npos);
     expectOnlyReportsAdded(before, snapshot(frame.work), {"r.rez"});
   }
-}
-
-// A tav process started without waiting for it; its output goes to files of `capture`.
-struct Started {
-  pid_t pid = -1;
-  std::unique_ptr<TempDir> capture = std::make_unique<TempDir>();
-};
-
-// Starts tav in `dir`; a file size limit makes every write beyond it fail as on a full disk.
-Started startTav(const std::vector<std::string>& arguments, const fs::path& dir,
-                 rlim_t fileSizeLimit = RLIM_INFINITY) {
-  Started started;
-  const std::string out = (started.capture->path / "out").string();
-  const std::string err = (started.capture->path / "err").string();
-  std::vector<std::string> argv = {TAV_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (std::string& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  const rlimit limit{fileSizeLimit, fileSizeLimit};
-  started.pid = fork();
-  if (started.pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
-    if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  return started;
-}
-
-// Waits for the process; one still running after 30 seconds is killed and has exit status -1.
-ProcessResult finish(Started& started) {
-  int status = 0;
-  ProcessResult result;
-  pid_t ended = 0;
-  for (int tenths = 0; started.pid > 0 && ended == 0 && tenths < 300; ++tenths) {
-    ended = waitpid(started.pid, &status, WNOHANG);
-    if (ended == 0) usleep(100000);
-  }
-  if (ended == 0 && started.pid > 0) {
-    kill(started.pid, SIGKILL);
-    waitpid(started.pid, &status, 0);
-  } else if (ended == started.pid && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
-  }
-  result.out = readFile(started.capture->path / "out");
-  result.err = readFile(started.capture->path / "err");
-  return result;
 }
 
 // Only a regular file, or a link to one, can be an input: a named pipe would wait for a writer.
@@ -488,7 +438,7 @@ TEST(FaultInjection, DiskThatFillsDuringTheRunKeepsWhatFitted) {
   const Snapshot before = snapshot(frame.work);
   Started started =
       startTav({"--workdir", ".", "--report", "r.rez", "--nodes", "2,4", "--elements", "1,3"},
-               frame.work, kRoom);
+               frame.work, Launch{.fileSizeLimit = kRoom});
   const ProcessResult result = finish(started);
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err,
@@ -561,6 +511,27 @@ TEST(FaultInjection, PathsWithBlanksNonAsciiCharactersOrOver260CharactersWork) {
     EXPECT_EQ(result.err,
               "file not found, unit 4, file " + (frame.work / "el.unf").string() + "\n");
   }
+}
+
+// A report that another run is writing is refused before it is emptied, and is free again
+// once that run ends.
+TEST(FaultInjection, ReportThatAnotherRunWritesIsRefusedAndLeftWhole) {
+  const std::string full = fullReport();
+  const Frame frame;
+  const std::string first = "the first run's report, still being written\r\n";
+  writeFile(frame.work / "r.rez", first);
+  const int held = open((frame.work / "r.rez").c_str(), O_WRONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);  // as the first run holds its report
+  const ProcessResult refused = frame.run();
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.err, "cannot open the report, unit 2, file " + (frame.work / "r.rez").string() +
+                             ": another run or program is writing it\n");
+  EXPECT_EQ(frame.report(), first);
+  close(held);
+  const ProcessResult after = frame.run();
+  EXPECT_EQ(after.exitStatus, 0) << after.err;
+  EXPECT_EQ(frame.report(), full);
 }
 
 TEST(FaultInjection, TwoRunsAtOnceInOneWorkDirectoryKeepToTheirOwnReports) {

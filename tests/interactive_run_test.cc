@@ -435,7 +435,7 @@ TEST(InteractiveRun, AnEmptyWindowWritesTheHeaderAndTheClosingLines) {
   EXPECT_EQ(run.user.keyWaits, 1);
 }
 
-TEST(InteractiveRun, StopsAtAnElementWithoutGroupAfterItsConsoleLine) {
+TEST(InteractiveRun, StopsAtAnElementWithoutGroupAfterItsLineOnStandardError) {
   Frame frame("5*0.0 10 20 20 20 20");
   const Played run = runIn(frame, pickFiles(frame) + std::vector<Action>{
                                                          toggleShown(kNodeListId, "5"),
@@ -445,14 +445,48 @@ TEST(InteractiveRun, StopsAtAnElementWithoutGroupAfterItsConsoleLine) {
                                                      });
   expectScriptPlayed(run);
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.user.console.back(), " * Element:          31 - Tip nedefinit");
-  EXPECT_EQ(run.user.console.size(), 8u);  // the echo, then the line: no closing lines
+  // The line that ends the run goes to standard error, as in the batch command.
+  EXPECT_EQ(run.user.errors, std::vector<std::string>{" * Element:          31 - Tip nedefinit"});
+  EXPECT_EQ(run.user.console.size(), 7u);  // the echo only: no closing lines
   EXPECT_EQ(run.user.keyWaits, 0);
-  EXPECT_EQ(run.user.errors, std::vector<std::string>{});
   EXPECT_EQ(eventsStartingWith(run.user, "dialog 105").back(), "dialog 105 closed");
   const std::string report = readFile(frame.work / "tav.rez");
   EXPECT_NE(report.find("Step 0  MOMENT 0. (sec)"), std::string::npos);
   EXPECT_EQ(report.find("Step 1 "), std::string::npos);
+}
+
+TEST(InteractiveRun, AnInterruptEndsTheRunAfterWholeStepsWithItsMessage) {
+  Frame frame;
+  Played run;
+  const std::vector<Action> actions = pickFiles(frame) + std::vector<Action>{
+                                                             toggleShown(kNodeListId, "5"),
+                                                             pressButton(kOkButtonId),
+                                                         };
+  run.user.actions.assign(actions.begin(), actions.end());
+  run.user.currentDirectory = frame.exe.string();
+  Platform platform = scriptedPlatform(run.user);
+  int asked = 0;  // the loop asks before each step: Ctrl+C comes while step 4 is written
+  platform.interruption = [&asked] { return ++asked > 5 ? 130 : 0; };
+  run.status = runInteractive(platform);
+  expectScriptPlayed(run);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.user.errors, std::vector<std::string>{"tav: the run was interrupted; the report "
+                                                      "holds steps 0 to 4 of the window 0 to 20"});
+  EXPECT_EQ(std::count(run.user.console.begin(), run.user.console.end(), " * TAV finished"), 0);
+  EXPECT_EQ(run.user.keyWaits, 0);
+  EXPECT_EQ(eventsStartingWith(run.user, "dialog 105").back(), "dialog 105 closed");
+  const std::string report = readFile(frame.work / "tav.rez");
+  EXPECT_NE(report.find("\r\nStep 4 "), std::string::npos);
+  EXPECT_EQ(report.find("\r\nStep 5 "), std::string::npos);
+
+  // An interrupt in a dialog ends it as a Cancel does, with the interrupt's status.
+  Played cancelled;
+  cancelled.user.actions = {pickFile(frame.path("comdin.dat")), cancelFile()};
+  cancelled.user.currentDirectory = frame.exe.string();
+  Platform interrupted = scriptedPlatform(cancelled.user);
+  interrupted.interruption = [] { return 143; };
+  EXPECT_EQ(runInteractive(interrupted), 143);
+  EXPECT_EQ(cancelled.user.errors, std::vector<std::string>{});
 }
 
 TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {

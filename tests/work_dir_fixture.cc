@@ -1,5 +1,8 @@
 #include "work_dir_fixture.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +109,108 @@ ProcessResult runTav(const std::vector<std::string>& arguments, const std::files
   result.out = readFile(capture.path / "out");
   result.err = readFile(capture.path / "err");
   return result;
+}
+
+Started startTav(const std::vector<std::string>& arguments, const std::filesystem::path& dir,
+                 const Launch& launch) {
+  Started started;
+  const std::string out = (started.capture->path / "out").string();
+  const std::string err = (started.capture->path / "err").string();
+  std::vector<std::string> argv = {TAV_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  const rlimit fileSize{launch.fileSizeLimit, launch.fileSizeLimit};
+  const rlimit addressSpace{launch.addressSpaceLimit, launch.addressSpaceLimit};
+  started.pid = fork();
+  if (started.pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+    if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &fileSize) != 0 ||
+        setrlimit(RLIMIT_AS, &addressSpace) != 0) {
+      _exit(126);
+    }
+    const int inFd = open("/dev/null", O_RDONLY);
+    const int outFd = launch.standardOutput >= 0
+                          ? launch.standardOutput
+                          : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = launch.standardError >= 0
+                          ? launch.standardError
+                          : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (inFd < 0 || outFd < 0 || errFd < 0 || dup2(inFd, 0) < 0 || dup2(outFd, 1) < 0 ||
+        dup2(errFd, 2) < 0) {
+      _exit(126);
+    }
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  return started;
+}
+
+ProcessResult finish(Started& started) {
+  int status = 0;
+  ProcessResult result;
+  pid_t ended = 0;
+  for (int tenths = 0; started.pid > 0 && ended == 0 && tenths < 300; ++tenths) {
+    ended = waitpid(started.pid, &status, WNOHANG);
+    if (ended == 0) usleep(100000);
+  }
+  if (ended == 0 && started.pid > 0) {
+    kill(started.pid, SIGKILL);
+    waitpid(started.pid, &status, 0);
+  } else if (ended == started.pid && WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  }
+  result.out = readFile(started.capture->path / "out");
+  result.err = readFile(started.capture->path / "err");
+  return result;
+}
+
+Pipe::Pipe() {
+  if (pipe(ends) != 0) ADD_FAILURE() << "no pipe";
+}
+
+Pipe::~Pipe() {
+  closeEnd(0);
+  closeEnd(1);
+}
+
+void Pipe::closeEnd(int which) {
+  if (ends[which] >= 0) close(ends[which]);
+  ends[which] = -1;
+}
+
+void Pipe::write(const std::string& bytes) {
+  EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+PseudoTerminal::PseudoTerminal() {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return;
+  }
+  terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (terminal < 0) ADD_FAILURE() << "no pseudo-terminal";
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  closeTerminal();
+  if (master >= 0) close(master);
+}
+
+void PseudoTerminal::closeTerminal() {
+  if (terminal >= 0) close(terminal);
+  terminal = -1;
+}
+
+std::string readAll(int descriptor) {
+  std::string bytes;
+  char chunk[4096];
+  for (ssize_t got = 0; (got = read(descriptor, chunk, sizeof chunk)) > 0;) {
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return bytes;
 }
 
 namespace {

@@ -1,9 +1,13 @@
 #pragma once
 // Small work directories for tests: a model description and result files written from values.
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,5 +75,52 @@ struct ProcessResult {
 
 /// Runs the tav executable with the arguments in `dir` as current directory, no standard input.
 ProcessResult runTav(const std::vector<std::string>& arguments, const std::filesystem::path& dir);
+
+/// How a started tav is set up.
+struct Launch {
+  int standardOutput = -1;  ///< a descriptor for standard output; -1: a file of the capture
+  int standardError = -1;   ///< a descriptor for standard error; -1: a file of the capture
+  rlim_t fileSizeLimit = RLIM_INFINITY;      ///< beyond it every write fails as on a full disk
+  rlim_t addressSpaceLimit = RLIM_INFINITY;  ///< bytes of memory the process may map
+};
+
+/// A tav process started without waiting for it; what it writes goes to files of `capture`.
+struct Started {
+  pid_t pid = -1;
+  std::unique_ptr<TempDir> capture = std::make_unique<TempDir>();
+};
+
+/// Starts tav with the arguments in `dir` as current directory, no standard input.
+Started startTav(const std::vector<std::string>& arguments, const std::filesystem::path& dir,
+                 const Launch& launch = {});
+
+/// Waits for the process; one still running after 30 seconds is killed and has exit status -1,
+/// as has one that a signal ended.
+ProcessResult finish(Started& started);
+
+/// A pipe whose open ends are closed with the object.
+struct Pipe {
+  Pipe();
+  ~Pipe();
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void closeEnd(int which);
+  void write(const std::string& bytes);
+  int ends[2] = {-1, -1};  ///< read end, write end
+};
+
+/// A pseudo-terminal: the test's side and the program's terminal, closed with the object.
+struct PseudoTerminal {
+  PseudoTerminal();
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  void closeTerminal();
+  int master = -1;
+  int terminal = -1;
+};
+
+/// Everything readable from a descriptor until its end.
+std::string readAll(int descriptor);
 
 }  // namespace tav::testing

@@ -297,7 +297,8 @@ std::string batchUsage() {
          "of positioned reads (blocks, the default); it is faster on some machines.\n"
          "tav info describes the work directory and checks its files (--json for scripts).\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
-         "selection, 3 an element that belongs to no element group; tav info: 0 when\n"
+         "selection, 3 an element that belongs to no element group, 4 report written but\n"
+         "console lines lost, 130 interrupted (Ctrl+C), 143 terminated; tav info: 0 when\n"
          "the files are consistent, 1 otherwise.\n";
 }
 
@@ -331,7 +332,9 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!window) return window.error();
 
   echoSelection(*selection, *model, texts, console);
-  Status written = writeOutputs(*model, *selection, texts, *window, *files, outputs, progress,
+  StepProgress hooks = progress;
+  hooks.interrupted = console.interruption;
+  Status written = writeOutputs(*model, *selection, texts, *window, *files, outputs, hooks,
                                 StepLoopTuning{.reading = options.reading});
   if (!written.ok()) return written;
   writeClosingLines(console, outputs, model->isRomanian);

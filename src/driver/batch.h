@@ -64,7 +64,8 @@ Expected<Selection> batchSelection(const BatchOptions& options, const ModelData&
 /// The usage text of --help.
 std::string batchUsage();
 
-/// Runs a batch: console lines go to `console`, progress to `progress`.
+/// Runs a batch: console lines go to `console`, progress to `progress`; the loop stops when
+/// `console.interruption` tells of an interrupt.
 Status runBatch(const BatchOptions& options, const Platform& console, const StepProgress& progress);
 
 }  // namespace tav

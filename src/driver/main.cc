@@ -1,7 +1,9 @@
 // tav: the history report of a structural time-history analysis.
 
-#include <cstdio>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,32 +12,16 @@
 #include "driver/info_command.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
+#include "platform/console_output.h"
 #include "platform/file_system.h"
 #include "platform/front_end.h"
+#include "platform/signals.h"
+#include "report/report_file.h"
 
 namespace {
 
-void writeOut(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-// Console lines go to `stream`: standard error when the report itself goes to standard output.
-tav::Platform consolePlatform(std::FILE* stream) {
-  tav::Platform platform;
-  platform.writeLine = [stream](std::string_view line) {
-    writeOut(stream, line);
-    writeOut(stream, "\n");
-  };
-  platform.messageBox = [](std::string_view, std::string_view text) {
-    writeOut(stderr, text);
-    writeOut(stderr, "\n");
-    return tav::MessageBoxAnswer::cancel;
-  };
-  return platform;
-}
-
 // A progress line on a terminal, redrawn at every 1% of the window.
-tav::StepProgress terminalProgress() {
+tav::StepProgress terminalProgress(tav::ConsoleOutput& console) {
   struct State {
     int32_t firstStep = 0;
     double span = 0;
@@ -48,54 +34,85 @@ tav::StepProgress terminalProgress() {
     state->firstStep = firstStep;
     state->span = static_cast<double>(lastStep) - firstStep + 1;
   };
-  progress.step = [state](int32_t reached) {
+  progress.step = [state, &console](int32_t reached) {
     const int percent =
         state->span > 0 ? static_cast<int>(100.0 * (reached - state->firstStep) / state->span) : 100;
     if (percent == state->percent) return;
     state->percent = percent;
-    const std::string text = "\r step " + std::to_string(reached - 1) + " (" +
-                             std::to_string(percent) + "%)";
-    writeOut(stderr, text);
+    tav::showProgressLine(
+        console, " step " + std::to_string(reached - 1) + " (" + std::to_string(percent) + "%)");
   };
-  progress.close = [] { writeOut(stderr, "\r                              \r"); };
+  progress.close = [&console] { tav::clearProgressLine(console); };
   return progress;
+}
+
+int runInfoCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
+  auto info = tav::parseInfoArguments(arguments);
+  tav::Status status =
+      info ? tav::runInfo(
+                 *info, [&console](std::string_view text) { tav::writeConsoleText(console, text); })
+           : tav::Status(info.error());
+  if (status.ok()) return 0;
+  tav::writeErrorLine(console, status.error.message);
+  return status.error.exitStatus;
+}
+
+int runBatchCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
+  if (!arguments.empty() && arguments.front() == "info") {
+    return runInfoCommand({arguments.begin() + 1, arguments.end()}, console);
+  }
+  auto options = tav::parseBatchArguments(arguments);
+  if (!options) {
+    tav::writeErrorLine(console, options.error().message);
+    return options.error().exitStatus;
+  }
+  if (options->help) {
+    tav::writeConsoleText(console, tav::batchUsage());
+    return 0;
+  }
+  if (options->version) {
+    tav::writeConsoleLine(console, "tav " TAV_VERSION);
+    return 0;
+  }
+  if (options->reading == tav::ResultReading::mapped) tav::endRunWhenAMappedFileShrinks();
+  // The report itself may take standard output: the console lines then go to standard error.
+  if (options->report == tav::kStandardOutputPath) console.out = console.err;
+  tav::Status status =
+      tav::runBatch(*options, tav::consolePlatform(console), terminalProgress(console));
+  if (!status.ok()) {
+    tav::writeErrorLine(console, status.error.message);
+    return status.error.exitStatus;
+  }
+  return 0;
+}
+
+// Sizes the input decides that memory cannot hold end the run with a message, never an abort.
+template <class Run>
+int withinMemory(Run run, const std::function<void(const std::string&)>& errorLine) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  const tav::Error error = tav::outOfMemory("for this run");
+  errorLine(error.message);
+  return error.exitStatus;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tav::catchInterrupts();
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.empty()) return tav::runWithFrontEnd(tav::runInteractive);
-  if (arguments.front() == "info") {
-    auto info = tav::parseInfoArguments({arguments.begin() + 1, arguments.end()});
-    tav::Status status =
-        info ? tav::runInfo(*info, [](std::string_view text) { writeOut(stdout, text); })
-             : tav::Status(info.error());
-    std::fflush(stdout);
-    if (status.ok()) return 0;
-    writeOut(stderr, status.error.message + "\n");
-    return status.error.exitStatus;
+  if (arguments.empty()) {
+    return tav::runWithFrontEnd([](const tav::Platform& platform) {
+      return withinMemory([&platform] { return tav::runInteractive(platform); },
+                          platform.errorLine);
+    });
   }
-  auto options = tav::parseBatchArguments(arguments);
-  if (!options) {
-    writeOut(stderr, options.error().message + "\n");
-    return options.error().exitStatus;
-  }
-  if (options->help) {
-    writeOut(stdout, tav::batchUsage());
-    return 0;
-  }
-  if (options->reading == tav::ResultReading::mapped) tav::endRunWhenAMappedFileShrinks();
-  if (options->version) {
-    writeOut(stdout, "tav " TAV_VERSION "\n");
-    return 0;
-  }
-  std::FILE* console = options->report == "-" ? stderr : stdout;
-  tav::Status status = tav::runBatch(*options, consolePlatform(console), terminalProgress());
-  std::fflush(stdout);
-  if (!status.ok()) {
-    writeOut(stderr, status.error.message + "\n");
-    return status.error.exitStatus;
-  }
-  return 0;
+  tav::ConsoleOutput console;
+  const int status =
+      withinMemory([&] { return runBatchCommand(arguments, console); },
+                   [&console](const std::string& line) { tav::writeErrorLine(console, line); });
+  return tav::finishConsole(console, status);
 }

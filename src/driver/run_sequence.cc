@@ -21,7 +21,7 @@ namespace {
 // Every Cancel and every end before the report ends the run silently with this status.
 constexpr int kOrderlyEnd = 0;
 
-// The file layer's reports and the refusals before the report go to standard error.
+// Every line that says why the run ends before its closing lines goes to standard error.
 int stopWithError(const Platform& platform, const Error& error) {
   platform.errorLine(error.message);
   return error.exitStatus;
@@ -75,13 +75,7 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Platf
   Status written = writeReport(*model, selection, texts, *window, *files, reportPath,
                                progressMonitorHooks(monitor, *model, platform));
   closeProgressMonitor(monitor);  // the loop leaves it open when it stops early
-  if (!written.ok()) {
-    if (written.error.exitStatus != kUndefinedElementStatus) {
-      return stopWithError(platform, written.error);
-    }
-    platform.writeLine(written.error.message);
-    return kUndefinedElementStatus;
-  }
+  if (!written.ok()) return stopWithError(platform, written.error);
   writeClosingLines(platform, reportFile, model->isRomanian);
   platform.writeLine("");
   platform.writeLine(kPressAnyKey);
@@ -89,15 +83,23 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Platf
   return kOrderlyEnd;
 }
 
-}  // namespace
-
-int runInteractive(const Platform& platform) {
+// The run's choices and report, up to its last key.
+int runChoicesAndReport(const Platform& platform) {
   const std::optional<WorkDir> workDir = workDirWithFiles(platform);
   if (!workDir) return kOrderlyEnd;
   const std::optional<std::string> reportFile = chooseReportFile(platform);
   if (!reportFile) return kOrderlyEnd;
   platform.setTitle(kConsoleTitle);
   return reportRun(*workDir, *reportFile, platform);
+}
+
+}  // namespace
+
+int runInteractive(const Platform& platform) {
+  const int status = runChoicesAndReport(platform);
+  // An interrupt ends a dialog as its Cancel does; the exit status still tells of it.
+  const int interrupt = platform.interruption ? platform.interruption() : 0;
+  return status == kOrderlyEnd && interrupt != 0 ? interrupt : status;
 }
 
 StepProgress progressMonitorHooks(ProgressMonitor& monitor, const ModelData& model,
@@ -111,6 +113,7 @@ StepProgress progressMonitorHooks(ProgressMonitor& monitor, const ModelData& mod
   };
   progress.step = [&monitor](int32_t reachedStep) { reportProgress(monitor, reachedStep); };
   progress.close = [&monitor] { closeProgressMonitor(monitor); };
+  progress.interrupted = platform.interruption;
   return progress;
 }
 

@@ -10,8 +10,9 @@
 namespace tav {
 
 /// Runs from the work-directory choice to the final key wait and returns the exit status: 0 for
-/// a finished run and for every Cancel, the file layer's status (1) after its report on standard
-/// error, kUndefinedElementStatus after the console line of an element without a group.
+/// a finished run and for every Cancel; otherwise the status of the error that ended it, after
+/// its message on standard error (the file layer's 1, kUndefinedElementStatus, an interrupt's).
+/// A run that an interrupt ended where a Cancel would (in a dialog) has the interrupt's status.
 int runInteractive(const Platform& platform);
 
 /// The step loop's progress, shown by the monitor: its bar spans the steps from the window's

@@ -13,6 +13,11 @@ struct Error {
   int exitStatus = 1;
 };
 
+/// The failure of an allocation whose size the input decided; `what` says what it was for.
+inline Error outOfMemory(const std::string& what) {
+  return Error{"tav: not enough memory " + what, 1};
+}
+
 /// Either a value or the Error that prevented it.
 template <class T>
 class Expected {

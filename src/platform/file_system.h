@@ -124,7 +124,12 @@ inline MappedView::~MappedView() {
 
 void closeInput(InputFile& file);
 
-/// Creates the file or empties an existing one, for writing from its start.
+/// Why an output file is refused while another process writes it.
+inline constexpr char kOutputInUse[] = "another run or program is writing it";
+
+/// Creates the file or empties an existing one, for writing from its start, and holds it
+/// exclusively until it is closed. A file that another run holds is refused (kOutputInUse)
+/// and left as it is.
 Expected<OutputFile> createOutput(const std::string& path);
 
 /// The process's standard output as a file to write to; closing it leaves standard output open.
@@ -136,7 +141,10 @@ Status writeAll(OutputFile& file, const char* data, std::size_t size);
 /// Closes the file; an error when the last data could not be stored.
 Status closeOutput(OutputFile& file);
 
-/// The text of the last operating-system error.
+/// The text of the last operating-system error; safe on any thread.
 std::string lastSystemError();
+
+/// The text of a C runtime error number (an `errno` value); safe on any thread.
+std::string systemErrorText(int code);
 
 }  // namespace tav

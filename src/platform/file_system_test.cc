@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "work_dir_fixture.h"
@@ -25,6 +28,27 @@ TEST(FindIgnoringCase, PrefersTheExactSpellingAndRefusesAmbiguity) {
   writeFile(dir.path / "u01.unf", "c");
   EXPECT_EQ(**findIgnoringCase(path, "u01.unf"), joinPath(path, "u01.unf"));
   EXPECT_FALSE(findIgnoringCase(path, "el.unf")->has_value());
+}
+
+// The reading threads ask for the system's texts at the same time: each gets its own.
+TEST(SystemErrorText, GivesEachThreadTheTextOfItsOwnCode) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {ENOENT, "No such file or directory"},
+      {ENOSPC, "No space left on device"},
+      {EPIPE, "Broken pipe"},
+      {99999, "Unknown error 99999"},
+  };
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(cases.size(), 0);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    threads.emplace_back([&cases, &wrong, i] {
+      for (int round = 0; round < 2000; ++round) {
+        if (systemErrorText(cases[i].first) != cases[i].second) ++wrong[i];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(wrong[i], 0) << cases[i].second;
 }
 
 TEST(IsSameFile, SeesThroughLinksAndSpellings) {

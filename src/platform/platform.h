@@ -62,6 +62,10 @@ struct Platform {
   std::function<void(std::string_view title)> setTitle;
   /// Waits for a key stroke; returns at once when no key can come (input closed, not a terminal).
   std::function<void()> waitForKey;
+  /// The exit status of an interrupt the user gave (kInterruptedStatus for Ctrl+C,
+  /// kTerminatedStatus for a termination request, platform/signals.h), 0 while none came; the
+  /// step loop asks at every step boundary. May be empty: nothing interrupts the run then.
+  std::function<int()> interruption;
 
   /// Shows the file-open dialog.
   std::function<FileChoice(const FileRequest& request)> chooseFile;

@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,17 @@ void producerLoop(PipelineState& state, int worker, int64_t chunkCount, int slot
   }
 }
 
+// Without threads, the calling thread produces each chunk and consumes it at once.
+Status produceAndConsumeInTurn(int64_t chunkCount, const std::function<void(int, int64_t)>& produce,
+                               const std::function<Status(int64_t)>& consume) {
+  for (int64_t chunk = 0; chunk < chunkCount; ++chunk) {
+    produce(0, chunk);
+    Status result = consume(chunk);
+    if (!result.ok()) return result;
+  }
+  return {};
+}
+
 }  // namespace
 
 Status runOrderedPipeline(int workers, int64_t chunkCount, int slots,
@@ -46,9 +59,16 @@ Status runOrderedPipeline(int workers, int64_t chunkCount, int slots,
   PipelineState state;
   state.ready.assign(static_cast<std::size_t>(slots), false);
   std::vector<std::thread> threads;
-  for (int worker = 0; worker < workers; ++worker) {
-    threads.emplace_back(producerLoop, std::ref(state), worker, chunkCount, slots, std::cref(produce));
+  try {
+    for (int worker = 0; worker < workers; ++worker) {
+      threads.emplace_back(producerLoop, std::ref(state), worker, chunkCount, slots,
+                           std::cref(produce));
+    }
+  } catch (const std::system_error&) {
+    // Out of threads or memory for their stacks: the workers started so far do the work.
+  } catch (const std::bad_alloc&) {
   }
+  if (threads.empty()) return produceAndConsumeInTurn(chunkCount, produce, consume);
   Status result;
   for (int64_t chunk = 0; chunk < chunkCount && result.ok(); ++chunk) {
     const auto slot = static_cast<std::size_t>(chunk % slots);

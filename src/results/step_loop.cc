@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "model/file_errors.h"
@@ -33,6 +34,24 @@ Error undefinedElement(int32_t element) {
   line += formatInt(element, 12);
   line += kUndefinedElement2;
   return Error{line, kUndefinedElementStatus};
+}
+
+// Before `nextStep`, the loop stops if the user interrupted the run; the message says which
+// steps the report holds, so that it cannot pass for a complete one.
+Status interruption(const StepProgress& progress, const StepWindow& window, int64_t nextStep) {
+  const int status = progress.interrupted ? progress.interrupted() : 0;
+  if (status == 0) return {};
+  const std::string asked = "of the window " + std::to_string(window.firstStep) + " to " +
+                            std::to_string(window.lastStep);
+  const std::string held = nextStep == window.firstStep
+                               ? "no step " + asked
+                               : "steps " + std::to_string(window.firstStep) + " to " +
+                                     std::to_string(nextStep - 1) + " " + asked;
+  return Error{"tav: the run was interrupted; the report holds " + held, status};
+}
+
+Error noMemoryForSteps() {
+  return outOfMemory("for the steps of the report");
 }
 
 // Everything one step needs, prepared once.
@@ -215,6 +234,8 @@ Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
   StepValues values;
   const StepTarget target{outputs.report, wantsValues(outputs) ? &values : nullptr};
   for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
+    Status stop = interruption(progress, window, step);
+    if (!stop.ok()) return stop;
     Status status = writeStep(context, step, target);
     if (target.values != nullptr) useValues(outputs, values, outputs.table);
     if (status.ok() && outputs.table != nullptr) status = outputs.table->status;
@@ -276,16 +297,26 @@ Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
     StepChunk& chunk = chunks[static_cast<std::size_t>(index % slots)];
     chunk.firstStep = window.firstStep + index * perChunk;
     const int64_t end = std::min<int64_t>(chunk.firstStep + perChunk, int64_t{window.lastStep} + 1);
-    produceChunk(chunk, contexts[static_cast<std::size_t>(worker)], outputs, end);
+    try {
+      produceChunk(chunk, contexts[static_cast<std::size_t>(worker)], outputs, end);
+    } catch (const std::bad_alloc&) {
+      chunk.status = noMemoryForSteps();
+    }
   };
-  auto consume = [&](int64_t index) {
+  auto consume = [&](int64_t index) -> Status {
     const StepChunk& chunk = chunks[static_cast<std::size_t>(index % slots)];
-    if (outputs.report != nullptr)
-      appendBlock(*outputs.report, chunk.text.buffer.data(), chunk.text.used);
-    if (outputs.table != nullptr)
-      appendBlock(*outputs.table, chunk.table.buffer.data(), chunk.table.used);
-    for (int64_t i = 0; i < chunk.stepsWithValues && outputs.observe; ++i) {
-      outputs.observe(chunk.values[static_cast<std::size_t>(i)]);
+    Status stop = interruption(progress, window, chunk.firstStep);
+    if (!stop.ok()) return stop;
+    try {
+      if (outputs.report != nullptr)
+        appendBlock(*outputs.report, chunk.text.buffer.data(), chunk.text.used);
+      if (outputs.table != nullptr)
+        appendBlock(*outputs.table, chunk.table.buffer.data(), chunk.table.used);
+      for (int64_t i = 0; i < chunk.stepsWithValues && outputs.observe; ++i) {
+        outputs.observe(chunk.values[static_cast<std::size_t>(i)]);
+      }
+    } catch (const std::bad_alloc&) {
+      return noMemoryForSteps();
     }
     for (int64_t done = 0; done < chunk.stepsDone && progress.step; ++done) {
       progress.step(static_cast<int32_t>(chunk.firstStep + done + 1));
@@ -295,6 +326,29 @@ Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
     return outputs.table != nullptr ? outputs.table->status : Status{};
   };
   return runOrderedPipeline(workers, chunkCount, slots, produce, consume);
+}
+
+Status walkSteps(const ModelData& model, const Selection& selection, const StepWindow& window,
+                 const ResultFiles& files, const StepOutputs& outputs, const StepProgress& progress,
+                 const StepLoopTuning& tuning) {
+  const StepTables tables = prepareStepTables(model);
+  const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
+  const int64_t perChunk =
+      tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection, outputs);
+  const int workers = chooseWorkers(tuning, selection, outputs, stepCount);
+  if (progress.open) progress.open(window.firstStep, window.lastStep);
+  const bool parallel = workers >= 2 && stepCount >= 2 * perChunk;
+  const std::size_t windowBytes = windowBytesFor(tuning.reading, parallel ? workers : 1);
+  Status status = parallel ? writeStepsInParallel(model, tables, selection, window, files, outputs,
+                                                  progress, workers, perChunk, windowBytes)
+                           : writeStepsInOrder(model, tables, selection, window, files, outputs,
+                                               progress, windowBytes);
+  if (!status.ok()) return status;
+  if (outputs.report != nullptr && !outputs.report->status.ok()) return outputs.report->status;
+  if (outputs.table != nullptr && !outputs.table->status.ok()) return outputs.table->status;
+  if (window.passesLastStep) return passesLastStep(model, window);
+  if (progress.close) progress.close();
+  return {};
 }
 
 }  // namespace
@@ -366,24 +420,11 @@ int32_t slopeNumber(const ModelData& model, int group, const ElementResultRecord
 Status runSteps(const ModelData& model, const Selection& selection, const StepWindow& window,
                 const ResultFiles& files, const StepOutputs& outputs, const StepProgress& progress,
                 const StepLoopTuning& tuning) {
-  const StepTables tables = prepareStepTables(model);
-  const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
-  const int64_t perChunk =
-      tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection, outputs);
-  const int workers = chooseWorkers(tuning, selection, outputs, stepCount);
-  if (progress.open) progress.open(window.firstStep, window.lastStep);
-  const bool parallel = workers >= 2 && stepCount >= 2 * perChunk;
-  const std::size_t windowBytes = windowBytesFor(tuning.reading, parallel ? workers : 1);
-  Status status = parallel ? writeStepsInParallel(model, tables, selection, window, files, outputs,
-                                                  progress, workers, perChunk, windowBytes)
-                           : writeStepsInOrder(model, tables, selection, window, files, outputs,
-                                               progress, windowBytes);
-  if (!status.ok()) return status;
-  if (outputs.report != nullptr && !outputs.report->status.ok()) return outputs.report->status;
-  if (outputs.table != nullptr && !outputs.table->status.ok()) return outputs.table->status;
-  if (window.passesLastStep) return passesLastStep(model, window);
-  if (progress.close) progress.close();
-  return {};
+  try {
+    return walkSteps(model, selection, window, files, outputs, progress, tuning);
+  } catch (const std::bad_alloc&) {
+    return noMemoryForSteps();
+  }
 }
 
 Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,

@@ -36,6 +36,8 @@ struct StepProgress {
   std::function<void(int32_t firstStep, int32_t lastStep)> open;  ///< before the first step
   std::function<void(int32_t reachedStep)> step;  ///< after each step, with the next step number
   std::function<void()> close;                    ///< after the last step
+  /// Asked before every step: a non-zero exit status stops the loop at that step boundary.
+  std::function<int()> interrupted;
 };
 
 /// How the result files are read: into buffers with positioned reads, or through windows of
@@ -102,8 +104,10 @@ struct StepOutputs {
 
 /// Walks the steps of the window once, reading the open result files, and feeds the outputs. A
 /// record missing from a file ends it with the file layer's report; an element without a group
-/// ends it with its console line as the message and kUndefinedElementStatus. Chunks of steps may
-/// be formatted on several threads; every output is the same either way.
+/// ends it with its console line as the message and kUndefinedElementStatus. An interrupt stops it
+/// before the next step with the exit status `interrupted` gave and a message that names the
+/// steps the report holds; running out of memory ends it with status 1. Chunks of steps may be
+/// formatted on several threads; every output is the same either way.
 Status runSteps(const ModelData& model, const Selection& selection, const StepWindow& window,
                 const ResultFiles& files, const StepOutputs& outputs, const StepProgress& progress,
                 const StepLoopTuning& tuning = {});

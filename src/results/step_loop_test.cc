@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -194,8 +195,10 @@ struct LoopRun {
   std::vector<int32_t> progress;
 };
 
+// `interrupt` answers the loop's question before each step; it sees the progress so far.
 LoopRun runLoop(const std::filesystem::path& dir, const Selection& selection,
-                const StepLoopTuning& tuning, std::optional<StepWindow> given = {}) {
+                const StepLoopTuning& tuning, std::optional<StepWindow> given = {},
+                const std::function<int(const LoopRun&)>& interrupt = {}) {
   auto model = readModel((dir / "comdin.dat").string(), 3);
   auto window = given ? Expected<StepWindow>(*given) : stepWindow(*model, selection);
   auto files = openResultFiles((dir / "U01.unf").string(), (dir / "U2.unf").string(),
@@ -205,14 +208,15 @@ LoopRun runLoop(const std::filesystem::path& dir, const Selection& selection,
   LoopRun run;
   StepProgress progress;
   progress.step = [&run](int32_t step) { run.progress.push_back(step); };
+  if (interrupt) progress.interrupted = [&run, &interrupt] { return interrupt(run); };
   run.status = runStepLoop(*model, selection, *window, *files, report, progress, tuning);
   closeResultFiles(*files);
   run.text.assign(report.buffer.data(), report.used);
   return run;
 }
 
-TEST(StepLoop, WritesTheSameReportOnSeveralThreadsAndFromMappedFiles) {
-  testing::TempDir work;
+// Three nodes and three elements over steps 0..30; element 3 has no group.
+void writeLoopWorkDir(const std::filesystem::path& dir) {
   testing::FixtureModel model;
   model.nodeCount = 3;
   model.elementCount = 3;
@@ -229,11 +233,21 @@ TEST(StepLoop, WritesTheSameReportOnSeveralThreadsAndFromMappedFiles) {
     record.SIGMA = t * -7.5f;
     results.element[{step, 1}] = record;
   }
-  testing::writeWorkDir(work.path, model, results);
+  testing::writeWorkDir(dir, model, results);
+}
+
+Selection loopSelection() {
   Selection selection;
   selection.selectedNodes = {2, 3};
   selection.selectedElements = {1, 2};
   selection.tEnd = 3.0f;
+  return selection;
+}
+
+TEST(StepLoop, WritesTheSameReportOnSeveralThreadsAndFromMappedFiles) {
+  testing::TempDir work;
+  writeLoopWorkDir(work.path);
+  Selection selection = loopSelection();
   const LoopRun alone = runLoop(work.path, selection, {1, 0});
   ASSERT_TRUE(alone.status.ok());
   EXPECT_EQ(alone.progress.size(), 31u);
@@ -274,6 +288,43 @@ TEST(StepLoop, WritesTheSameReportOnSeveralThreadsAndFromMappedFiles) {
     EXPECT_EQ(cutShort.status.error.message.rfind("the time window goes on past step 30,", 0), 0u)
         << cutShort.status.error.message;
     EXPECT_NE(cutShort.text.find("Step 30 "), std::string::npos);
+  }
+}
+
+// An interrupt stops the loop at a step boundary (a chunk's, when threads share the work): the
+// report holds whole steps, exactly as far as the message says.
+TEST(StepLoop, StopsAtAStepBoundaryWhenInterrupted) {
+  testing::TempDir work;
+  writeLoopWorkDir(work.path);
+  const Selection selection = loopSelection();
+  const LoopRun full = runLoop(work.path, selection, {1, 0});
+  struct Case {
+    StepLoopTuning tuning;
+    std::size_t stepsBeforeInterrupt;
+    int status;
+    int32_t lastHeld;  // -1: none
+  };
+  constexpr auto kMapped = ResultReading::mapped;
+  const Case cases[] = {
+      {{1, 0}, 10, 130, 9},
+      {{2, 3}, 10, 143, 11},  // chunks of three steps: it stops after steps 9..11
+      {{1, 0, kMapped}, 0, 130, -1},
+      {{2, 3, kMapped}, 0, 143, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stepsBeforeInterrupt);
+    const LoopRun run = runLoop(work.path, selection, c.tuning, {}, [&c](const LoopRun& sofar) {
+      return sofar.progress.size() >= c.stepsBeforeInterrupt ? c.status : 0;
+    });
+    EXPECT_EQ(run.status.error.exitStatus, c.status);
+    const std::string held =
+        c.lastHeld < 0 ? "no step" : "steps 0 to " + std::to_string(c.lastHeld);
+    EXPECT_EQ(run.status.error.message,
+              "tav: the run was interrupted; the report holds " + held + " of the window 0 to 30");
+    const std::size_t end = full.text.find("\r\nStep " + std::to_string(c.lastHeld + 1) + " ");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(run.text, full.text.substr(0, end));
+    EXPECT_EQ(run.progress.size(), static_cast<std::size_t>(c.lastHeld + 1));
   }
 }
 

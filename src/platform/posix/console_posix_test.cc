@@ -14,28 +14,17 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "work_dir_fixture.h"
 
 namespace tav {
 namespace {
 
-struct Pipe {
-  int ends[2] = {-1, -1};
-  Pipe() {
-    if (pipe(ends) != 0) ADD_FAILURE() << "no pipe";
-  }
-  ~Pipe() {
-    closeEnd(0);
-    closeEnd(1);
-  }
-  void closeEnd(int which) {
-    if (ends[which] >= 0) close(ends[which]);
-    ends[which] = -1;
-  }
-  void write(const std::string& bytes) {
-    ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  ConsoleInput input() const { return ConsoleInput{ends[0]}; }
-};
+using testing::Pipe;
+using testing::PseudoTerminal;
+
+ConsoleInput readEnd(const Pipe& pipe) {
+  return ConsoleInput{pipe.ends[0]};
+}
 
 double threadCpuSeconds() {
   timespec now{};
@@ -59,8 +48,8 @@ TEST(ConsoleInput, ReadsOneLineAtATime) {
     Pipe input;
     input.write(c.bytes);
     input.closeEnd(1);
-    EXPECT_EQ(readConsoleLine(input.input()), c.first) << c.bytes;
-    EXPECT_EQ(readConsoleLine(input.input()), c.second) << c.bytes;
+    EXPECT_EQ(readConsoleLine(readEnd(input)), c.first) << c.bytes;
+    EXPECT_EQ(readConsoleLine(readEnd(input)), c.second) << c.bytes;
   }
 }
 
@@ -69,7 +58,7 @@ TEST(ConsoleInput, KeyWaitReturnsAtOnceWhenNoKeyCanCome) {
   Pipe closed;
   const int closedNumber = closed.ends[0];
   closed.closeEnd(0);
-  for (const ConsoleInput input : {open.input(), ConsoleInput{closedNumber}, ConsoleInput{-1}}) {
+  for (const ConsoleInput input : {readEnd(open), ConsoleInput{closedNumber}, ConsoleInput{-1}}) {
     // Should the wait hang, the guard ends it with a key after two seconds; the time check fails.
     std::promise<void> returned;
     std::thread guard([&open, finished = returned.get_future()] {
@@ -86,13 +75,10 @@ TEST(ConsoleInput, KeyWaitReturnsAtOnceWhenNoKeyCanCome) {
 }
 
 TEST(ConsoleInput, KeyWaitOnATerminalSleepsUntilAKeyAndTakesIt) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-
+  PseudoTerminal pty;
+  ASSERT_GE(pty.terminal, 0);
+  const int master = pty.master;
+  const int terminal = pty.terminal;
   std::thread user([master] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(write(master, "\x1b[A", 3), 3);  // an arrow key: three bytes
@@ -112,8 +98,6 @@ TEST(ConsoleInput, KeyWaitOnATerminalSleepsUntilAKeyAndTakesIt) {
   ASSERT_EQ(tcgetattr(terminal, &after), 0);
   EXPECT_NE(after.c_lflag & ICANON, 0u) << "line input was not given back";
   EXPECT_NE(after.c_lflag & ECHO, 0u);
-  close(terminal);
-  close(master);
 }
 
 }  // namespace

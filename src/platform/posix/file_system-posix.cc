@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,8 +214,21 @@ void closeInput(InputFile& file) {
 }
 
 Expected<OutputFile> createOutput(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return Error{lastSystemError(), 1};
+  // The lock comes before the file is emptied, so that another run's report stays whole. A
+  // file system without locks leaves the file unlocked.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd);
+    return Error{kOutputInUse, 1};
+  }
+  // Only a regular file can be emptied; a device or a pipe is written as it is.
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
+    Error error{lastSystemError(), 1};
+    close(fd);
+    return error;
+  }
   return OutputFile{fd, path};
 }
 
@@ -243,6 +257,25 @@ Status closeOutput(OutputFile& file) {
   return {};
 }
 
-std::string lastSystemError() { return std::strerror(errno); }
+namespace {
+
+// The GNU strerror_r returns its text, which may lie outside the buffer; the POSIX one fills it.
+[[maybe_unused]] const char* errorTextOf(int result, const char* buffer) {
+  return result == 0 ? buffer : "unknown error";
+}
+[[maybe_unused]] const char* errorTextOf(const char* text, const char*) {
+  return text;
+}
+
+}  // namespace
+
+std::string systemErrorText(int code) {
+  char buffer[256] = "";
+  return errorTextOf(strerror_r(code, buffer, sizeof buffer), buffer);
+}
+
+std::string lastSystemError() {
+  return systemErrorText(errno);
+}
 
 }  // namespace tav

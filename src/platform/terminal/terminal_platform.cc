@@ -5,6 +5,7 @@
 
 #include "dialogs/dialog_facility.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "platform/system_operations.h"
 #include "platform/terminal/terminal_restore.h"
 
@@ -126,6 +127,7 @@ Platform terminalPlatform(TerminalFront& front) {
     writeOut(stderr, "\n");
   };
   platform.setTitle = [&front](std::string_view title) { setTerminalTitle(front.screen, title); };
+  platform.interruption = [] { return interruptStatus(); };
   platform.waitForKey = [&front] {
     toConsole(front);
     waitForKeyStroke(standardInput());

@@ -2,7 +2,9 @@
 // OVERLAPPED offsets, identity by volume serial number and file index.
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/case_match.h"
@@ -226,9 +228,13 @@ void closeInput(InputFile& file) {
 
 Expected<OutputFile> createOutput(const std::string& path) {
   // Others may read the report while it is written, as they may on other systems.
+  // No other writer is let in, and a file another writer holds is refused before it is emptied.
   const HANDLE handle = CreateFileW(wideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return Error{lastSystemError(), 1};
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return Error{kOutputInUse, 1};
+    return Error{lastSystemError(), 1};
+  }
   return OutputFile{handleNumber(handle), path};
 }
 
@@ -262,6 +268,12 @@ Status closeOutput(OutputFile& file) {
   file.handle = -1;
   if (closed == 0) return Error{lastSystemError(), 1};
   return {};
+}
+
+std::string systemErrorText(int code) {
+  char text[256] = "";
+  if (strerror_s(text, sizeof text, code) != 0) return "error " + std::to_string(code);
+  return text;
 }
 
 std::string lastSystemError() {

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/front_end.h"
+#include "platform/signals.h"
 #include "platform/win32/dialog_window-win32.h"
 
 namespace tav {
@@ -85,6 +86,7 @@ void consoleOperations(Platform& platform) {
   };
   platform.readLine = [] { return readConsoleLine(standardInput()); };
   platform.waitForKey = [] { waitForKeyStroke(standardInput()); };
+  platform.interruption = [] { return interruptStatus(); };
   platform.setTitle = [](std::string_view title) {
     SetConsoleTitleW(wideText(std::string(title)).c_str());
   };

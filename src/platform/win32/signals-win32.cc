@@ -1,0 +1,34 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/signals.h"
+
+namespace tav {
+
+namespace {
+
+// Written by the console's control handler, which runs on a thread of its own.
+std::atomic<int> interruptNoted{0};
+
+BOOL WINAPI noteInterrupt(DWORD event) {
+  const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  // A second interrupt is left to the system, which ends the process.
+  if (interruptNoted.load() != 0) return FALSE;
+  interruptNoted.store(interrupt ? kInterruptedStatus : kTerminatedStatus);
+  // Closing the console or logging off ends the process once the handler returns.
+  return interrupt ? TRUE : FALSE;
+}
+
+}  // namespace
+
+// Writing to a closed pipe fails with an error here already; only the interrupts are caught.
+void catchInterrupts() {
+  SetConsoleCtrlHandler(noteInterrupt, TRUE);
+}
+
+int interruptStatus() {
+  return interruptNoted.load();
+}
+
+}  // namespace tav
