@@ -118,6 +118,8 @@ cmp linux.rez "$report" || fail "the report differs from the Linux batch report"
 # The console lines agree but for the prompt, the line naming the report and the key prompt.
 expected=$(printf ' Input Working Directory:'; grep -v 'rez$' linux.out; printf '\nPress any key\n')
 [ "$(console | grep -v 'rez$')" = "$expected" ] || fail "the console lines differ from the batch run's"
+# Nothing on standard error but Wine's own notes.
+if grep -v '^wine:' "$work/errors.txt" >&2; then fail "the whole run wrote to standard error"; fi
 echo "Under Wine: a whole run through the dialogs wrote the Linux batch report."
 
 # 2. Cancel in the selection dialog (Tab from OK to Cancel, Space presses it).
