@@ -19,10 +19,11 @@ export WINEPREFIX=${WINEPREFIX:-$work/wine} WINEDEBUG=-all
 xvfb_pid="" tav_pid=""
 
 cleanup() {
-  [ -n "$tav_pid" ] && kill "$tav_pid" 2>/dev/null
+  [ -n "$tav_pid" ] && kill "$tav_pid" 2>/dev/null || true
   "$wineserver" -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
+  "$wineserver" -w 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 
