@@ -68,8 +68,9 @@ void checkArguments(std::string_view text) {
   if (!options.ok()) {
     require(options.error().exitStatus == 2, "a bad command line has status 2");
   } else if (!options->help && !options->version) {
-    require(!options->workDir.empty() && !options->report.empty(),
-            "work directory and report given");
+    const bool anOutput = !options->report.empty() || !options->peaks.empty() ||
+                          !options->csv.empty() || !options->plot.empty();
+    require(!options->workDir.empty() && anOutput, "work directory and an output given");
   }
 }
 

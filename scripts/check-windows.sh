@@ -43,8 +43,15 @@ install_missing wine64 g++ xvfb xdotool imagemagick
 cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$native" -j2 --target tav make_workdir
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The Wine server of the prefix may still write into it: end it and wait before removing it.
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  rm -rf "$work" 2>/dev/null || true
+}
+trap cleanup EXIT
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
 linux_tav=$root/$native/src/driver/tav
 windows_tav=$root/$windows/src/driver/tav.exe

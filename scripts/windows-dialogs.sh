@@ -19,10 +19,11 @@ export WINEPREFIX=${WINEPREFIX:-$work/wine} WINEDEBUG=-all
 xvfb_pid="" tav_pid=""
 
 cleanup() {
-  [ -n "$tav_pid" ] && kill "$tav_pid" 2>/dev/null
+  [ -n "$tav_pid" ] && kill "$tav_pid" 2>/dev/null || true
   "$wineserver" -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
+  "$wineserver" -w 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -118,6 +119,8 @@ cmp linux.rez "$report" || fail "the report differs from the Linux batch report"
 # The console lines agree but for the prompt, the line naming the report and the key prompt.
 expected=$(printf ' Input Working Directory:'; grep -v 'rez$' linux.out; printf '\nPress any key\n')
 [ "$(console | grep -v 'rez$')" = "$expected" ] || fail "the console lines differ from the batch run's"
+# Nothing on standard error but Wine's own notes.
+if grep -v '^wine:' "$work/errors.txt" >&2; then fail "the whole run wrote to standard error"; fi
 echo "Under Wine: a whole run through the dialogs wrote the Linux batch report."
 
 # 2. Cancel in the selection dialog (Tab from OK to Cancel, Space presses it).

@@ -165,6 +165,9 @@ TEST(ExtraOutputs, ReportOnStandardOutputLeavesTheConsoleOnStandardError) {
   EXPECT_NE(toOutput.err.find(" Selected Nodes:"), std::string::npos) << toOutput.err;
   EXPECT_EQ(toOutput.err.find("Results in file"), std::string::npos) << toOutput.err;
   EXPECT_NE(toFile.out.find(" Selected Nodes:"), std::string::npos);
+  const ProcessResult csvToOutput = with({"--csv", "-"});
+  EXPECT_EQ(csvToOutput.exitStatus, 2);
+  EXPECT_NE(csvToOutput.err.find("only the report can go to standard output"), std::string::npos);
 }
 
 // The outputs of one pass, written on `workers` threads in chunks of `perChunk` steps.

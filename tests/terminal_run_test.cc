@@ -3,10 +3,12 @@
 // for the text it needs on the screen (polling), never for a fixed time alone.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -41,6 +43,8 @@ bool haveTmux() {
 // its exit status and whether the terminal's modes are those from before it started.
 struct Terminal {
   std::string server;
+  TempDir scratch;
+  fs::path pidFile = scratch.path / "tav.pid";  // tav's process id, once it runs
 
   Terminal(const fs::path& dir, int columns = 100, int rows = 32,
            const std::string& environment = "") {
@@ -50,7 +54,8 @@ struct Terminal {
     // The shell traps Ctrl+C, so that it outlives a tav that the signal ends.
     const std::string run =
         "trap : INT; cd " + quoted(dir.string()) +
-        " && modes=$(stty -g) && ASAN_OPTIONS=detect_leaks=0 " + environment + " " +
+        " && modes=$(stty -g) && ASAN_OPTIONS=detect_leaks=0 " + environment +
+        " sh -c 'echo $$ >\"$0\"; exec \"$1\"' " + quoted(pidFile.string()) + " " +
         quoted(TAV_BINARY) +
         "; echo EXIT=$?; [ \"$(stty -g)\" = \"$modes\" ] && echo MODES=kept; sleep 600";
     tmux("new-session -d -s run -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -227,6 +232,33 @@ TEST(TerminalRun, ASmallTerminalSaysTheSizeNeededAndCtrlCRestoresTheTerminal) {
   ASSERT_TRUE(terminal.waitFor("EXIT=130"));
   EXPECT_TRUE(terminal.waitFor("MODES=kept"));
   EXPECT_EQ(terminal.screen().find("SELECT for History"), std::string::npos);
+}
+
+TEST(TerminalRun, SignalsEndingTheRunGiveTheTerminalBack) {
+  REQUIRE_TMUX();
+  Example example;
+  struct Case {
+    int signal;
+    bool inFileDialog;
+    std::string exit;
+  };
+  const Case cases[] = {{SIGTERM, false, "EXIT=143"}, {SIGSEGV, true, "EXIT=139"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exit);
+    Terminal terminal(example.exe);
+    const std::string shown = c.inFileDialog ? "Select Any File" : "SELECT for History";
+    if (!c.inFileDialog) {
+      ASSERT_TRUE(pickWorkFile(terminal, "comdin.dat"));
+      terminal.keys("Enter");
+    }
+    ASSERT_TRUE(terminal.waitFor(shown));
+    const int pid = std::atoi(readFile(terminal.pidFile).c_str());
+    ASSERT_GT(pid, 0);
+    kill(pid, c.signal);
+    ASSERT_TRUE(terminal.waitFor(c.exit));
+    EXPECT_TRUE(terminal.waitFor("MODES=kept"));
+    EXPECT_EQ(terminal.screen().find(shown), std::string::npos);
+  }
 }
 
 TEST(TerminalRun, WithoutATerminalItPointsToTheBatchCommand) {

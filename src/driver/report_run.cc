@@ -84,6 +84,11 @@ Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
   const std::string* paths[] = {&outputs.report, &outputs.peaks, &outputs.csv, &outputs.plot};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     const std::string& path = *paths[i];
+    if (path == kStandardOutputPath && i > 0) {
+      return Error{"tav: only the report can go to standard output (-); name a file for the "
+                   "peaks, the values and the plot",
+                   2};
+    }
     if (path.empty() || path == kStandardOutputPath) continue;
     Status distinct = checkReportPath(path, files);
     if (!distinct.ok()) return distinct;

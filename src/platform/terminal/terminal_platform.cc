@@ -148,7 +148,11 @@ Platform terminalPlatform(TerminalFront& front) {
     return true;
   };
   platform.updateControl = [&front](const DialogRecord& dialog, int) {
-    if (&dialog != front.modeless || Clock::now() - front.drawnAt < kProgressRedraw) return;
+    // After an interrupt gave the console back, the loop only runs to its next step boundary.
+    if (&dialog != front.modeless || Clock::now() - front.drawnAt < kProgressRedraw ||
+        interruptRequested()) {
+      return;
+    }
     drawModeless(front);
   };
   platform.closeDialog = [&front](const DialogRecord& dialog) {
