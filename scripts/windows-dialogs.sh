@@ -49,6 +49,10 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start on :$display"
+# A Wine server left from runs without a display would keep its desktop without windows, and
+# every dialog would fail to open: end it, so the first start here brings one up on this display.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
