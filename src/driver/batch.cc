@@ -22,12 +22,6 @@ Error usageError(const std::string& message) {
   return Error{"tav: " + message + "\nTry 'tav --help' for more information.", 2};
 }
 
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<int32_t> parsePositive(std::string_view text) {
   text = trimBlanks(text);
   int32_t value = 0;

@@ -13,6 +13,13 @@ inline std::string_view trimTrailing(std::string_view text) {
   return text.substr(0, end);
 }
 
+/// The text without the blanks and tabs around it.
+inline std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 /// The text blank-padded or cut to exactly `length` characters.
 inline std::string padded(std::string_view text, std::size_t length) {
   std::string out(text.substr(0, length));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "model/text_util.h"
 #include "platform/win32/dialog_template-win32.h"
 
 namespace tav {
@@ -90,8 +91,12 @@ void placeControl(DialogWindow& shown, const DialogControl& control) {
   shown.placing = true;
   switch (control.layout->kind) {
     case ControlKind::staticText:
-    case ControlKind::editField:
       SetWindowTextW(item, wideText(control.text).c_str());
+      break;
+    case ControlKind::editField:
+      // A number text is padded to its field width; the narrow box shows it without the blanks,
+      // and the record keeps the padded text until the user edits it.
+      SetWindowTextW(item, wideText(std::string(trimBlanks(control.text))).c_str());
       break;
     case ControlKind::listBox:
       placeList(item, control);
