@@ -20,9 +20,7 @@ namespace {
 // More threads than this gain nothing: the report is written by one.
 constexpr int kMaxWorkers = 8;
 
-float stepTime(int64_t step, float dt) {
-  return static_cast<float>(step) * dt;
-}
+float stepTime(int64_t step, float dt) { return static_cast<float>(step) * dt; }
 
 std::string numberTextOf(float value) {
   char text[kNumberTextLength];
