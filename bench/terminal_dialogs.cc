@@ -118,7 +118,8 @@ bool prepareRun(const std::string& dir, RunSetup& run) {
 double timedRun(const RunSetup& run, const std::string& report, const StepProgress& progress) {
   const Clock::time_point start = Clock::now();
   const Status status =
-      writeReport(run.model, run.selection, run.texts, run.window, run.files, report, progress);
+      writeOutputs(ReportRun{run.model, run.selection, run.texts, run.window, run.files,
+                             reportAlone(report), progress, {}});
   if (!status.ok()) {
     std::fprintf(stderr, "%s\n", status.error.message.c_str());
     std::exit(1);

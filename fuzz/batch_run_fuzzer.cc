@@ -29,7 +29,6 @@
 #include "model/info_texts.h"
 #include "model/model_reader.h"
 #include "platform/file_system.h"
-#include "report/report_file.h"
 
 namespace {
 
@@ -103,7 +102,7 @@ void checkOutcome(const tav::Status& status, const fs::path& report) {
 tav::BatchOptions batchOptions(const fs::path& dir) {
   tav::BatchOptions options;
   options.workDir = dir.string();
-  options.report = (dir / "report.rez").string();
+  options.outputs.report = (dir / "report.rez").string();
   options.nodes = "10,12";
   options.elements = "1,3";
   return options;
@@ -121,20 +120,11 @@ tav::Status runInChunks(const tav::BatchOptions& options, const std::string& rep
   quiet.writeLine = [](std::string_view) {};
   require(!tav::checkSelection(*selection, *model, quiet), "the selection passes again");
   auto window = tav::prepareSteps(*model, *selection, *files);
-  auto report = tav::openReport(reportPath);
-  require(window.ok() && report.ok(), "the stages before the report pass again");
-  tav::writeReportHeader(*report, texts, model->isRomanian);
-  auto results = tav::openResultFiles(files->motion, files->acceleration, files->element);
-  if (!results) {
-    tav::closeReport(*report);
-    return results.error();
-  }
-  const tav::Status looped =
-      tav::runStepLoop(*model, *selection, *window, *results, *report, {},
-                       tav::StepLoopTuning{2, 1, tav::ResultReading::mapped});
-  tav::closeResultFiles(*results);
-  const tav::Status closed = tav::closeReport(*report);
-  return looped.ok() ? closed : looped;
+  require(window.ok(), "the stages before the report pass again");
+  tav::RunOutputs outputs;
+  outputs.report = reportPath;
+  return tav::writeOutputs(tav::ReportRun{*model, *selection, texts, *window, *files, outputs, {},
+                                          tav::StepLoopTuning{2, 1, tav::ResultReading::mapped}});
 }
 
 bool sameEnd(const tav::Status& a, const tav::Status& b) {
@@ -164,13 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tav::Platform console;
   console.writeLine = [](std::string_view) {};
   const tav::Status status = tav::runBatch(options, console, tav::StepProgress{});
-  checkOutcome(status, options.report);
-  expected.insert(options.report);
+  checkOutcome(status, options.outputs.report);
+  expected.insert(options.outputs.report);
 
-  if (fs::exists(options.report)) {
+  if (fs::exists(options.outputs.report)) {
     const std::string chunked = (space.dir / "chunked.rez").string();
     require(sameEnd(runInChunks(options, chunked), status), "the same end in chunks");
-    require(readFile(chunked) == readFile(options.report), "the same report in chunks");
+    require(readFile(chunked) == readFile(options.outputs.report), "the same report in chunks");
     expected.insert(chunked);
   }
   for (std::size_t i = 0; i < files.size(); ++i) {

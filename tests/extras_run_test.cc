@@ -196,8 +196,8 @@ PassFiles writePass(const SixNodeFrame& frame, const std::string& tag, bool repo
   outputs.csv = base + ".csv";
   outputs.plot = base + ".svg";
   const Status status =
-      writeOutputs(*model, selection, buildInfoTexts(*model), *window, *files, outputs, {},
-                   StepLoopTuning{.workers = workers, .stepsPerChunk = perChunk});
+      writeOutputs(ReportRun{*model, selection, buildInfoTexts(*model), *window, *files, outputs,
+                             {}, StepLoopTuning{.workers = workers, .stepsPerChunk = perChunk}});
   EXPECT_TRUE(status.ok()) << status.error.message;
   return {readFile(base + ".rez"), readFile(outputs.peaks), readFile(outputs.csv),
           readFile(outputs.plot)};
@@ -241,8 +241,8 @@ TEST(ExtraOutputs, AStopInsideAStepKeepsWhatWasRead) {
     outputs.csv = (frame.work.path / "cut.csv").string();
     outputs.peaks = (frame.work.path / "cut.peaks").string();
     const Status status =
-        writeOutputs(*model, selection, buildInfoTexts(*model), *window, *files, outputs, {},
-                     StepLoopTuning{.workers = workers, .stepsPerChunk = 2});
+        writeOutputs(ReportRun{*model, selection, buildInfoTexts(*model), *window, *files,
+                               outputs, {}, StepLoopTuning{.workers = workers, .stepsPerChunk = 2}});
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error.message.find("end-of-file during read"), std::string::npos);
     const std::string csv = readFile(outputs.csv);

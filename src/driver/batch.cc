@@ -12,7 +12,6 @@
 #include "model/number_format.h"
 #include "model/text_util.h"
 #include "platform/file_system.h"
-#include "report/report_file.h"
 
 namespace tav {
 
@@ -95,10 +94,13 @@ struct ValueOption {
 
 const ValueOption kValueOptions[] = {
     {"--workdir", [](BatchOptions& o, const std::string& v) { return (o.workDir = v, Status{}); }},
-    {"--report", [](BatchOptions& o, const std::string& v) { return (o.report = v, Status{}); }},
-    {"--peaks", [](BatchOptions& o, const std::string& v) { return (o.peaks = v, Status{}); }},
-    {"--csv", [](BatchOptions& o, const std::string& v) { return (o.csv = v, Status{}); }},
-    {"--plot", [](BatchOptions& o, const std::string& v) { return (o.plot = v, Status{}); }},
+    {"--report",
+     [](BatchOptions& o, const std::string& v) { return (o.outputs.report = v, Status{}); }},
+    {"--peaks",
+     [](BatchOptions& o, const std::string& v) { return (o.outputs.peaks = v, Status{}); }},
+    {"--csv", [](BatchOptions& o, const std::string& v) { return (o.outputs.csv = v, Status{}); }},
+    {"--plot",
+     [](BatchOptions& o, const std::string& v) { return (o.outputs.plot = v, Status{}); }},
     {"--nodes", [](BatchOptions& o, const std::string& v) { return (o.nodes = v, Status{}); }},
     {"--elements",
      [](BatchOptions& o, const std::string& v) { return (o.elements = v, Status{}); }},
@@ -172,14 +174,14 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   }
   if (options.help || options.version) return options;
   // Trailing blanks are no part of a name: the file written and the file named agree.
-  for (std::string* name : {&options.report, &options.peaks, &options.csv, &options.plot}) {
-    *name = std::string(trimTrailing(*name));
+  bool anyOutput = false;
+  for (const OutputEntry& entry : kOutputEntries) {
+    std::string& name = options.outputs.*entry.path;
+    name = std::string(trimTrailing(name));
+    anyOutput = anyOutput || !name.empty();
   }
   if (options.workDir.empty()) return usageError("--workdir is required");
-  if (options.report.empty() && options.peaks.empty() && options.csv.empty() &&
-      options.plot.empty()) {
-    return usageError("--report, --peaks, --csv or --plot is required");
-  }
+  if (!anyOutput) return usageError("--report, --peaks, --csv or --plot is required");
   return options;
 }
 
@@ -303,10 +305,9 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   auto files = findWorkFiles(workDir);
   if (!files) return files.error();
   RunOutputs outputs;
-  for (auto [given, path] : {std::pair{&options.report, &outputs.report},
-                             {&options.peaks, &outputs.peaks}, {&options.csv, &outputs.csv},
-                             {&options.plot, &outputs.plot}}) {
-    if (!given->empty()) *path = *given == kStandardOutputPath ? *given : absolutePath(*given);
+  for (const OutputEntry& entry : kOutputEntries) {
+    const std::string& given = options.outputs.*entry.path;
+    if (!given.empty()) outputs.*entry.path = outputPath(given);
   }
   Status distinct = checkOutputPaths(outputs, *files);
   if (!distinct.ok()) return distinct;
@@ -328,8 +329,8 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   echoSelection(*selection, *model, texts, console);
   StepProgress hooks = progress;
   hooks.interrupted = console.interruption;
-  Status written = writeOutputs(*model, *selection, texts, *window, *files, outputs, hooks,
-                                StepLoopTuning{.reading = options.reading});
+  Status written = writeOutputs(ReportRun{*model, *selection, texts, *window, *files, outputs,
+                                          hooks, StepLoopTuning{.reading = options.reading}});
   if (!written.ok()) return written;
   writeClosingLines(console, outputs, model->isRomanian);
   return {};

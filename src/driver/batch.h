@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/run_outputs.h"
 #include "model/error.h"
 #include "model/model_data.h"
 #include "model/selection.h"
@@ -19,10 +20,7 @@ namespace tav {
 /// The command line of a batch run.
 struct BatchOptions {
   std::string workDir;
-  std::string report;  ///< "-" writes the report to standard output
-  std::string peaks;
-  std::string csv;
-  std::string plot;
+  RunOutputs outputs;  ///< as given; the report "-" writes to standard output
   std::string nodes;
   std::string elements;
   std::optional<std::string> start;  ///< --start: 0 when absent or blank

@@ -54,7 +54,7 @@ TEST(ParseBatchArguments, ReadsOptionsInBothSpellings) {
                                       "--language", "ROMANIAN"});
   ASSERT_TRUE(options.ok());
   EXPECT_EQ(options->workDir, "w");
-  EXPECT_EQ(options->report, "r.rez");
+  EXPECT_EQ(options->outputs.report, "r.rez");
   EXPECT_FALSE(options->start.has_value());
   EXPECT_EQ(options->end, "3");
   EXPECT_EQ(options->language, "Romanian");

@@ -16,7 +16,6 @@
 #include "platform/file_system.h"
 #include "platform/front_end.h"
 #include "platform/signals.h"
-#include "report/report_file.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ int runBatchCommand(const std::vector<std::string>& arguments, tav::ConsoleOutpu
   }
   if (options->reading == tav::ResultReading::mapped) tav::endRunWhenAMappedFileShrinks();
   // The report itself may take standard output: the console lines then go to standard error.
-  if (options->report == tav::kStandardOutputPath) console.out = console.err;
+  if (tav::isStandardOutput(options->outputs.report)) console.out = console.err;
   tav::Status status =
       tav::runBatch(*options, tav::consolePlatform(console), terminalProgress(console));
   if (!status.ok()) {

@@ -1,8 +1,6 @@
 #include "driver/report_run.h"
 
 #include <filesystem>
-#include <optional>
-#include <utility>
 #include <string_view>
 
 #include "model/file_errors.h"
@@ -24,17 +22,6 @@ namespace {
 bool isRegularFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(utf8Path(path), error);
-}
-
-// The inputs are found whatever the letter case of their names, so a report in the work
-// directory named like an input in another case is refused too: where the file system ignores
-// case it is the input, and elsewhere it would take the input's place at the next run.
-bool namesInput(const std::string& reportPath, const std::string& input) {
-  if (isSameFile(reportPath, input)) return true;
-  const std::filesystem::path report(reportPath);
-  const std::filesystem::path found(input);
-  return equalIgnoringAsciiCase(report.filename().string(), found.filename().string()) &&
-         isSameFile(report.parent_path().string(), found.parent_path().string());
 }
 
 }  // namespace
@@ -61,18 +48,6 @@ Expected<WorkFiles> findWorkFiles(const std::string& dir) {
   return files;
 }
 
-Status checkReportPath(const std::string& reportPath, const WorkFiles& files) {
-  for (const RequiredFile& required : kRequiredFiles) {
-    const std::string& input = files.*required.path;
-    if (namesInput(reportPath, input)) {
-      return Error{"the report file " + reportPath + " is the input file " + input +
-                       ", which is never written; choose another report file",
-                   2};
-    }
-  }
-  return {};
-}
-
 Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selection,
                                   const WorkFiles& files) {
   Status usable = checkModelForSteps(model, files.model);
@@ -80,124 +55,73 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
   return stepWindow(model, selection);
 }
 
-Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
-  const std::string* paths[] = {&outputs.report, &outputs.peaks, &outputs.csv, &outputs.plot};
-  for (std::size_t i = 0; i < std::size(paths); ++i) {
-    const std::string& path = *paths[i];
-    if (path == kStandardOutputPath && i > 0) {
-      return Error{"tav: only the report can go to standard output (-); name a file for the "
-                   "peaks, the values and the plot",
-                   2};
-    }
-    if (path.empty() || path == kStandardOutputPath) continue;
-    Status distinct = checkReportPath(path, files);
-    if (!distinct.ok()) return distinct;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (path == *paths[j] || isSameFile(path, *paths[j])) {
-        return Error{"the output file " + path + " is named twice; give each output its own file",
-                     2};
-      }
-    }
-  }
-  return {};
-}
-
 namespace {
 
-// The outputs beyond the report and what they gather while the steps pass.
-struct ExtraFiles {
-  std::optional<ReportFile> peaks;
-  std::optional<ReportFile> csv;
-  std::optional<ReportFile> plot;
+// What the outputs beyond the report gather while the steps pass.
+struct Gathered {
   PeakTable peakTable;
   ValueTableLayout csvLayout;
   Plot picture;
 };
 
-Expected<std::optional<ReportFile>> createIfNamed(const std::string& path) {
-  if (path.empty()) return std::optional<ReportFile>();
-  auto file = openReport(path);
-  if (!file) return file.error();
-  return std::optional<ReportFile>(std::move(*file));
-}
-
-Status closeAll(std::optional<ReportFile>& report, ExtraFiles& extras, Status status) {
-  for (std::optional<ReportFile>* file : {&report, &extras.peaks, &extras.csv, &extras.plot}) {
-    if (!file->has_value()) continue;
-    Status closed = closeReport(**file);
-    if (status.ok() && !closed.ok()) status = closed;
+// Where each step's values go: the writers asked, and what the peaks and the plot gather.
+StepOutputs stepOutputs(const ReportRun& run, OpenOutputs& open, Gathered& gathered) {
+  StepOutputs steps;
+  steps.report = writerOf(open, OutputKind::report);
+  OutputWriter* peaks = writerOf(open, OutputKind::peaks);
+  OutputWriter* plot = writerOf(open, OutputKind::plot);
+  if (OutputWriter* csv = writerOf(open, OutputKind::values)) {
+    gathered.csvLayout = makeValueTableLayout(run.model, run.selection);
+    appendLine(*csv, kValueTableHeader);
+    steps.table = csv;
+    steps.formatTable = [&gathered](const StepValues& values, OutputWriter& out) {
+      writeValueTableStep(out, gathered.csvLayout, values);
+    };
   }
-  return status;
+  if (peaks) gathered.peakTable = makePeakTable(run.model, run.selection);
+  if (plot) gathered.picture = makePlot(run.model, run.selection, run.window);
+  if (peaks || plot) {
+    steps.observe = [&gathered, peaks, plot](const StepValues& values) {
+      if (peaks) observePeaks(gathered.peakTable, values);
+      if (plot) observePlot(gathered.picture, values);
+    };
+  }
+  return steps;
 }
 
 }  // namespace
 
-Status writeOutputs(const ModelData& model, const Selection& selection, const InfoTexts& texts,
-                    const StepWindow& window, const WorkFiles& files, const RunOutputs& outputs,
-                    const StepProgress& progress, const StepLoopTuning& tuning) {
-  std::optional<ReportFile> report;
-  ExtraFiles extras;
-  for (auto [path, file] : {std::pair{&outputs.report, &report}, {&outputs.peaks, &extras.peaks},
-                            {&outputs.csv, &extras.csv}, {&outputs.plot, &extras.plot}}) {
-    auto created = createIfNamed(*path);
-    if (!created) return closeAll(report, extras, created.error());
-    *file = std::move(*created);
+Status writeOutputs(const ReportRun& run) {
+  auto open = openOutputs(run.outputs, run.files);
+  if (!open) return open.error();
+  if (OutputWriter* report = writerOf(*open, OutputKind::report)) {
+    writeReportHeader(*report, run.texts, run.model.isRomanian);
   }
-  if (report) writeReportHeader(*report, texts, model.isRomanian);
-  StepOutputs steps;
-  steps.report = report ? &*report : nullptr;
-  if (extras.csv) {
-    extras.csvLayout = makeValueTableLayout(model, selection);
-    appendLine(*extras.csv, kValueTableHeader);
-    steps.table = &*extras.csv;
-    steps.formatTable = [&extras](const StepValues& values, ReportFile& out) {
-      writeValueTableStep(out, extras.csvLayout, values);
-    };
-  }
-  if (extras.peaks) extras.peakTable = makePeakTable(model, selection);
-  if (extras.plot) extras.picture = makePlot(model, selection, window);
-  if (extras.peaks || extras.plot) {
-    steps.observe = [&extras](const StepValues& values) {
-      if (extras.peaks) observePeaks(extras.peakTable, values);
-      if (extras.plot) observePlot(extras.picture, values);
-    };
-  }
-  auto results = openResultFiles(files.motion, files.acceleration, files.element);
-  if (!results) return closeAll(report, extras, results.error());
-  Status looped = runSteps(model, selection, window, *results, steps, progress, tuning);
+  Gathered gathered;
+  const StepOutputs steps = stepOutputs(run, *open, gathered);
+  auto results = openResultFiles(run.files.motion, run.files.acceleration, run.files.element);
+  if (!results) return closeOutputs(*open, results.error());
+  Status looped = runSteps(StepRun{run.model, run.selection, run.window, *results, steps,
+                                   run.progress, run.tuning});
   closeResultFiles(*results);
-  if (extras.peaks) writePeakTable(*extras.peaks, extras.peakTable, model, selection);
-  if (extras.plot) writePlotSvg(*extras.plot, extras.picture);
-  return closeAll(report, extras, looped);
-}
-
-Status writeReport(const ModelData& model, const Selection& selection, const InfoTexts& texts,
-                   const StepWindow& window, const WorkFiles& files, const std::string& reportPath,
-                   const StepProgress& progress, const StepLoopTuning& tuning) {
-  RunOutputs outputs;
-  outputs.report = reportPath;
-  return writeOutputs(model, selection, texts, window, files, outputs, progress, tuning);
-}
-
-void writeClosingLines(const Platform& platform, const std::string& reportPath, bool isRomanian) {
-  RunOutputs outputs;
-  outputs.report = reportPath;
-  writeClosingLines(platform, outputs, isRomanian);
+  if (OutputWriter* peaks = writerOf(*open, OutputKind::peaks)) {
+    writePeakTable(*peaks, gathered.peakTable, run.model, run.selection);
+  }
+  if (OutputWriter* plot = writerOf(*open, OutputKind::plot)) {
+    writePlotSvg(*plot, gathered.picture);
+  }
+  return closeOutputs(*open, looped);
 }
 
 void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool isRomanian) {
   const LanguageTexts& words = textsFor(isRomanian);
-  const std::pair<std::string_view, const std::string*> named[] = {
-      {words.resultsInFile, &outputs.report},
-      {words.peaksInFile, &outputs.peaks},
-      {words.valuesInFile, &outputs.csv},
-      {words.plotInFile, &outputs.plot}};
   platform.writeLine("");
   bool any = false;
-  for (const auto& [title, path] : named) {
-    if (path->empty() || *path == kStandardOutputPath) continue;
-    platform.writeLine(title);
-    platform.writeLine(" " + std::string(trimTrailing(*path)));
+  for (const OutputEntry& entry : kOutputEntries) {
+    const std::string& path = outputs.*entry.path;
+    if (path.empty() || isStandardOutput(path)) continue;
+    platform.writeLine(words.*entry.inFile);
+    platform.writeLine(" " + std::string(trimTrailing(path)));
     any = true;
   }
   if (any) platform.writeLine("");

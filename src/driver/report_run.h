@@ -10,6 +10,7 @@
 #include "model/info_texts.h"
 #include "model/model_data.h"
 #include "model/selection.h"
+#include "driver/run_outputs.h"
 #include "platform/platform.h"
 #include "results/step_loop.h"
 
@@ -47,39 +48,28 @@ Expected<WorkFiles> findWorkFiles(const std::string& dir);
 /// Finds the four input files as findWorkFiles does, leaving the path of a missing one empty.
 Expected<WorkFiles> locateWorkFiles(const std::string& dir);
 
-/// Refuses a report path that names one of the input files, however it is spelled or linked.
-Status checkReportPath(const std::string& reportPath, const WorkFiles& files);
-
 /// Refuses, before anything is written, a model or a window that the step loop cannot walk.
 Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selection,
                                   const WorkFiles& files);
 
-/// The files a run writes; an empty path is not written. The report path "-" is standard output.
-struct RunOutputs {
-  std::string report;
-  std::string peaks;  ///< the peak table
-  std::string csv;    ///< the values in long form
-  std::string plot;   ///< the SVG picture of the histories
+/// A run whose choices are made: the model as its file describes it, the user's choices, the
+/// work directory's files, the outputs asked and how the steps are walked.
+struct ReportRun {
+  const ModelData& model;
+  const Selection& selection;
+  const InfoTexts& texts;
+  StepWindow window;
+  const WorkFiles& files;
+  RunOutputs outputs;
+  StepProgress progress;
+  StepLoopTuning tuning;
 };
 
-/// Refuses output paths that name an input file or one another.
-Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files);
-
-/// Creates the output files, writes the report's header, and writes every output in one pass
-/// over the steps of the window. On a failure every line written before it stays in the report
-/// and the table of values, and the peaks and the plot show the steps read before it.
-Status writeOutputs(const ModelData& model, const Selection& selection, const InfoTexts& texts,
-                    const StepWindow& window, const WorkFiles& files, const RunOutputs& outputs,
-                    const StepProgress& progress, const StepLoopTuning& tuning = {});
-
-/// Opens the report, writes its header and the step blocks of the window (writeOutputs with the
-/// report alone).
-Status writeReport(const ModelData& model, const Selection& selection, const InfoTexts& texts,
-                   const StepWindow& window, const WorkFiles& files, const std::string& reportPath,
-                   const StepProgress& progress, const StepLoopTuning& tuning = {});
-
-/// The closing console lines that name the report, without the key prompt.
-void writeClosingLines(const Platform& platform, const std::string& reportPath, bool isRomanian);
+/// Opens the outputs together (openOutputs), writes the report's header, and writes every
+/// output in one pass over the steps of the window. On a failure every line written before it
+/// stays in the report and the table of values, and the peaks and the plot show the steps read
+/// before it.
+Status writeOutputs(const ReportRun& run);
 
 /// The closing console lines that name every output file, without the key prompt.
 void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool isRomanian);

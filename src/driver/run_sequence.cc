@@ -59,7 +59,7 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Platf
   if (!files) return stopWithError(platform, files.error());
   // The dialog gives a full path; anything else is taken in the work directory.
   const std::string reportPath = utf8PathText(utf8Path(workDir.directory) / utf8Path(reportFile));
-  Status distinct = checkReportPath(reportPath, *files);
+  Status distinct = checkNotInput(outputEntry(OutputKind::report).name, reportPath, *files);
   if (!distinct.ok()) return stopWithError(platform, distinct.error);
   auto model = readModel(files->model, kModelUnit);
   if (!model) return stopWithError(platform, model.error());
@@ -72,11 +72,12 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Platf
   echoSelection(selection, *model, texts, platform);
 
   ProgressMonitor monitor;
-  Status written = writeReport(*model, selection, texts, *window, *files, reportPath,
-                               progressMonitorHooks(monitor, *model, platform));
+  Status written =
+      writeOutputs(ReportRun{*model, selection, texts, *window, *files, reportAlone(reportPath),
+                             progressMonitorHooks(monitor, *model, platform), {}});
   closeProgressMonitor(monitor);  // the loop leaves it open when it stops early
   if (!written.ok()) return stopWithError(platform, written.error);
-  writeClosingLines(platform, reportFile, model->isRomanian);
+  writeClosingLines(platform, reportAlone(reportFile), model->isRomanian);
   platform.writeLine("");
   platform.writeLine(kPressAnyKey);
   platform.waitForKey();

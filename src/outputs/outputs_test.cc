@@ -126,7 +126,7 @@ TEST(Peaks, MatchAnIndependentScanWithTiesAndNegativeExtremes) {
   }
 }
 
-std::string textOf(const ReportFile& out) {
+std::string textOf(const OutputWriter& out) {
   return std::string(out.buffer.data(), out.used);
 }
 
@@ -139,7 +139,7 @@ TEST(Peaks, TableShowsUnitsStepsAndTimesInTheReportLanguage) {
   for (int32_t step = 20; step < 26; ++step) {
     observePeaks(table, stepOf(step, model.DT, 1, 1, 2, tiedValue));
   }
-  ReportFile english;
+  OutputWriter english;
   writePeakTable(english, table, model, selection);
   EXPECT_EQ(textOf(english),
             " Peak values of the reported steps 20 to 25 (2. to 2.5 sec)\r\n"
@@ -174,14 +174,14 @@ TEST(Peaks, TableShowsUnitsStepsAndTimesInTheReportLanguage) {
             "4                8.               24  2.4            -9.              23  2.3       "
             "     -9.              23  2.3\r\n");
   setLanguage(model, "Romanian");
-  ReportFile romanian;
+  OutputWriter romanian;
   writePeakTable(romanian, table, model, selection);
   const std::string text = textOf(romanian);
   EXPECT_EQ(text.substr(0, text.find("\r\n")),
             " Valori extreme ale pasilor raportati 20 la 25 (2. la 2.5 sec)");
   EXPECT_NE(text.find("\r\nNOD        COMP  MAXIM          PASUL  TIMP (sec)     MINIM"),
             std::string::npos);
-  ReportFile none;
+  OutputWriter none;
   writePeakTable(none, makePeakTable(model, selection), model, selection);
   EXPECT_EQ(textOf(none), " Nici un pas nu a fost raportat.\r\n");
 }
@@ -234,7 +234,7 @@ TEST(ValueTable, ValuesReadBackExactlyUnderADecimalCommaLocale) {
   selection.selectedNodes = {3};
   selection.selectedElements = {2};
   const ValueTableLayout layout = makeValueTableLayout(model, selection);
-  ReportFile out;
+  OutputWriter out;
   std::size_t next = 0;
   auto sample = [&](int32_t, int, int, int) { return samples[next++ % std::size(samples)]; };
   const StepValues step = stepOf(7, 0.1f, 1, 1, 3, sample);
@@ -355,7 +355,7 @@ TEST(Plot, IsAnSvgDocumentWithAPanelPerQuantityAndACurvePerSeries) {
                   return std::sin(static_cast<float>(s) * 0.01f + static_cast<float>(q + n + c));
                 }));
   }
-  ReportFile out;
+  OutputWriter out;
   writePlotSvg(out, plot);
   const std::string svg = textOf(out);
   EXPECT_LT(svg.size(), 400000u);

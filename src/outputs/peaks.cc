@@ -45,7 +45,7 @@ std::size_t groupColumn(const Layout& layout, int group) {
   return kFirstGroupColumn + static_cast<std::size_t>(group) * layout.groupWidth;
 }
 
-void writeHeadings(ReportFile& out, const Layout& layout, std::string_view title,
+void writeHeadings(OutputWriter& out, const Layout& layout, std::string_view title,
                    std::string_view itemWord, bool components) {
   appendLine(out, "");
   LineBuilder line;
@@ -67,7 +67,7 @@ void writeHeadings(ReportFile& out, const Layout& layout, std::string_view title
   appendLine(out, finishedLine(line));
 }
 
-void writeRow(ReportFile& out, const Layout& layout, int32_t item, int itemWidth,
+void writeRow(OutputWriter& out, const Layout& layout, int32_t item, int itemWidth,
               std::string_view component, const SeriesPeaks& peaks) {
   LineBuilder line;
   clearLine(line);
@@ -86,7 +86,7 @@ void writeRow(ReportFile& out, const Layout& layout, int32_t item, int itemWidth
   appendLine(out, finishedLine(line));
 }
 
-void writeNodeSection(ReportFile& out, const Layout& layout, std::string_view title,
+void writeNodeSection(OutputWriter& out, const Layout& layout, std::string_view title,
                       const std::vector<SeriesPeaks>& series, const ModelData& model,
                       const Selection& selection, int K) {
   writeHeadings(out, layout, title, layout.texts->nodeWord, true);
@@ -126,7 +126,7 @@ void observePeaks(PeakTable& table, const StepValues& values) {
   });
 }
 
-void writePeakTable(ReportFile& out, const PeakTable& table, const ModelData& model,
+void writePeakTable(OutputWriter& out, const PeakTable& table, const ModelData& model,
                     const Selection& selection) {
   const LanguageTexts& texts = textsFor(model.isRomanian);
   if (table.steps == 0) {

@@ -9,7 +9,7 @@
 #include "model/model_data.h"
 #include "model/selection.h"
 #include "outputs/series.h"
-#include "report/report_file.h"
+#include "platform/output_writer.h"
 #include "results/step_loop.h"
 
 namespace tav {
@@ -49,7 +49,7 @@ PeakTable makePeakTable(const ModelData& model, const Selection& selection);
 void observePeaks(PeakTable& table, const StepValues& values);
 
 /// Writes the table as text lines (CR LF) in the model's language, with units.
-void writePeakTable(ReportFile& out, const PeakTable& table, const ModelData& model,
+void writePeakTable(OutputWriter& out, const PeakTable& table, const ModelData& model,
                     const Selection& selection);
 
 }  // namespace tav

@@ -270,7 +270,7 @@ void observePlot(Plot& plot, const StepValues& values) {
   });
 }
 
-void writePlotSvg(ReportFile& out, const Plot& plot) {
+void writePlotSvg(OutputWriter& out, const Plot& plot) {
   double height = 10;
   for (const PlotPanel& panel : plot.panels) {
     if (!panel.curves.empty()) height += panelHeight(panel);

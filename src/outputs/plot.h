@@ -12,7 +12,7 @@
 #include "model/model_data.h"
 #include "model/selection.h"
 #include "outputs/series.h"
-#include "report/report_file.h"
+#include "platform/output_writer.h"
 #include "results/step_loop.h"
 
 namespace tav {
@@ -57,6 +57,6 @@ Plot makePlot(const ModelData& model, const Selection& selection, const StepWind
 void observePlot(Plot& plot, const StepValues& values);
 
 /// Writes the picture as an SVG document.
-void writePlotSvg(ReportFile& out, const Plot& plot);
+void writePlotSvg(OutputWriter& out, const Plot& plot);
 
 }  // namespace tav

@@ -69,7 +69,7 @@ std::size_t shortestRealTo(char* out, float value) {
   return static_cast<std::size_t>(result.ptr - out);
 }
 
-void writeValueTableStep(ReportFile& out, const ValueTableLayout& layout,
+void writeValueTableStep(OutputWriter& out, const ValueTableLayout& layout,
                          const StepValues& values) {
   char prefix[32];
   char* end = std::to_chars(prefix, prefix + 12, values.step).ptr;
@@ -80,7 +80,7 @@ void writeValueTableStep(ReportFile& out, const ValueTableLayout& layout,
   auto writeLine = [&](auto writeValue) {
     const std::string& middle = layout.middles[line];
     const std::string& suffix = layout.suffixes[line];
-    char* place = reserveReport(out, stepPrefix.size() + middle.size() + 16 + suffix.size());
+    char* place = reserveBytes(out, stepPrefix.size() + middle.size() + 16 + suffix.size());
     char* start = place;
     place = put(place, stepPrefix);
     place = put(place, middle);

@@ -8,7 +8,7 @@
 
 #include "model/model_data.h"
 #include "model/selection.h"
-#include "report/report_file.h"
+#include "platform/output_writer.h"
 #include "results/step_loop.h"
 
 namespace tav {
@@ -32,6 +32,6 @@ ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& s
 std::size_t shortestRealTo(char* out, float value);
 
 /// Appends the lines of one step's values (as many as the step holds).
-void writeValueTableStep(ReportFile& out, const ValueTableLayout& layout, const StepValues& values);
+void writeValueTableStep(OutputWriter& out, const ValueTableLayout& layout, const StepValues& values);
 
 }  // namespace tav

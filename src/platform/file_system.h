@@ -23,6 +23,7 @@ struct InputFile {
 struct OutputFile {
   intptr_t handle = -1;
   std::string path;
+  bool created = false;  ///< made by this run, so a refused run removes it again
 };
 
 /// The path made absolute against the current directory (no link resolution).
@@ -39,6 +40,10 @@ bool isFile(const std::string& path);
 
 /// True when both paths name the same existing file (links and spellings resolved).
 bool isSameFile(const std::string& a, const std::string& b);
+
+/// True when two names of entries of one folder name the same entry, as the file system
+/// compares names (ignoring letter case where it does).
+bool isSameEntryName(const std::string& a, const std::string& b);
 
 /// The entry of dir whose name equals `name` ignoring letter case; the exact spelling wins, and
 /// an ambiguous match is an error. nullopt when none exists.
@@ -127,10 +132,17 @@ void closeInput(InputFile& file);
 /// Why an output file is refused while another process writes it.
 inline constexpr char kOutputInUse[] = "another run or program is writing it";
 
-/// Creates the file or empties an existing one, for writing from its start, and holds it
-/// exclusively until it is closed. A file that another run holds is refused (kOutputInUse)
-/// and left as it is.
-Expected<OutputFile> createOutput(const std::string& path);
+/// Opens the file for writing from its start, creating it when it does not exist, and holds it
+/// exclusively until it is closed; an existing file keeps its bytes and its modification time
+/// until emptyOutput. A file that another run holds is refused (kOutputInUse) and left as it is.
+Expected<OutputFile> openOutput(const std::string& path);
+
+/// Empties a file that openOutput opened; a device or a pipe is written as it is.
+Status emptyOutput(OutputFile& file);
+
+/// Closes a file that openOutput opened and removes it again if it was created: what a refused
+/// run leaves behind is what was there before.
+void abandonOutput(OutputFile& file);
 
 /// The process's standard output as a file to write to; closing it leaves standard output open.
 Expected<OutputFile> openStandardOutput();

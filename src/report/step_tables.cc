@@ -62,14 +62,14 @@ std::string componentLine(const StepTables& tables, bool twoQuantities) {
 // A row written straight into the report's buffer, its texts placed from left to right: the
 // blanks before a text are written with it, and the row ends with CR LF after its last text.
 struct Row {
-  ReportFile& report;
+  OutputWriter& report;
   std::size_t capacity;
   char* start;
   std::size_t end = 0;
 };
 
-Row beginRow(ReportFile& report, std::size_t capacity) {
-  return Row{report, capacity, reserveReport(report, capacity + 2)};
+Row beginRow(OutputWriter& report, std::size_t capacity) {
+  return Row{report, capacity, reserveBytes(report, capacity + 2)};
 }
 
 // Blanks from the row's end up to the column. Gaps between the texts of a row are at most 16
@@ -161,7 +161,7 @@ StepTables prepareStepTables(const ModelData& model) {
   return tables;
 }
 
-void writeStepHeader(ReportFile& report, const StepTables& tables, int32_t step, float time) {
+void writeStepHeader(OutputWriter& report, const StepTables& tables, int32_t step, float time) {
   LineBuilder line;
   placeAt(line, 1, tables.texts->stepWord);
   placeInteger(line, line.length + 1, step, digitWidth(step));
@@ -173,13 +173,13 @@ void writeStepHeader(ReportFile& report, const StepTables& tables, int32_t step,
   appendLine(report, "");
 }
 
-void writeMotionHeading(ReportFile& report, const StepTables& tables) {
+void writeMotionHeading(OutputWriter& report, const StepTables& tables) {
   appendLine(report, tables.motionHeading);
   appendLine(report, tables.componentHeading);
   appendLine(report, "");
 }
 
-void writeMotionRow(ReportFile& report, const StepTables& tables, int32_t node,
+void writeMotionRow(OutputWriter& report, const StepTables& tables, int32_t node,
                     const NodeMotionRecord& record) {
   Row row = beginRow(report, rowCapacity(tables.valueColumns[5]));
   putInteger(row, 1, node, tables.nodeWidth);
@@ -193,13 +193,13 @@ void writeMotionRow(ReportFile& report, const StepTables& tables, int32_t node,
   endRow(row);
 }
 
-void writeAccelerationHeading(ReportFile& report, const StepTables& tables) {
+void writeAccelerationHeading(OutputWriter& report, const StepTables& tables) {
   appendLine(report, "");
   appendLine(report, tables.accelerationHeading);
   appendLine(report, tables.accelerationComponents);
 }
 
-void writeAccelerationRow(ReportFile& report, const StepTables& tables, int32_t node,
+void writeAccelerationRow(OutputWriter& report, const StepTables& tables, int32_t node,
                           const NodeAccelerationRecord& record) {
   Row row = beginRow(report, rowCapacity(tables.valueColumns[2]));
   putInteger(row, 1, node, tables.nodeWidth);
@@ -210,12 +210,12 @@ void writeAccelerationRow(ReportFile& report, const StepTables& tables, int32_t 
   endRow(row);
 }
 
-void writeElementHeading(ReportFile& report, const StepTables& tables) {
+void writeElementHeading(OutputWriter& report, const StepTables& tables) {
   appendLine(report, "");
   appendLine(report, tables.elementHeading);
 }
 
-void writeElementRow(ReportFile& report, const StepTables& tables, int32_t element, float sigma,
+void writeElementRow(OutputWriter& report, const StepTables& tables, int32_t element, float sigma,
                      int32_t ind, int32_t slope) {
   Row row = beginRow(report, rowCapacity(tables.slopeColumn));
   putInteger(row, 1, element, tables.elementWidth);

@@ -10,7 +10,7 @@
 #include "model/model_data.h"
 #include "model/result_records.h"
 #include "model/texts.h"
-#include "report/report_file.h"
+#include "platform/output_writer.h"
 
 namespace tav {
 
@@ -47,15 +47,15 @@ struct StepTables {
 /// Prepares the headings and widths for the model's language, K and counts.
 StepTables prepareStepTables(const ModelData& model);
 
-void writeStepHeader(ReportFile& report, const StepTables& tables, int32_t step, float time);
-void writeMotionHeading(ReportFile& report, const StepTables& tables);
-void writeMotionRow(ReportFile& report, const StepTables& tables, int32_t node,
+void writeStepHeader(OutputWriter& report, const StepTables& tables, int32_t step, float time);
+void writeMotionHeading(OutputWriter& report, const StepTables& tables);
+void writeMotionRow(OutputWriter& report, const StepTables& tables, int32_t node,
                     const NodeMotionRecord& record);
-void writeAccelerationHeading(ReportFile& report, const StepTables& tables);
-void writeAccelerationRow(ReportFile& report, const StepTables& tables, int32_t node,
+void writeAccelerationHeading(OutputWriter& report, const StepTables& tables);
+void writeAccelerationRow(OutputWriter& report, const StepTables& tables, int32_t node,
                           const NodeAccelerationRecord& record);
-void writeElementHeading(ReportFile& report, const StepTables& tables);
-void writeElementRow(ReportFile& report, const StepTables& tables, int32_t element, float sigma,
+void writeElementHeading(OutputWriter& report, const StepTables& tables);
+void writeElementRow(OutputWriter& report, const StepTables& tables, int32_t element, float sigma,
                      int32_t ind, int32_t slope);
 
 }  // namespace tav

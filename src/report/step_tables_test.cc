@@ -19,7 +19,7 @@ ModelData modelWithUnits(const std::string& length, const std::string& area,
 // The lines one writer appends, without their CR LF.
 template <class Write>
 std::vector<std::string> linesOf(Write write) {
-  ReportFile report;
+  OutputWriter report;
   report.buffer.resize(64);
   write(report);
   std::vector<std::string> lines;
@@ -46,25 +46,25 @@ TEST(StepTables, LongStressUnitsAreOverwrittenByTheLaterHeadings) {
   };
   for (const Case& c : cases) {
     const StepTables tables = prepareStepTables(modelWithUnits("m", c.area, c.force));
-    EXPECT_EQ(linesOf([&](ReportFile& r) { writeElementHeading(r, tables); }),
+    EXPECT_EQ(linesOf([&](OutputWriter& r) { writeElementHeading(r, tables); }),
               (std::vector<std::string>{"", c.heading}));
   }
 }
 
 TEST(StepTables, UnitsKeepLeadingBlanksAndVelocitiesStayAtColumn52) {
   const StepTables tables = prepareStepTables(modelWithUnits("  mm", "m2", "kN"));
-  const auto lines = linesOf([&](ReportFile& r) { writeMotionHeading(r, tables); });
+  const auto lines = linesOf([&](OutputWriter& r) { writeMotionHeading(r, tables); });
   EXPECT_EQ(lines[0], "      DISPLACEMENTS (  mm)                         VELOCITIES (  mm/sec)");
   const StepTables blank = prepareStepTables(modelWithUnits("", "m2", "kN"));
-  EXPECT_EQ(linesOf([&](ReportFile& r) { writeAccelerationHeading(r, blank); })[1],
+  EXPECT_EQ(linesOf([&](OutputWriter& r) { writeAccelerationHeading(r, blank); })[1],
             "      ACCELERATIONS (/sec2)");
-  EXPECT_EQ(linesOf([&](ReportFile& r) { writeMotionHeading(r, blank); })[0],
+  EXPECT_EQ(linesOf([&](OutputWriter& r) { writeMotionHeading(r, blank); })[0],
             "      DISPLACEMENTS ()                             VELOCITIES (/sec)");
 }
 
 TEST(StepTables, IndicatorsOutsideOneDigitPrintAsAnAsterisk) {
   const StepTables tables = prepareStepTables(modelWithUnits("m", "m2", "kN"));
-  const auto lines = linesOf([&](ReportFile& r) {
+  const auto lines = linesOf([&](OutputWriter& r) {
     writeElementRow(r, tables, 7, 0.0f, 12, 1);
     writeElementRow(r, tables, 31, -2.5f, -1, 10);
     writeElementRow(r, tables, 40, 1e-20f, 9, 9);
@@ -78,9 +78,9 @@ TEST(StepTables, StepHeaderWritesTheStepInItsOwnWidth) {
   ModelData model = modelWithUnits("m", "m2", "kN");
   setLanguage(model, "Romanian");
   const StepTables tables = prepareStepTables(model);
-  EXPECT_EQ(linesOf([&](ReportFile& r) { writeStepHeader(r, tables, 0, 0.0f); }),
+  EXPECT_EQ(linesOf([&](OutputWriter& r) { writeStepHeader(r, tables, 0, 0.0f); }),
             (std::vector<std::string>{"", "Pasul 0  MOMENTUL 0. (sec)", ""}));
-  EXPECT_EQ(linesOf([&](ReportFile& r) { writeStepHeader(r, tables, 123456, 1234.56f); })[1],
+  EXPECT_EQ(linesOf([&](OutputWriter& r) { writeStepHeader(r, tables, 123456, 1234.56f); })[1],
             "Pasul 123456  MOMENTUL 1234.56 (sec)");
 }
 

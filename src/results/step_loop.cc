@@ -63,7 +63,7 @@ struct StepContext {
 
 // Where one step goes: the report's text and the step's values, either of them absent.
 struct StepTarget {
-  ReportFile* report = nullptr;
+  OutputWriter* report = nullptr;
   StepValues* values = nullptr;
 };
 
@@ -94,7 +94,7 @@ void startValues(StepValues* values, int64_t step, float time) {
 Status readNodeRows(StepContext& context, int64_t step, const StepTarget& target) {
   const StepTables& tables = context.tables;
   const int K = context.model.dofPerNode;
-  ReportFile* report = target.report;
+  OutputWriter* report = target.report;
   if (report != nullptr) writeMotionHeading(*report, tables);
   Status status = forEachRow(context.motion, step, target, [&](int32_t node, auto bytes) {
     const NodeMotionRecord record = decodeNodeMotion(bytes, K);
@@ -114,7 +114,7 @@ Status readNodeRows(StepContext& context, int64_t step, const StepTarget& target
 
 Status readElementRows(StepContext& context, int64_t step, const StepTarget& target) {
   const ModelData& model = context.model;
-  ReportFile* report = target.report;
+  OutputWriter* report = target.report;
   if (report != nullptr) writeElementHeading(*report, context.tables);
   return forEachRow(context.element, step, target, [&](int32_t element, auto bytes) {
     const ElementResultRecord record = decodeElementResult(bytes, model.dofPerNode);
@@ -219,16 +219,29 @@ Error passesLastStep(const ModelData& model, const StepWindow& window) {
 }
 
 // Hands a step's values (complete, or as far as the step got) to the outputs beyond the report.
-void useValues(const StepOutputs& outputs, const StepValues& values, ReportFile* table) {
+void useValues(const StepOutputs& outputs, const StepValues& values, OutputWriter* table) {
   if (table != nullptr && outputs.formatTable) outputs.formatTable(values, *table);
   if (outputs.observe) outputs.observe(values);
 }
 
-Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
-                         const Selection& selection, const StepWindow& window,
-                         const ResultFiles& files, const StepOutputs& outputs,
-                         const StepProgress& progress, std::size_t windowBytes) {
-  StepContext context = makeContext(model, tables, selection, files, windowBytes, window.lastStep);
+// How one walk shares its work, chosen once before the first step.
+struct WalkShape {
+  StepTables tables;
+  int workers = 1;
+  int64_t perChunk = 1;
+  std::size_t windowBytes = 0;
+};
+
+StepContext makeContext(const StepRun& run, const WalkShape& shape) {
+  return makeContext(run.model, shape.tables, run.selection, run.files, shape.windowBytes,
+                     run.window.lastStep);
+}
+
+Status writeStepsInOrder(const StepRun& run, const WalkShape& shape) {
+  const StepOutputs& outputs = run.outputs;
+  const StepProgress& progress = run.progress;
+  const StepWindow& window = run.window;
+  StepContext context = makeContext(run, shape);
   StepValues values;
   const StepTarget target{outputs.report, wantsValues(outputs) ? &values : nullptr};
   for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
@@ -245,8 +258,8 @@ Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
 
 // The text and values of one chunk of steps, produced by a worker.
 struct StepChunk {
-  ReportFile text;
-  ReportFile table;
+  OutputWriter text;
+  OutputWriter table;
   std::vector<StepValues> values;
   Status status;
   int64_t firstStep = 0;
@@ -278,15 +291,14 @@ void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& out
 
 // Chunks of consecutive steps are produced on several threads and used in step order, so every
 // output is the same byte for byte; at a failure, what came before it is written and no more.
-Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
-                            const Selection& selection, const StepWindow& window,
-                            const ResultFiles& files, const StepOutputs& outputs,
-                            const StepProgress& progress, int workers, int64_t perChunk,
-                            std::size_t windowBytes) {
+Status writeStepsInParallel(const StepRun& run, const WalkShape& shape) {
+  const StepOutputs& outputs = run.outputs;
+  const StepProgress& progress = run.progress;
+  const StepWindow& window = run.window;
+  const int workers = shape.workers;
+  const int64_t perChunk = shape.perChunk;
   std::vector<StepContext> contexts;
-  for (int worker = 0; worker < workers; ++worker) {
-    contexts.push_back(makeContext(model, tables, selection, files, windowBytes, window.lastStep));
-  }
+  for (int worker = 0; worker < workers; ++worker) contexts.push_back(makeContext(run, shape));
   const int slots = 2 * workers;
   std::vector<StepChunk> chunks(static_cast<std::size_t>(slots));
   const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
@@ -326,26 +338,25 @@ Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
   return runOrderedPipeline(workers, chunkCount, slots, produce, consume);
 }
 
-Status walkSteps(const ModelData& model, const Selection& selection, const StepWindow& window,
-                 const ResultFiles& files, const StepOutputs& outputs, const StepProgress& progress,
-                 const StepLoopTuning& tuning) {
-  const StepTables tables = prepareStepTables(model);
+Status walkSteps(const StepRun& run) {
+  const StepOutputs& outputs = run.outputs;
+  const StepWindow& window = run.window;
+  const StepLoopTuning& tuning = run.tuning;
+  WalkShape shape{prepareStepTables(run.model)};
   const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
-  const int64_t perChunk =
-      tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(selection, outputs);
-  const int workers = chooseWorkers(tuning, selection, outputs, stepCount);
-  if (progress.open) progress.open(window.firstStep, window.lastStep);
-  const bool parallel = workers >= 2 && stepCount >= 2 * perChunk;
-  const std::size_t windowBytes = windowBytesFor(tuning.reading, parallel ? workers : 1);
-  Status status = parallel ? writeStepsInParallel(model, tables, selection, window, files, outputs,
-                                                  progress, workers, perChunk, windowBytes)
-                           : writeStepsInOrder(model, tables, selection, window, files, outputs,
-                                               progress, windowBytes);
+  shape.perChunk =
+      tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(run.selection, outputs);
+  shape.workers = chooseWorkers(tuning, run.selection, outputs, stepCount);
+  if (run.progress.open) run.progress.open(window.firstStep, window.lastStep);
+  const bool parallel = shape.workers >= 2 && stepCount >= 2 * shape.perChunk;
+  if (!parallel) shape.workers = 1;
+  shape.windowBytes = windowBytesFor(tuning.reading, shape.workers);
+  Status status = parallel ? writeStepsInParallel(run, shape) : writeStepsInOrder(run, shape);
   if (!status.ok()) return status;
   if (outputs.report != nullptr && !outputs.report->status.ok()) return outputs.report->status;
   if (outputs.table != nullptr && !outputs.table->status.ok()) return outputs.table->status;
-  if (window.passesLastStep) return passesLastStep(model, window);
-  if (progress.close) progress.close();
+  if (window.passesLastStep) return passesLastStep(run.model, window);
+  if (run.progress.close) run.progress.close();
   return {};
 }
 
@@ -415,22 +426,12 @@ int32_t slopeNumber(const ModelData& model, int group, const ElementResultRecord
   return record.IND + 1;
 }
 
-Status runSteps(const ModelData& model, const Selection& selection, const StepWindow& window,
-                const ResultFiles& files, const StepOutputs& outputs, const StepProgress& progress,
-                const StepLoopTuning& tuning) {
+Status runSteps(const StepRun& run) {
   try {
-    return walkSteps(model, selection, window, files, outputs, progress, tuning);
+    return walkSteps(run);
   } catch (const std::bad_alloc&) {
     return noMemoryForSteps();
   }
-}
-
-Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
-                   const ResultFiles& files, ReportFile& report, const StepProgress& progress,
-                   const StepLoopTuning& tuning) {
-  StepOutputs outputs;
-  outputs.report = &report;
-  return runSteps(model, selection, window, files, outputs, progress, tuning);
 }
 
 }  // namespace tav

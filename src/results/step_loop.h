@@ -10,7 +10,7 @@
 #include "model/error.h"
 #include "model/model_data.h"
 #include "model/selection.h"
-#include "report/report_file.h"
+#include "platform/output_writer.h"
 #include "results/result_files.h"
 
 namespace tav {
@@ -94,12 +94,24 @@ struct StepValues {
 /// What one pass over the steps produces: the report's step blocks and the outputs built from
 /// the values of each step. Every member may be empty; without a report nothing is formatted.
 struct StepOutputs {
-  ReportFile* report = nullptr;  ///< receives the step blocks
-  ReportFile* table = nullptr;   ///< receives formatTable's text of every step, in step order
+  OutputWriter* report = nullptr;  ///< receives the step blocks
+  OutputWriter* table = nullptr;   ///< receives formatTable's text of every step, in step order
   /// Appends the text of one step's values; may run on several threads at once.
-  std::function<void(const StepValues&, ReportFile&)> formatTable;
+  std::function<void(const StepValues&, OutputWriter&)> formatTable;
   /// Sees every step's values in step order, on the calling thread.
   std::function<void(const StepValues&)> observe;
+};
+
+/// One walk over the steps of a window: the model and the choices, the open result files, where
+/// the values go, the progress monitor and the tuning.
+struct StepRun {
+  const ModelData& model;
+  const Selection& selection;
+  StepWindow window;
+  const ResultFiles& files;
+  StepOutputs outputs;
+  StepProgress progress;
+  StepLoopTuning tuning;
 };
 
 /// Walks the steps of the window once, reading the open result files, and feeds the outputs. A
@@ -108,13 +120,6 @@ struct StepOutputs {
 /// before the next step with the exit status `interrupted` gave and a message that names the
 /// steps the report holds; running out of memory ends it with status 1. Chunks of steps may be
 /// formatted on several threads; every output is the same either way.
-Status runSteps(const ModelData& model, const Selection& selection, const StepWindow& window,
-                const ResultFiles& files, const StepOutputs& outputs, const StepProgress& progress,
-                const StepLoopTuning& tuning = {});
-
-/// Writes the step blocks of the window to the report (runSteps with the report alone).
-Status runStepLoop(const ModelData& model, const Selection& selection, const StepWindow& window,
-                   const ResultFiles& files, ReportFile& report, const StepProgress& progress,
-                   const StepLoopTuning& tuning = {});
+Status runSteps(const StepRun& run);
 
 }  // namespace tav

@@ -203,13 +203,15 @@ LoopRun runLoop(const std::filesystem::path& dir, const Selection& selection,
   auto window = given ? Expected<StepWindow>(*given) : stepWindow(*model, selection);
   auto files = openResultFiles((dir / "U01.unf").string(), (dir / "U2.unf").string(),
                                (dir / "el.unf").string());
-  ReportFile report;
+  OutputWriter report;
   report.buffer.resize(4096);
   LoopRun run;
   StepProgress progress;
   progress.step = [&run](int32_t step) { run.progress.push_back(step); };
   if (interrupt) progress.interrupted = [&run, &interrupt] { return interrupt(run); };
-  run.status = runStepLoop(*model, selection, *window, *files, report, progress, tuning);
+  StepOutputs outputs;
+  outputs.report = &report;
+  run.status = runSteps(StepRun{*model, selection, *window, *files, outputs, progress, tuning});
   closeResultFiles(*files);
   run.text.assign(report.buffer.data(), report.used);
   return run;

@@ -53,6 +53,10 @@ bool isSameFile(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool isSameEntryName(const std::string& a, const std::string& b) {
+  return a == b;
+}
+
 Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
                                                       const std::string& name) {
   const std::string exact = joinPath(dir, name);
@@ -213,29 +217,45 @@ void closeInput(InputFile& file) {
   file.handle = -1;
 }
 
-Expected<OutputFile> createOutput(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+Expected<OutputFile> openOutput(const std::string& path) {
+  // An existing file is opened as it is; only a missing one is created, so that a run refused
+  // later can tell what to remove.
+  bool created = false;
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    created = fd >= 0;
+  }
   if (fd < 0) return Error{lastSystemError(), 1};
-  // The lock comes before the file is emptied, so that another run's report stays whole. A
-  // file system without locks leaves the file unlocked.
+  // A file system without locks leaves the file unlocked.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     close(fd);
     return Error{kOutputInUse, 1};
   }
-  // Only a regular file can be emptied; a device or a pipe is written as it is.
+  return OutputFile{fd, path, created};
+}
+
+Status emptyOutput(OutputFile& file) {
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
-    Error error{lastSystemError(), 1};
-    close(fd);
-    return error;
+  const int fd = static_cast<int>(file.handle);
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
+    return Error{lastSystemError(), 1};
   }
-  return OutputFile{fd, path};
+  return {};
+}
+
+void abandonOutput(OutputFile& file) {
+  if (file.handle < 0) return;
+  // Removed while still held, so that no other run can have taken it in between.
+  if (file.created) unlink(file.path.c_str());
+  close(static_cast<int>(file.handle));
+  file.handle = -1;
 }
 
 Expected<OutputFile> openStandardOutput() {
   const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return Error{lastSystemError(), 1};
-  return OutputFile{fd, "standard output"};
+  return OutputFile{fd, "standard output", false};
 }
 
 Status writeAll(OutputFile& file, const char* data, std::size_t size) {

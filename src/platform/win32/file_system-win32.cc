@@ -99,6 +99,10 @@ bool isSameFile(const std::string& a, const std::string& b) {
 
 // Windows compares names without regard to case already, but a directory may be marked case
 // sensitive, and the stored spelling is wanted: so the directory is listed as on other systems.
+bool isSameEntryName(const std::string& a, const std::string& b) {
+  return equalIgnoringCase(wideText(a), wideText(b).c_str());
+}
+
 Expected<std::optional<std::string>> findIgnoringCase(const std::string& dir,
                                                       const std::string& name) {
   const std::wstring wanted = wideText(name);
@@ -226,16 +230,36 @@ void closeInput(InputFile& file) {
   file.handle = -1;
 }
 
-Expected<OutputFile> createOutput(const std::string& path) {
+Expected<OutputFile> openOutput(const std::string& path) {
   // Others may read the report while it is written, as they may on other systems.
-  // No other writer is let in, and a file another writer holds is refused before it is emptied.
+  // No other writer is let in, and a file another writer holds is refused as it is.
   const HANDLE handle = CreateFileW(wideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_SHARING_VIOLATION) return Error{kOutputInUse, 1};
     return Error{lastSystemError(), 1};
   }
-  return OutputFile{handleNumber(handle), path};
+  const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+  return OutputFile{handleNumber(handle), path, created};
+}
+
+Status emptyOutput(OutputFile& file) {
+  const HANDLE handle = handleOf(file.handle);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return {};
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(handle, &size) != 0 && size.QuadPart == 0) return {};
+  if (SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0 ||
+      SetEndOfFile(handle) == 0) {
+    return Error{lastSystemError(), 1};
+  }
+  return {};
+}
+
+void abandonOutput(OutputFile& file) {
+  if (isNoHandle(file.handle)) return;
+  CloseHandle(handleOf(file.handle));
+  file.handle = -1;
+  if (file.created) DeleteFileW(wideText(file.path).c_str());
 }
 
 Expected<OutputFile> openStandardOutput() {
@@ -245,7 +269,7 @@ Expected<OutputFile> openStandardOutput() {
                       DUPLICATE_SAME_ACCESS) == 0) {
     return Error{lastSystemError(), 1};
   }
-  return OutputFile{handleNumber(handle), "standard output"};
+  return OutputFile{handleNumber(handle), "standard output", false};
 }
 
 Status writeAll(OutputFile& file, const char* data, std::size_t size) {

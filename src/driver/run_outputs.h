@@ -1,0 +1,99 @@
+#pragma once
+// The outputs of a run, opened together in one place: every asked output is checked, opened and
+// locked before any existing file is emptied, so a refused run leaves every file as it was.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/error.h"
+#include "model/file_errors.h"
+#include "model/texts.h"
+#include "platform/output_writer.h"
+
+namespace tav {
+
+struct WorkFiles;
+
+/// The files a run writes; an empty path is not written. The report path "-" is standard output.
+struct RunOutputs {
+  std::string report;
+  std::string peaks;  ///< the peak table
+  std::string csv;    ///< the values in long form
+  std::string plot;   ///< the SVG picture of the histories
+};
+
+/// The outputs of a run that writes the report alone.
+inline RunOutputs reportAlone(const std::string& path) {
+  RunOutputs outputs;
+  outputs.report = path;
+  return outputs;
+}
+
+/// The outputs a run may write, in the order they are opened, named and closed.
+enum class OutputKind { report, peaks, values, plot };
+inline constexpr std::size_t kOutputKinds = 4;
+
+/// One output: its name in messages, its path among the run's outputs and the closing line
+/// that names its file.
+struct OutputEntry {
+  OutputKind kind;
+  OutputName name;
+  std::string RunOutputs::*path;
+  std::string_view LanguageTexts::*inFile;
+};
+
+/// Every output, in the order of OutputKind.
+inline constexpr std::array<OutputEntry, kOutputKinds> kOutputEntries{{
+    {OutputKind::report, {"the report", "the report file", kReportUnit}, &RunOutputs::report,
+     &LanguageTexts::resultsInFile},
+    {OutputKind::peaks, {"the peak table", "the peak table file", 0}, &RunOutputs::peaks,
+     &LanguageTexts::peaksInFile},
+    {OutputKind::values, {"the table of values", "the file of the table of values", 0},
+     &RunOutputs::csv, &LanguageTexts::valuesInFile},
+    {OutputKind::plot, {"the plot", "the plot file", 0}, &RunOutputs::plot,
+     &LanguageTexts::plotInFile},
+}};
+
+/// The entry of an output.
+inline const OutputEntry& outputEntry(OutputKind kind) {
+  return kOutputEntries[static_cast<std::size_t>(kind)];
+}
+
+/// True when an output path stands for standard output ("-"), which only the report may take.
+inline bool isStandardOutput(std::string_view path) {
+  return path == "-";
+}
+
+/// The path an output option names, made absolute against the current directory; "-" stays.
+std::string outputPath(const std::string& given);
+
+/// Refuses an output path that names one of the input files, however it is spelled or linked.
+Status checkNotInput(const OutputName& name, const std::string& path, const WorkFiles& files);
+
+/// Refuses output paths that name an input file or one another (also files not yet there), and
+/// standard output for any output but the report.
+Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files);
+
+/// The open outputs of a run: a writer for every output asked, by OutputKind.
+struct OpenOutputs {
+  std::array<std::optional<OutputWriter>, kOutputKinds> writers;
+};
+
+/// The writer of one output, or nullptr when it was not asked.
+inline OutputWriter* writerOf(OpenOutputs& open, OutputKind kind) {
+  auto& writer = open.writers[static_cast<std::size_t>(kind)];
+  return writer ? &*writer : nullptr;
+}
+
+/// Checks the paths, then opens and locks every asked output, and only then empties them. On a
+/// refusal every output opened is closed again, a file it created is removed, and every file
+/// that existed keeps its bytes and its modification time.
+Expected<OpenOutputs> openOutputs(const RunOutputs& outputs, const WorkFiles& files);
+
+/// Flushes and closes every open output; the first failure, unless `status` is one already.
+Status closeOutputs(OpenOutputs& open, Status status);
+
+}  // namespace tav

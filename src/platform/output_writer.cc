@@ -1,0 +1,89 @@
+#include "platform/output_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/file_errors.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::size_t kOutputBufferSize = std::size_t{1} << 20;
+
+// The report keeps the file layer's form "write error, unit 2, file P"; the other outputs have
+// no unit and say which output failed.
+void keepWriteError(OutputWriter& writer, const Status& written) {
+  if (written.ok() || !writer.status.ok()) return;
+  const OutputName& name = writer.name;
+  writer.status =
+      name.unit != 0
+          ? Status(fileError("write error", name.unit, writer.file.path, written.error.message))
+          : Status(Error{"write error in " + outputPlace(name, writer.file.path) + ": " +
+                             written.error.message,
+                         1});
+}
+
+}  // namespace
+
+std::string outputPlace(const OutputName& name, const std::string& path) {
+  return std::string(name.title) +
+         (name.unit != 0 ? unitAndFile(name.unit, path) : ", file " + path);
+}
+
+Error outputOpenError(const OutputName& name, const std::string& path, const std::string& reason) {
+  return Error{"cannot open " + outputPlace(name, path) + ": " + reason, 1};
+}
+
+OutputWriter outputWriter(const OutputName& name, OutputFile file) {
+  OutputWriter writer;
+  writer.name = name;
+  writer.file = std::move(file);
+  writer.buffer.resize(kOutputBufferSize);
+  return writer;
+}
+
+Status flushWriter(OutputWriter& writer) {
+  if (writer.used > 0 && writer.status.ok()) {
+    keepWriteError(writer, writeAll(writer.file, writer.buffer.data(), writer.used));
+  }
+  writer.used = 0;
+  return writer.status;
+}
+
+Status closeWriter(OutputWriter& writer) {
+  flushWriter(writer);
+  keepWriteError(writer, closeOutput(writer.file));
+  return writer.status;
+}
+
+char* reserveBytes(OutputWriter& writer, std::size_t size) {
+  if (writer.used + size > writer.buffer.size()) {
+    if (writer.file.handle >= 0) flushWriter(writer);
+    if (writer.used + size > writer.buffer.size()) {
+      writer.buffer.resize(std::max(2 * writer.buffer.size(), writer.used + size));
+    }
+  }
+  char* place = writer.buffer.data() + writer.used;
+  writer.used += size;
+  return place;
+}
+
+void appendBlock(OutputWriter& writer, const char* data, std::size_t size) {
+  if (size < writer.buffer.size() / 2 || writer.file.handle < 0) {
+    if (size > 0) std::memcpy(reserveBytes(writer, size), data, size);
+    return;
+  }
+  flushWriter(writer);
+  if (!writer.status.ok()) return;
+  keepWriteError(writer, writeAll(writer.file, data, size));
+}
+
+void appendLine(OutputWriter& writer, std::string_view line) {
+  char* place = reserveBytes(writer, line.size() + 2);
+  if (!line.empty()) std::memcpy(place, line.data(), line.size());
+  place[line.size()] = '\r';
+  place[line.size() + 1] = '\n';
+}
+
+}  // namespace tav
