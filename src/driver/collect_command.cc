@@ -7,7 +7,7 @@
 #include "model/text_util.h"
 #include "outputs/demand_table.h"
 #include "platform/file_system.h"
-#include "report/report_file.h"
+#include "platform/output_writer.h"
 
 namespace tav {
 
@@ -101,21 +101,19 @@ Status checkOutputs(const CollectOptions& options, const std::vector<std::string
   return {};
 }
 
-// Opens every output before any is written, then writes and closes them all.
+// Opens every output before any is emptied or written, then writes and closes them all.
 Status writeOutputs(const std::vector<std::pair<std::string, const std::string*>>& outputs) {
-  std::vector<ReportFile> files;
-  Status status;
+  std::vector<OutputRequest> requests;
   for (const auto& [path, text] : outputs) {
-    auto file = openReport(path);
-    if (!file) {
-      status = file.error();
-      break;
-    }
-    files.push_back(std::move(*file));
+    requests.push_back({{"the collected table", "the collected table file", 0}, path});
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (status.ok()) appendBlock(files[i], outputs[i].second->data(), outputs[i].second->size());
-    Status closed = closeReport(files[i]);
+  auto files = openWriters(requests);
+  if (!files) return files.error();
+  Status status;
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    OutputWriter& file = (*files)[i];
+    if (status.ok()) appendBlock(file, outputs[i].second->data(), outputs[i].second->size());
+    Status closed = closeWriter(file);
     if (status.ok() && !closed.ok()) status = closed;
   }
   return status;

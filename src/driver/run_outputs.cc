@@ -47,16 +47,6 @@ bool namesInput(const std::string& path, const std::string& input) {
          isSameFolder(output, found);
 }
 
-Expected<OutputFile> openFile(const OutputName& name, const std::string& path) {
-  auto file = isStandardOutput(path) ? openStandardOutput() : openOutput(path);
-  if (!file) return outputOpenError(name, path, file.error().message);
-  return file;
-}
-
-void abandonAll(std::array<OutputFile, kOutputKinds>& files) {
-  for (OutputFile& file : files) abandonOutput(file);
-}
-
 }  // namespace
 
 std::string outputPath(const std::string& given) {
@@ -103,31 +93,17 @@ Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
 Expected<OpenOutputs> openOutputs(const RunOutputs& outputs, const WorkFiles& files) {
   Status checked = checkOutputPaths(outputs, files);
   if (!checked.ok()) return checked.error;
-  // Every file is opened and locked first; none is emptied while another may still be refused.
-  std::array<OutputFile, kOutputKinds> opened;
-  for (std::size_t i = 0; i < kOutputKinds; ++i) {
-    const OutputEntry& entry = kOutputEntries[i];
-    const std::string& path = outputs.*entry.path;
-    if (path.empty()) continue;
-    auto file = openFile(entry.name, path);
-    if (!file) {
-      abandonAll(opened);
-      return file.error();
-    }
-    opened[i] = std::move(*file);
+  std::vector<OutputRequest> requests;
+  for (const OutputEntry& entry : kOutputEntries) {
+    if (!(outputs.*entry.path).empty()) requests.push_back({entry.name, outputs.*entry.path});
   }
-  for (std::size_t i = 0; i < kOutputKinds; ++i) {
-    if (opened[i].handle < 0 || isStandardOutput(outputs.*kOutputEntries[i].path)) continue;
-    Status emptied = emptyOutput(opened[i]);
-    if (!emptied.ok()) {
-      abandonAll(opened);
-      return outputOpenError(kOutputEntries[i].name, opened[i].path, emptied.error.message);
-    }
-  }
+  auto writers = openWriters(requests);
+  if (!writers) return writers.error();
   OpenOutputs open;
-  for (std::size_t i = 0; i < kOutputKinds; ++i) {
-    if (opened[i].handle < 0) continue;
-    open.writers[i] = outputWriter(kOutputEntries[i].name, std::move(opened[i]));
+  std::size_t next = 0;
+  for (const OutputEntry& entry : kOutputEntries) {
+    if ((outputs.*entry.path).empty()) continue;
+    open.writers[static_cast<std::size_t>(entry.kind)] = std::move((*writers)[next++]);
   }
   return open;
 }

@@ -62,11 +62,6 @@ inline const OutputEntry& outputEntry(OutputKind kind) {
   return kOutputEntries[static_cast<std::size_t>(kind)];
 }
 
-/// True when an output path stands for standard output ("-"), which only the report may take.
-inline bool isStandardOutput(std::string_view path) {
-  return path == "-";
-}
-
 /// The path an output option names, made absolute against the current directory; "-" stays.
 std::string outputPath(const std::string& given);
 
@@ -88,9 +83,8 @@ inline OutputWriter* writerOf(OpenOutputs& open, OutputKind kind) {
   return writer ? &*writer : nullptr;
 }
 
-/// Checks the paths, then opens and locks every asked output, and only then empties them. On a
-/// refusal every output opened is closed again, a file it created is removed, and every file
-/// that existed keeps its bytes and its modification time.
+/// Checks the paths, then opens every asked output together (openWriters): a refused run leaves
+/// every file as it was.
 Expected<OpenOutputs> openOutputs(const RunOutputs& outputs, const WorkFiles& files);
 
 /// Flushes and closes every open output; the first failure, unless `status` is one already.

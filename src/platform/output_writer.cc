@@ -35,12 +35,40 @@ Error outputOpenError(const OutputName& name, const std::string& path, const std
   return Error{"cannot open " + outputPlace(name, path) + ": " + reason, 1};
 }
 
-OutputWriter outputWriter(const OutputName& name, OutputFile file) {
-  OutputWriter writer;
-  writer.name = name;
-  writer.file = std::move(file);
-  writer.buffer.resize(kOutputBufferSize);
-  return writer;
+namespace {
+
+void abandonAll(std::vector<OutputFile>& files) {
+  for (OutputFile& file : files) abandonOutput(file);
+}
+
+}  // namespace
+
+Expected<std::vector<OutputWriter>> openWriters(const std::vector<OutputRequest>& requests) {
+  // Every file is opened and locked first; none is emptied while another may still be refused.
+  std::vector<OutputFile> opened;
+  for (const OutputRequest& request : requests) {
+    auto file = isStandardOutput(request.path) ? openStandardOutput() : openOutput(request.path);
+    if (!file) {
+      abandonAll(opened);
+      return outputOpenError(request.name, request.path, file.error().message);
+    }
+    opened.push_back(std::move(*file));
+  }
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    if (isStandardOutput(requests[i].path)) continue;
+    Status emptied = emptyOutput(opened[i]);
+    if (!emptied.ok()) {
+      abandonAll(opened);
+      return outputOpenError(requests[i].name, requests[i].path, emptied.error.message);
+    }
+  }
+  std::vector<OutputWriter> writers(opened.size());
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    writers[i].name = requests[i].name;
+    writers[i].file = std::move(opened[i]);
+    writers[i].buffer.resize(kOutputBufferSize);
+  }
+  return writers;
 }
 
 Status flushWriter(OutputWriter& writer) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/byte_buffer.h"
 #include "model/error.h"
@@ -36,8 +37,21 @@ std::string outputPlace(const OutputName& name, const std::string& path);
 /// The message for an output that cannot be opened, emptied or locked, with the reason.
 Error outputOpenError(const OutputName& name, const std::string& path, const std::string& reason);
 
-/// The writer of an open output file, with its 1 MiB buffer.
-OutputWriter outputWriter(const OutputName& name, OutputFile file);
+/// True when an output path stands for standard output ("-").
+inline bool isStandardOutput(std::string_view path) {
+  return path == "-";
+}
+
+/// An output to open: its name and its path ("-" for standard output).
+struct OutputRequest {
+  OutputName name;
+  std::string path;
+};
+
+/// Opens and locks every output asked, and only then empties them: on a refusal every output
+/// opened is closed again, a file it created is removed, and every file that existed keeps its
+/// bytes and its modification time. The writers come in the order asked, each with its buffer.
+Expected<std::vector<OutputWriter>> openWriters(const std::vector<OutputRequest>& requests);
 
 /// Writes the buffered bytes to the file; keeps and returns the first failure.
 Status flushWriter(OutputWriter& writer);
