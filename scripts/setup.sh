@@ -2,7 +2,7 @@
 # Installs what the build and the tests need, when it is missing (Debian packages).
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-          libexpat1-dev)
+          libexpat1-dev parallel)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
