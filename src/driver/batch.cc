@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "dialogs/number_entry.h"
-#include "dialogs/selection_checks.h"
+#include "model/typed_numbers.h"
+#include "model/selection_checks.h"
 #include "driver/demand_options.h"
 #include "driver/report_run.h"
 #include "model/file_errors.h"
@@ -366,7 +366,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   }
   auto selection = batchSelection(options, *model);
   if (!selection) return selection.error();
-  if (auto refusal = checkSelection(*selection, *model, console)) {
+  if (auto refusal = checkSelection(*selection, *model, console.writeLine)) {
     return Error{std::string(refusal->text), 2};
   }
   Status ordered = checkWindowOrder(*selection);
@@ -374,7 +374,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 
-  echoSelection(*selection, *model, texts, console);
+  echoSelection(*selection, *model, texts, console.writeLine);
   StepProgress hooks = progress;
   hooks.interrupted = console.interruption;
   Status written = writeOutputs(*model, *selection, texts, *window, *files, outputs, hooks,

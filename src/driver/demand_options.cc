@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/number_entry.h"
+#include "model/typed_numbers.h"
 #include "model/text_util.h"
 
 namespace tav {
