@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "driver/option_items.h"
 #include "model/text_util.h"
 #include "model/typed_numbers.h"
 #include "model/utf8_path.h"
@@ -13,20 +14,6 @@
 namespace tav {
 
 namespace {
-
-Error refusal(const std::string& message) {
-  return Error{"tav: " + message + "\nTry 'tav --help' for more information.", 2};
-}
-
-std::vector<std::string_view> items(std::string_view text) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    const std::size_t comma = text.find(',');
-    parts.push_back(trimBlanks(text.substr(0, comma)));
-    if (comma == std::string_view::npos) return parts;
-    text.remove_prefix(comma + 1);
-  }
-}
 
 std::optional<double> positivePeriod(std::string_view text) {
   const std::optional<double> value = realFromWholeText(text);
@@ -54,13 +41,13 @@ Expected<std::vector<double>> logSpaced(std::string_view text, std::size_t colon
       dash == std::string_view::npos ? std::nullopt : positivePeriod(range.substr(dash + 1));
   if (!first || !last || read.ec != std::errc() ||
       read.ptr != countText.data() + countText.size()) {
-    return refusal("--periods: '" + std::string(text) +
-                   "' is neither periods such as 0.1,0.5,1 nor FIRST-LAST:COUNT such as "
-                   "0.02-10:100");
+    return optionRefusal("--periods: '" + std::string(text) +
+                         "' is neither periods such as 0.1,0.5,1 nor FIRST-LAST:COUNT such as "
+                         "0.02-10:100");
   }
   if (!(*first < *last) || count < 2 || count > 100000) {
-    return refusal("--periods: '" + std::string(text) +
-                   "' needs FIRST below LAST and a COUNT from 2 to 100000");
+    return optionRefusal("--periods: '" + std::string(text) +
+                         "' needs FIRST below LAST and a COUNT from 2 to 100000");
   }
   return logSpacedPeriods(*first, *last, count);
 }
@@ -73,14 +60,14 @@ std::string lineRefusal(const std::string& path, std::size_t line, const std::st
 
 Expected<std::vector<double>> parseDampings(std::string_view text) {
   std::vector<double> dampings;
-  for (std::string_view item : items(text)) {
+  for (std::string_view item : commaItems(text)) {
     const std::optional<double> value = realFromWholeText(item);
     if (!value || !(*value >= 0.0) || !(*value < 1.0)) {
-      return refusal("--damping: '" + std::string(item) +
-                     "' is not a damping ratio from 0 up to below 1, such as 0.05");
+      return optionRefusal("--damping: '" + std::string(item) +
+                           "' is not a damping ratio from 0 up to below 1, such as 0.05");
     }
     if (std::find(dampings.begin(), dampings.end(), *value) != dampings.end()) {
-      return refusal("--damping: '" + std::string(item) + "' is given twice");
+      return optionRefusal("--damping: '" + std::string(item) + "' is given twice");
     }
     dampings.push_back(*value);
   }
@@ -92,14 +79,14 @@ Expected<std::vector<double>> parsePeriods(std::string_view text) {
     return logSpaced(text, colon);
   }
   std::vector<double> periods;
-  for (std::string_view item : items(text)) {
+  for (std::string_view item : commaItems(text)) {
     const std::optional<double> value = positivePeriod(item);
     if (!value) {
-      return refusal("--periods: '" + std::string(item) +
-                     "' is not a period in seconds above 0, such as 0.5");
+      return optionRefusal("--periods: '" + std::string(item) +
+                           "' is not a period in seconds above 0, such as 0.5");
     }
     if (std::find(periods.begin(), periods.end(), *value) != periods.end()) {
-      return refusal("--periods: '" + std::string(item) + "' is given twice");
+      return optionRefusal("--periods: '" + std::string(item) + "' is given twice");
     }
     periods.push_back(*value);
   }
@@ -110,8 +97,8 @@ Expected<std::vector<double>> parsePeriods(std::string_view text) {
 Expected<double> parseBroadening(std::string_view text) {
   const std::optional<double> value = realFromWholeText(text);
   if (!value || !(*value >= 0.0) || !(*value < 1.0)) {
-    return refusal("--broaden: '" + std::string(text) +
-                   "' is not a ratio from 0 up to below 1, such as 0.15");
+    return optionRefusal("--broaden: '" + std::string(text) +
+                         "' is not a ratio from 0 up to below 1, such as 0.15");
   }
   return *value;
 }
@@ -125,8 +112,8 @@ Expected<std::pair<int, std::string>> parseGroundOption(std::string_view text, i
       return std::pair{c, std::string(trimTrailing(text.substr(equals + 1)))};
     }
   }
-  return refusal("--ground-acceleration: '" + std::string(text) + "' is not C=FILE with C " +
-                 (components == 3 ? "X, Y or Z" : "X or Y"));
+  return optionRefusal("--ground-acceleration: '" + std::string(text) + "' is not C=FILE with C " +
+                       (components == 3 ? "X, Y or Z" : "X or Y"));
 }
 
 Expected<std::vector<double>> readGroundRecord(const std::string& path, double DT,
