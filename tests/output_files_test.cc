@@ -66,7 +66,9 @@ struct OutputsFrame {
 };
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
-  for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  for (std::size_t at; (at = text.find(key)) != std::string::npos;) {
+    text.replace(at, key.size(), value);
+  }
   return text;
 }
 

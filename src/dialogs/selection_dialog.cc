@@ -52,8 +52,7 @@ void readSelectedNumbers(const DialogRecord& dialog, int listId, std::vector<int
 }
 
 void fillDialog(DialogRecord& dialog, const ModelData& model, const InfoTexts& texts) {
-  dialogSetText(dialog, kInfoTextId,
-                model.isRomanian ? texts.infoTextRomanian : texts.infoTextEnglish);
+  dialogSetText(dialog, kInfoTextId, infoTextFor(texts, model.isRomanian));
   dialogSetText(dialog, kStartTimeId, kInitialStartTime);
   dialogSetText(dialog, kEndTimeId, texts.ttText);
   fillList(dialog, kNodeListId, offeredNodes(model));
@@ -67,9 +66,9 @@ void fillDialog(DialogRecord& dialog, const ModelData& model, const InfoTexts& t
 }  // namespace
 
 int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
-                       const Platform& platform) {
+                       const Desktop& desktop) {
   clearSelection(selection);
-  model.isRomanian = languageIsRomanian(model.languageName);
+  setLanguage(model, model.languageName);  // the file's language, or the one chosen last
   texts = buildInfoTexts(model);
   DialogRecord dialog;
   dialogInit(dialog, kSelectionTemplateId);
@@ -80,7 +79,7 @@ int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
                       });
   }
   fillDialog(dialog, model, texts);
-  const int result = dialogRunModal(dialog, platform);
+  const int result = dialogRunModal(dialog, desktop);
   dialogRelease(dialog);
   return result;
 }

@@ -5,7 +5,9 @@
 
 #include "model/typed_numbers.h"
 #include "model/selection_checks.h"
+#include "driver/demand_options.h"
 #include "driver/report_run.h"
+#include "driver/spectra_options.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
 #include "model/model_reader.h"
@@ -98,9 +100,28 @@ const ValueOption kValueOptions[] = {
      [](BatchOptions& o, const std::string& v) { return (o.outputs.report = v, Status{}); }},
     {"--peaks",
      [](BatchOptions& o, const std::string& v) { return (o.outputs.peaks = v, Status{}); }},
-    {"--csv", [](BatchOptions& o, const std::string& v) { return (o.outputs.csv = v, Status{}); }},
+    {"--csv",
+     [](BatchOptions& o, const std::string& v) { return (o.outputs.csv = v, Status{}); }},
     {"--plot",
      [](BatchOptions& o, const std::string& v) { return (o.outputs.plot = v, Status{}); }},
+    {"--drift",
+     [](BatchOptions& o, const std::string& v) { return (o.outputs.drift = v, Status{}); }},
+    {"--demands",
+     [](BatchOptions& o, const std::string& v) { return (o.outputs.demands = v, Status{}); }},
+    {"--floors", [](BatchOptions& o, const std::string& v) { return (o.floors = v, Status{}); }},
+    {"--storey-heights",
+     [](BatchOptions& o, const std::string& v) { return (o.storeyHeights = v, Status{}); }},
+    {"--drift-limit",
+     [](BatchOptions& o, const std::string& v) { return (o.driftLimit = v, Status{}); }},
+    {"--label", [](BatchOptions& o, const std::string& v) { return (o.label = v, Status{}); }},
+    {"--spectra",
+     [](BatchOptions& o, const std::string& v) { return (o.outputs.spectra = v, Status{}); }},
+    {"--damping",
+     [](BatchOptions& o, const std::string& v) { return (o.damping = v, Status{}); }},
+    {"--periods",
+     [](BatchOptions& o, const std::string& v) { return (o.periods = v, Status{}); }},
+    {"--broaden",
+     [](BatchOptions& o, const std::string& v) { return (o.broaden = v, Status{}); }},
     {"--nodes", [](BatchOptions& o, const std::string& v) { return (o.nodes = v, Status{}); }},
     {"--elements",
      [](BatchOptions& o, const std::string& v) { return (o.elements = v, Status{}); }},
@@ -112,6 +133,11 @@ const ValueOption kValueOptions[] = {
 
 Status setOption(BatchOptions& options, std::vector<std::string_view>& given, std::string_view name,
                  const std::string& value) {
+  // Once per component: the component letters are checked when the model tells K.
+  if (name == "--ground-acceleration") {
+    options.ground.push_back(value);
+    return {};
+  }
   for (const ValueOption& option : kValueOptions) {
     if (option.name != name) continue;
     if (std::find(given.begin(), given.end(), option.name) != given.end()) {
@@ -148,6 +174,65 @@ Status checkWindowOrder(const Selection& selection) {
                     timeText(selection.tEnd) + ": the window holds no step");
 }
 
+// Options that only the drift table or the demand file use are refused without them, rather
+// than silently ignored.
+Expected<BatchOptions> checkDemandOptions(BatchOptions& options) {
+  const bool demands = !options.outputs.drift.empty() || !options.outputs.demands.empty();
+  if (!demands && (!options.floors.empty() || !options.storeyHeights.empty())) {
+    return usageError("--floors and --storey-heights are used by --drift and --demands only");
+  }
+  if (demands && (options.floors.empty() || options.storeyHeights.empty())) {
+    return usageError("--drift and --demands need --floors and --storey-heights");
+  }
+  if (options.outputs.drift.empty() && !options.driftLimit.empty()) {
+    return usageError("--drift-limit is used by --drift only");
+  }
+  if (options.outputs.demands.empty() && !options.label.empty()) {
+    return usageError("--label is used by --demands only");
+  }
+  if (options.outputs.spectra.empty() && (!options.damping.empty() || !options.periods.empty() ||
+                                  !options.broaden.empty() || !options.ground.empty())) {
+    return usageError(
+        "--damping, --periods, --broaden and --ground-acceleration are used by --spectra only");
+  }
+  return options;
+}
+
+// The spectra's dampings, periods, broadening and ground records, read once the model and the
+// window are known.
+Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelData& model,
+                                      const StepWindow& window) {
+  SpectraChoice choice;
+  if (!options.damping.empty()) {
+    auto dampings = parseDampings(options.damping);
+    if (!dampings) return dampings.error();
+    choice.dampings = std::move(*dampings);
+  }
+  auto periods = parsePeriods(options.periods.empty() ? "0.02-10:100" : options.periods);
+  if (!periods) return periods.error();
+  choice.periods = std::move(*periods);
+  if (!options.broaden.empty()) {
+    auto broadening = parseBroadening(options.broaden);
+    if (!broadening) return broadening.error();
+    choice.broadening = *broadening;
+  }
+  const int K = model.dofPerNode == 3 ? 3 : 2;
+  for (const std::string& given : options.ground) {
+    auto ground = parseGroundOption(given, K);
+    if (!ground) return ground.error();
+    auto& record = choice.ground[static_cast<std::size_t>(ground->first)];
+    if (!record.empty()) {
+      return usageError("--ground-acceleration is given twice for component " +
+                        given.substr(0, given.find('=')));
+    }
+    auto values = readGroundRecord(absolutePath(ground->second), static_cast<double>(model.DT),
+                                   window.firstStep, window.lastStep);
+    if (!values) return values.error();
+    record = std::move(*values);
+  }
+  return choice;
+}
+
 }  // namespace
 
 Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments) {
@@ -181,8 +266,11 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
     anyOutput = anyOutput || !name.empty();
   }
   if (options.workDir.empty()) return usageError("--workdir is required");
-  if (!anyOutput) return usageError("--report, --peaks, --csv or --plot is required");
-  return options;
+  if (!anyOutput) {
+    return usageError(
+        "--report, --peaks, --csv, --plot, --drift, --demands or --spectra is required");
+  }
+  return checkDemandOptions(options);
 }
 
 Expected<Selection> batchSelection(const BatchOptions& options, const ModelData& model) {
@@ -275,7 +363,11 @@ std::string batchUsage() {
   return "Usage: tav --workdir DIR [--report FILE|-] [--peaks FILE] [--csv FILE]\n"
          "           [--plot FILE.svg] [--nodes LIST|all] [--elements LIST|all]\n"
          "           [--start SECONDS] [--end SECONDS] [--language english|romanian]\n"
-         "           [--read blocks|mapped]\n"
+         "           [--read blocks|mapped] [--drift FILE] [--demands FILE.json]\n"
+         "           [--floors NODE,NODE,... --storey-heights H|H1,H2,...]\n"
+         "           [--drift-limit RATIO] [--label TEXT]\n"
+         "           [--spectra FILE.csv [--damping LIST] [--periods LIST|FIRST-LAST:COUNT]\n"
+         "            [--broaden R] [--ground-acceleration C=FILE ...]]\n"
          "       tav info --workdir DIR [--json]\n"
          "       tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv\n"
          "                   [--stats STATS.csv] [--failed FAILED.csv]\n"
@@ -293,6 +385,14 @@ std::string batchUsage() {
          "A time is one number such as 1.5 or 2.5E-3; the start may not follow the end.\n"
          "--read mapped reads the result files through windows mapped into memory instead\n"
          "of positioned reads (blocks, the default); it is faster on some machines.\n"
+         "--drift writes the peak and residual drift ratio of every storey between the\n"
+         "--floors nodes (ground first); --demands the run's demands (drifts, floor peaks,\n"
+         "element stresses) as JSON for tav collect, labelled --label (default: the\n"
+         "work directory's name).\n"
+         "--spectra writes the response spectra (sd, psv, psa) of the selected nodes'\n"
+         "accelerations for each --damping (default 0.05) and --periods (default\n"
+         "0.02-10:100, log-spaced); --broaden R adds psa widened by +-R in period;\n"
+         "--ground-acceleration C=FILE adds a ground record to component C first.\n"
          "tav info describes the work directory and checks its files (--json for scripts).\n"
          "tav collect merges the demand files of many runs into one table (a row per run).\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
@@ -319,6 +419,15 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!model) return model.error();
   if (options.language) setLanguage(*model, *options.language);
   const InfoTexts texts = buildInfoTexts(*model);
+  if (!outputs.drift.empty() || !outputs.demands.empty()) {
+    auto floors = parseFloorChoice(options.floors, options.storeyHeights, model->nodeCount);
+    if (!floors) return floors.error();
+    auto limit = parseDriftLimit(options.driftLimit);
+    if (!limit) return limit.error();
+    outputs.floors = std::move(*floors);
+    outputs.driftLimit = *limit;
+    outputs.label = options.label;
+  }
   auto selection = batchSelection(options, *model);
   if (!selection) return selection.error();
   if (auto refusal = checkSelection(*selection, *model, console.writeLine)) {
@@ -329,6 +438,11 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 
+  if (!outputs.spectra.empty()) {
+    auto spectra = spectraChoice(options, *model, *window);
+    if (!spectra) return spectra.error();
+    outputs.spectraChoice = std::move(*spectra);
+  }
   echoSelection(*selection, *model, texts, console.writeLine);
   StepProgress hooks = progress;
   hooks.interrupted = console.interruption;

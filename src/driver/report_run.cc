@@ -1,5 +1,6 @@
 #include "driver/report_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -60,16 +61,76 @@ namespace {
 // What the outputs beyond the report gather while the steps pass.
 struct Gathered {
   PeakTable peakTable;
+  SpectraTracker spectraTracker;
   ValueTableLayout csvLayout;
   Plot picture;
+  DemandTracker tracker;
+  std::vector<std::size_t> floorSlots;  ///< each floor's place among the watched nodes
+  std::vector<NodeMotionRecord> floorMotion;
+  std::vector<NodeAccelerationRecord> floorAcceleration;
 };
 
-// Where each step's values go: the writers asked, and what the peaks and the plot gather.
+// The floor nodes, each read once whatever its place, and each floor's place among them.
+std::vector<int32_t> watchFloors(Gathered& gathered) {
+  std::vector<int32_t> watched = gathered.tracker.floors.nodes;
+  std::sort(watched.begin(), watched.end());
+  watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+  for (int32_t node : gathered.tracker.floors.nodes) {
+    gathered.floorSlots.push_back(static_cast<std::size_t>(
+        std::lower_bound(watched.begin(), watched.end(), node) - watched.begin()));
+  }
+  return watched;
+}
+
+// Hands one step to the demands with the floor records in floor order; a step whose watched
+// records are not all there hands fewer, and the tracker leaves it out.
+void observeFloors(Gathered& gathered, const StepValues& values) {
+  gathered.floorMotion.clear();
+  gathered.floorAcceleration.clear();
+  for (std::size_t slot : gathered.floorSlots) {
+    if (slot >= values.watchedMotion.size() || slot >= values.watchedAcceleration.size()) break;
+    gathered.floorMotion.push_back(values.watchedMotion[slot]);
+    gathered.floorAcceleration.push_back(values.watchedAcceleration[slot]);
+  }
+  observeDemands(gathered.tracker, values, gathered.floorMotion, gathered.floorAcceleration);
+}
+
+// The work directory's folder name, the label of a run without --label.
+std::string folderName(const std::string& dir) {
+  std::filesystem::path path = utf8Path(dir);
+  while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path.filename().string();
+}
+
+RunDemands runDemands(const Gathered& gathered, const ReportRun& run, bool complete) {
+  const ModelData& model = run.model;
+  RunDemands demands;
+  demands.label = run.outputs.label.empty() ? folderName(run.files.dir) : run.outputs.label;
+  demands.complete = complete;
+  demands.workDir = run.files.dir;
+  demands.nodeCount = model.nodeCount;
+  demands.elementCount = model.elementCount;
+  demands.K = model.dofPerNode;
+  demands.DT = model.DT;
+  demands.TT = model.TT;
+  demands.start = run.selection.tStart;
+  demands.end = run.selection.tEnd;
+  demands.firstStep = run.window.firstStep;
+  demands.lastStep = run.window.lastStep;
+  demands.stepsRead = gathered.tracker.steps;
+  demands.demands = demandList(gathered.tracker, model);
+  return demands;
+}
+
+// Where each step's values go: the writers asked, and what the outputs written after the pass
+// gather.
 StepOutputs stepOutputs(const ReportRun& run, OpenOutputs& open, Gathered& gathered) {
   StepOutputs steps;
   steps.report = writerOf(open, OutputKind::report);
-  OutputWriter* peaks = writerOf(open, OutputKind::peaks);
-  OutputWriter* plot = writerOf(open, OutputKind::plot);
+  const bool peaks = writerOf(open, OutputKind::peaks) != nullptr;
+  const bool plot = writerOf(open, OutputKind::plot) != nullptr;
+  const bool demands = writerOf(open, OutputKind::drift) || writerOf(open, OutputKind::demands);
+  const bool spectra = writerOf(open, OutputKind::spectra) != nullptr;
   if (OutputWriter* csv = writerOf(open, OutputKind::values)) {
     gathered.csvLayout = makeValueTableLayout(run.model, run.selection);
     appendLine(*csv, kValueTableHeader);
@@ -80,13 +141,45 @@ StepOutputs stepOutputs(const ReportRun& run, OpenOutputs& open, Gathered& gathe
   }
   if (peaks) gathered.peakTable = makePeakTable(run.model, run.selection);
   if (plot) gathered.picture = makePlot(run.model, run.selection, run.window);
-  if (peaks || plot) {
-    steps.observe = [&gathered, peaks, plot](const StepValues& values) {
+  if (demands) {
+    gathered.tracker =
+        makeDemandTracker(run.model, run.outputs.floors, run.selection.selectedElements);
+    steps.watchedNodes = watchFloors(gathered);
+  }
+  if (spectra) {
+    gathered.spectraTracker =
+        makeSpectraTracker(run.model, run.selection, run.outputs.spectraChoice);
+  }
+  if (peaks || plot || demands || spectra) {
+    steps.observe = [&gathered, peaks, plot, demands, spectra](const StepValues& values) {
       if (peaks) observePeaks(gathered.peakTable, values);
       if (plot) observePlot(gathered.picture, values);
+      if (demands) observeFloors(gathered, values);
+      if (spectra) observeSpectra(gathered.spectraTracker, values);
     };
   }
   return steps;
+}
+
+// The outputs written from what they gathered, once the pass is over.
+void writeGathered(const ReportRun& run, OpenOutputs& open, const Gathered& gathered,
+                   bool complete) {
+  if (OutputWriter* peaks = writerOf(open, OutputKind::peaks)) {
+    writePeakTable(*peaks, gathered.peakTable, run.model, run.selection);
+  }
+  if (OutputWriter* plot = writerOf(open, OutputKind::plot)) writePlotSvg(*plot, gathered.picture);
+  if (OutputWriter* drift = writerOf(open, OutputKind::drift)) {
+    const std::string text = driftTableText(gathered.tracker, run.model, run.outputs.driftLimit);
+    appendBlock(*drift, text.data(), text.size());
+  }
+  if (OutputWriter* demands = writerOf(open, OutputKind::demands)) {
+    const std::string text = demandFileJson(runDemands(gathered, run, complete));
+    appendBlock(*demands, text.data(), text.size());
+  }
+  if (OutputWriter* spectra = writerOf(open, OutputKind::spectra)) {
+    const std::string text = spectraTableText(gathered.spectraTracker, run.model);
+    appendBlock(*spectra, text.data(), text.size());
+  }
 }
 
 }  // namespace
@@ -104,12 +197,7 @@ Status writeOutputs(const ReportRun& run) {
   Status looped = runSteps(StepRun{run.model, run.selection, run.window, *results, steps,
                                    run.progress, run.tuning});
   closeResultFiles(*results);
-  if (OutputWriter* peaks = writerOf(*open, OutputKind::peaks)) {
-    writePeakTable(*peaks, gathered.peakTable, run.model, run.selection);
-  }
-  if (OutputWriter* plot = writerOf(*open, OutputKind::plot)) {
-    writePlotSvg(*plot, gathered.picture);
-  }
+  writeGathered(run, *open, gathered, looped.ok());
   return closeOutputs(*open, looped);
 }
 

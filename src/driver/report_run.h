@@ -2,6 +2,7 @@
 // The stages every run shares once the choices are made: the input files of the work directory,
 // the report, the step loop and the closing lines.
 
+#include <optional>
 #include <string>
 #include <string_view>
 

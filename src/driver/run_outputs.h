@@ -11,6 +11,8 @@
 #include "model/error.h"
 #include "model/file_errors.h"
 #include "model/texts.h"
+#include "outputs/demands.h"
+#include "outputs/spectra_table.h"
 #include "platform/output_writer.h"
 
 namespace tav {
@@ -23,6 +25,13 @@ struct RunOutputs {
   std::string peaks;  ///< the peak table
   std::string csv;    ///< the values in long form
   std::string plot;   ///< the SVG picture of the histories
+  std::string drift;    ///< the storey drift table
+  std::string demands;  ///< the demand file (JSON)
+  FloorChoice floors;   ///< the floors and storeys of the drift table and the demand file
+  std::optional<float> driftLimit;
+  std::string label;  ///< the run's label in the demand file
+  std::string spectra;          ///< the table of response spectra
+  SpectraChoice spectraChoice;  ///< its dampings, periods, broadening and ground records
 };
 
 /// The outputs of a run that writes the report alone.
@@ -33,8 +42,8 @@ inline RunOutputs reportAlone(const std::string& path) {
 }
 
 /// The outputs a run may write, in the order they are opened, named and closed.
-enum class OutputKind { report, peaks, values, plot };
-inline constexpr std::size_t kOutputKinds = 4;
+enum class OutputKind { report, peaks, values, plot, drift, demands, spectra };
+inline constexpr std::size_t kOutputKinds = 7;
 
 /// One output: its name in messages, its path among the run's outputs and the closing line
 /// that names its file.
@@ -55,6 +64,12 @@ inline constexpr std::array<OutputEntry, kOutputKinds> kOutputEntries{{
      &RunOutputs::csv, &LanguageTexts::valuesInFile},
     {OutputKind::plot, {"the plot", "the plot file", 0}, &RunOutputs::plot,
      &LanguageTexts::plotInFile},
+    {OutputKind::drift, {"the drift table", "the drift table file", 0}, &RunOutputs::drift,
+     &LanguageTexts::driftInFile},
+    {OutputKind::demands, {"the demand file", "the demand file", 0}, &RunOutputs::demands,
+     &LanguageTexts::demandsInFile},
+    {OutputKind::spectra, {"the table of spectra", "the file of the table of spectra", 0},
+     &RunOutputs::spectra, &LanguageTexts::spectraInFile},
 }};
 
 /// The entry of an output.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <vector>
@@ -59,7 +60,18 @@ struct StepContext {
   ReadPlan motion;
   ReadPlan acceleration;
   ReadPlan element;
+  bool reportsNodes = false;  ///< the selection has nodes: the node tables are written
+  /// Per node of the node plans, when watched nodes join the selection's: kSelected, kWatched
+  /// or both; empty when the plans hold the selection alone.
+  std::vector<uint8_t> nodeRoles;
 };
+
+constexpr uint8_t kSelected = 1;
+constexpr uint8_t kWatched = 2;
+
+uint8_t nodeRole(const StepContext& context, std::size_t item) {
+  return context.nodeRoles.empty() ? kSelected : context.nodeRoles[item];
+}
 
 // Where one step goes: the report's text and the step's values, either of them absent.
 struct StepTarget {
@@ -74,7 +86,7 @@ Status forEachRow(ReadPlan& plan, int64_t step, const StepTarget& target, UseRow
     if (!read.ok()) return read;
     for (std::size_t item = plan.runs[run].firstItem; item < plan.runs[run].endItem; ++item) {
       if (item >= plan.availableItems) return missingRecord(plan, item, step);
-      Status used = useRow(plan.items[item], itemBytes(plan, plan.runs[run], item));
+      Status used = useRow(plan.items[item], itemBytes(plan, plan.runs[run], item), item);
       if (!used.ok()) return used;
     }
     if (target.report != nullptr && !target.report->status.ok()) return target.report->status;
@@ -89,34 +101,49 @@ void startValues(StepValues* values, int64_t step, float time) {
   values->motion.clear();
   values->acceleration.clear();
   values->elements.clear();
+  values->watchedMotion.clear();
+  values->watchedAcceleration.clear();
 }
 
+// The node plans read the selected nodes and the watched ones together; only the selected
+// make report lines and the selection's values.
 Status readNodeRows(StepContext& context, int64_t step, const StepTarget& target) {
   const StepTables& tables = context.tables;
   const int K = context.model.dofPerNode;
-  OutputWriter* report = target.report;
+  OutputWriter* report = context.reportsNodes ? target.report : nullptr;
+  StepValues* values = target.values;
   if (report != nullptr) writeMotionHeading(*report, tables);
-  Status status = forEachRow(context.motion, step, target, [&](int32_t node, auto bytes) {
-    const NodeMotionRecord record = decodeNodeMotion(bytes, K);
-    if (report != nullptr) writeMotionRow(*report, tables, node, record);
-    if (target.values != nullptr) target.values->motion.push_back(record);
-    return Status{};
-  });
+  Status status =
+      forEachRow(context.motion, step, target, [&](int32_t node, auto bytes, std::size_t item) {
+        const NodeMotionRecord record = decodeNodeMotion(bytes, K);
+        const uint8_t role = nodeRole(context, item);
+        if (role & kSelected) {
+          if (report != nullptr) writeMotionRow(*report, tables, node, record);
+          if (values != nullptr) values->motion.push_back(record);
+        }
+        if ((role & kWatched) && values != nullptr) values->watchedMotion.push_back(record);
+        return Status{};
+      });
   if (!status.ok()) return status;
   if (report != nullptr) writeAccelerationHeading(*report, tables);
-  return forEachRow(context.acceleration, step, target, [&](int32_t node, auto bytes) {
-    const NodeAccelerationRecord record = decodeNodeAcceleration(bytes, K);
-    if (report != nullptr) writeAccelerationRow(*report, tables, node, record);
-    if (target.values != nullptr) target.values->acceleration.push_back(record);
-    return Status{};
-  });
+  return forEachRow(
+      context.acceleration, step, target, [&](int32_t node, auto bytes, std::size_t item) {
+        const NodeAccelerationRecord record = decodeNodeAcceleration(bytes, K);
+        const uint8_t role = nodeRole(context, item);
+        if (role & kSelected) {
+          if (report != nullptr) writeAccelerationRow(*report, tables, node, record);
+          if (values != nullptr) values->acceleration.push_back(record);
+        }
+        if ((role & kWatched) && values != nullptr) values->watchedAcceleration.push_back(record);
+        return Status{};
+      });
 }
 
 Status readElementRows(StepContext& context, int64_t step, const StepTarget& target) {
   const ModelData& model = context.model;
   OutputWriter* report = target.report;
   if (report != nullptr) writeElementHeading(*report, context.tables);
-  return forEachRow(context.element, step, target, [&](int32_t element, auto bytes) {
+  return forEachRow(context.element, step, target, [&](int32_t element, auto bytes, std::size_t) {
     const ElementResultRecord record = decodeElementResult(bytes, model.dofPerNode);
     const int group = elementGroup(model, element);
     if (group == 0) return Status(undefinedElement(element));
@@ -145,18 +172,42 @@ Status writeStep(StepContext& context, int64_t step, const StepTarget& target) {
   return target.report != nullptr ? target.report->status : Status{};
 }
 
+// The nodes the node plans read: the selection's, joined by the watched nodes when there are
+// any, with each one's role.
+std::vector<int32_t> nodesToRead(const Selection& selection,
+                                 const std::vector<int32_t>& watchedNodes,
+                                 std::vector<uint8_t>& roles) {
+  if (watchedNodes.empty()) return selection.selectedNodes;
+  std::vector<int32_t> nodes;
+  std::set_union(selection.selectedNodes.begin(), selection.selectedNodes.end(),
+                 watchedNodes.begin(), watchedNodes.end(), std::back_inserter(nodes));
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  for (int32_t node : nodes) {
+    const bool selected = std::binary_search(selection.selectedNodes.begin(),
+                                             selection.selectedNodes.end(), node);
+    const bool watched = std::binary_search(watchedNodes.begin(), watchedNodes.end(), node);
+    roles.push_back(static_cast<uint8_t>((selected ? kSelected : 0) | (watched ? kWatched : 0)));
+  }
+  return nodes;
+}
+
 StepContext makeContext(const ModelData& model, const StepTables& tables,
-                        const Selection& selection, const ResultFiles& files,
-                        std::size_t windowBytes, int64_t lastStep) {
+                        const Selection& selection, const std::vector<int32_t>& watchedNodes,
+                        const ResultFiles& files, std::size_t windowBytes, int64_t lastStep) {
   const int K = model.dofPerNode;
+  std::vector<uint8_t> roles;
+  const std::vector<int32_t> nodes = nodesToRead(selection, watchedNodes, roles);
   StepContext context{
-      model, tables,
+      model,
+      tables,
       makeReadPlan(files.motion, kMotionUnit, recordLength(ResultFile::motion, K), model.nodeCount,
-                   selection.selectedNodes, windowBytes),
+                   nodes, windowBytes),
       makeReadPlan(files.acceleration, kAccelerationUnit, recordLength(ResultFile::acceleration, K),
-                   model.nodeCount, selection.selectedNodes, windowBytes),
+                   model.nodeCount, nodes, windowBytes),
       makeReadPlan(files.element, kElementUnit, recordLength(ResultFile::element, K),
-                   model.elementCount, selection.selectedElements, windowBytes)};
+                   model.elementCount, selection.selectedElements, windowBytes),
+      !selection.selectedNodes.empty(),
+      std::move(roles)};
   for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
     if (!plan->items.empty()) startReadAhead(*plan, lastStep);
   }
@@ -196,13 +247,6 @@ int64_t stepsPerChunk(const Selection& selection, const StepOutputs& outputs) {
   return std::max<int64_t>(1, (int64_t{1} << 19) / bytesPerStep(selection, outputs));
 }
 
-// Below this much text, threads cost more than they save.
-constexpr int64_t kParallelReportBytes = int64_t{16} << 20;
-
-// stepCount x bytes per step can pass 64 bits: compare with a quotient instead.
-bool worthThreads(int64_t stepCount, int64_t bytesPerStep) {
-  return stepCount > (kParallelReportBytes - 1) / bytesPerStep;
-}
 
 int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection,
                   const StepOutputs& outputs, int64_t stepCount) {
@@ -233,8 +277,8 @@ struct WalkShape {
 };
 
 StepContext makeContext(const StepRun& run, const WalkShape& shape) {
-  return makeContext(run.model, shape.tables, run.selection, run.files, shape.windowBytes,
-                     run.window.lastStep);
+  return makeContext(run.model, shape.tables, run.selection, run.outputs.watchedNodes, run.files,
+                     shape.windowBytes, run.window.lastStep);
 }
 
 Status writeStepsInOrder(const StepRun& run, const WalkShape& shape) {
@@ -362,6 +406,13 @@ Status walkSteps(const StepRun& run) {
 
 }  // namespace
 
+bool worthThreads(int64_t stepCount, int64_t bytesPerStep) {
+  // Below this much text, threads cost more than they save.
+  constexpr int64_t kParallelReportBytes = int64_t{16} << 20;
+  // stepCount x bytes per step can pass 64 bits: compare with a quotient instead.
+  return stepCount > (kParallelReportBytes - 1) / bytesPerStep;
+}
+
 double nearestInteger(float value) {
   return std::round(static_cast<double>(value));
 }
@@ -372,7 +423,7 @@ Status checkModelForSteps(const ModelData& model, const std::string& modelFile) 
                      unitAndFile(kModelUnit, modelFile),
                  1};
   }
-  if (model.dofPerNode != 2 && model.dofPerNode != 3) {
+  if (!isReadableDofCount(model.dofPerNode)) {
     return Error{"the number of components per node K = " + std::to_string(model.dofPerNode) +
                      " is neither 2 nor 3" + unitAndFile(kModelUnit, modelFile),
                  1};
@@ -406,10 +457,6 @@ Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selecti
   window.passesLastStep = last > kLastAddressableStep;
   window.lastStep = static_cast<int32_t>(std::min<int64_t>(last, kLastAddressableStep));
   return window;
-}
-
-bool reportWorthThreads(int64_t stepCount, const Selection& selection) {
-  return worthThreads(stepCount, bytesPerStep(selection, true, false, false));
 }
 
 int elementGroup(const ModelData& model, int32_t element) {
