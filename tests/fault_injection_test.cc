@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -408,7 +409,10 @@ TEST(FaultInjection, ReportThatCannotBeWrittenEndsTheRunAfterTheEcho) {
       {"missing/r.rez",
        "cannot open the report, unit 2, file {dir}/missing/r.rez: No such file or directory"},
       {"sub", "cannot open the report, unit 2, file {dir}/sub: Is a directory"},
-      {"/dev/full", "write error, unit 2, file /dev/full: No space left on device"},
+      {"/dev/full",
+       "write error, unit 2, file /dev/full: No space left on device\n"
+       "tav: every output was given steps 0 to 3 of the window 0 to 3, and holds:\n"
+       " the report, unit 2, file /dev/full: no step whole, and it may end inside a line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
@@ -441,8 +445,22 @@ TEST(FaultInjection, DiskThatFillsDuringTheRunKeepsWhatFitted) {
                frame.work, Launch{.fileSizeLimit = kRoom});
   const ProcessResult result = finish(started);
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err,
-            "write error, unit 2, file " + (frame.work / "r.rez").string() + ": File too large\n");
+  // The message names the steps the report holds whole: the block of the last one ends within
+  // the room, that of the next one does not.
+  const std::string path = (frame.work / "r.rez").string();
+  std::smatch held;
+  ASSERT_TRUE(std::regex_match(
+      result.err, held,
+      std::regex("write error, unit 2, file " + path + ": File too large\n"
+                 "tav: every output was given steps 0 to \\d+ of the window 0 to 3999, and holds:\n"
+                 " the report, unit 2, file " + path +
+                 ": steps 0 to (\\d+) whole, and it may end inside a line\n")))
+      << result.err;
+  const auto blockEnd = [&full](long step) {
+    return full.find("\r\n\r\nStep " + std::to_string(step + 1) + " ") + 2;
+  };
+  EXPECT_LE(blockEnd(std::stol(held[1])), kRoom);
+  EXPECT_GT(blockEnd(std::stol(held[1]) + 1), kRoom);
   EXPECT_EQ(frame.report(), full.substr(0, kRoom));
   EXPECT_EQ(result.out.find(" * TAV finished"), std::string::npos);
   expectOnlyReportsAdded(before, snapshot(frame.work), {"r.rez"});

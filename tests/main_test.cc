@@ -122,14 +122,26 @@ TEST(Program, InterruptEndsTheRunSayingWhatTheReportHolds) {
   struct Case {
     int signalNumber;
     int status;
+    std::vector<std::string> outputs;  // the report's when empty
+    const char* holders;
   };
-  for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
-    SCOPED_TRACE(c.signalNumber);
+  const Case cases[] = {
+      {SIGINT, 130, {}, "the report holds"},
+      {SIGTERM, 143, {}, "the report holds"},
+      {SIGINT, 130, {"--peaks", "p.txt", "--plot", "p.svg"}, "the peak table and the plot hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holders);
     const Frame frame(2000, 3);
     Pipe console;
     ASSERT_GT(fcntl(console.ends[0], F_SETPIPE_SZ, 4096), 0);
     const int capacity = fcntl(console.ends[0], F_GETPIPE_SZ);
-    Started started = startTav(frame.arguments("2-2000"), frame.work.path,
+    std::vector<std::string> arguments = frame.arguments("2-2000");
+    if (!c.outputs.empty()) {
+      arguments.erase(arguments.begin() + 2, arguments.begin() + 4);
+      arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+    }
+    Started started = startTav(arguments, frame.work.path,
                                Launch{.standardOutput = console.ends[1]});
     console.closeEnd(1);
     // The echo of 1999 nodes fills the pipe: the run waits in it, its interrupts caught.
@@ -143,10 +155,11 @@ TEST(Program, InterruptEndsTheRunSayingWhatTheReportHolds) {
     const std::string out = readAll(console.ends[0]);
     const ProcessResult result = finish(started);
     EXPECT_EQ(result.exitStatus, c.status);
-    EXPECT_EQ(result.err,
-              "tav: the run was interrupted; the report holds no step of the window 0 to 2\n");
+    EXPECT_EQ(result.err, "tav: the run was interrupted; " + std::string(c.holders) +
+                              " no step of the window 0 to 2\n");
     EXPECT_NE(out.find(" Selected Elements:\n"), std::string::npos);
     EXPECT_EQ(out.find(" * TAV finished"), std::string::npos);
+    if (!c.outputs.empty()) continue;
     EXPECT_EQ(frame.report(),
               " Motion History is calculated with:\r\n"
               " Time Step DT = 0.125 up to time TT = 0.25\r\n");

@@ -1,16 +1,20 @@
 // The outputs of a batch run together: a run refused on any one of them leaves every existing
-// file as it was, and every message names the output it is about.
+// file as it was, every message names the output it is about, and an output that fails part-way
+// stops every output at the same whole step.
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -138,6 +142,171 @@ TEST(OutputFiles, ARefusedOutputLeavesEveryFileAsItWas) {
       EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
       EXPECT_EQ(result.err.rfind(message, 0), 0u) << result.err << "wanted: " << message;
       EXPECT_EQ(frame.files(), before);
+    }
+  }
+}
+
+// 2000 steps of four nodes and two elements: some 2 MB of report and 3 MB of values, so that
+// the buffers go to the files many times during the pass.
+struct LongFrame {
+  TempDir work;
+  TempDir outputs;
+
+  LongFrame() {
+    FixtureModel model;
+    model.TT = "19.99";
+    FixtureResults results;
+    results.steps = 2000;
+    for (int32_t step = 0; step < results.steps; ++step) {
+      for (int32_t node = 1; node <= 4; ++node) {
+        const float v = static_cast<float>((step * 13 + node * 7) % 101) - 50.0f;
+        results.motion[{step, node}] = {{v, -v, v * 0.5f}, {v * 0.1f, v + 1.0f, -v * 2.0f}};
+        results.acceleration[{step, node}] = {{v * 3.0f, v / 3.0f, -v}};
+      }
+      for (int32_t element = 1; element <= 2; ++element) {
+        ElementResultRecord record;
+        record.SIGMA = static_cast<float>((step * 5 + element) % 97) * -125.5f;
+        results.element[{step, element}] = record;
+      }
+    }
+    writeWorkDir(work.path, model, results);
+  }
+
+  // The outputs of a whole run over steps 0 to `last`, written into a fresh folder, by option.
+  std::map<std::string, std::string> completeRun(const std::vector<std::string>& options,
+                                                 long last) const {
+    TempDir dir;
+    std::vector<std::string> arguments = {"--workdir", work.path.string(), "--nodes", "all",
+                                          "--elements", "all", "--end",
+                                          std::to_string(last) + "E-2"};
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      arguments.insert(arguments.end(), {options[i], "out" + std::to_string(i)});
+    }
+    std::map<std::string, std::string> files;
+    const ProcessResult result = runTav(arguments, dir.path);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      files[options[i]] = readFile(dir.path / ("out" + std::to_string(i)));
+    }
+    return files;
+  }
+};
+
+// A folder on a small file system of its own where the test may mount one; elsewhere the
+// process's file size limit stands in for it.
+struct SmallDisk {
+  fs::path path;
+  bool mounted = false;
+  SmallDisk(const fs::path& where, std::size_t bytes) : path(where) {
+    fs::create_directory(path);
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) umount(path.c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+};
+
+// What the message after a failure says one output holds.
+struct Held {
+  std::string option;
+  long last = -1;  // the last step held; -1 for none
+  bool mayBeCut = false;
+};
+
+const Output* outputWithTitle(const std::string& title) {
+  for (const Output& output : kOutputs) {
+    if (title == output.title) return &output;
+  }
+  return nullptr;
+}
+
+// The lines after the failure: " TITLE, file PATH: steps 0 to N[ whole][, and it may end inside
+// a line]" or "no step" instead of the steps, one per output asked.
+std::vector<Held> heldSteps(const std::string& message) {
+  static const std::regex kLine(
+      R"(\n (.+), file [^\n]*: (?:steps 0 to (\d+)|no step)(?: whole)?(, and it may end inside a line)?(?=\n))");
+  std::vector<Held> held;
+  for (std::sregex_iterator it(message.begin(), message.end(), kLine), end; it != end; ++it) {
+    const Output* output = outputWithTitle((*it)[1]);
+    if (output == nullptr) continue;
+    held.push_back({output->option, (*it)[2].matched ? std::stol((*it)[2]) : -1, (*it)[3].matched});
+  }
+  return held;
+}
+
+// A full disk or a closed pipe under one output: every other output holds the same whole steps,
+// exactly those of a whole run that ends there, and the message names each with its steps; the
+// failed one holds a beginning of its whole text and no more than the others.
+TEST(OutputFiles, AFailingOutputStopsEveryOutputAtTheSameWholeStep) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::string> onTheDisk;  // the outputs written to the small disk
+    std::size_t room;  // bytes of the small disk; 0: the report goes to a closed pipe
+  };
+  const Case cases[] = {
+      {"a full disk under the report", {"--report", "--peaks", "--plot"}, {"--report"}, 600 << 10},
+      {"a full disk under the report and the values", {"--report", "--peaks", "--csv", "--plot"},
+       {"--report", "--csv"}, 900 << 10},
+      {"a full disk under the plot", {"--peaks", "--plot", "--csv"}, {"--plot"}, 16 << 10},
+      {"a closed pipe for the report", {"--report", "--peaks", "--csv", "--plot"}, {}, 0},
+  };
+  const LongFrame frame;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallDisk disk(frame.outputs.path / ("disk" + std::to_string(&c - cases)),
+                   std::max<std::size_t>(c.room, 4096));
+    std::vector<std::string> arguments = {"--workdir", frame.work.path.string(), "--nodes", "all",
+                                          "--elements", "all"};
+    std::map<std::string, fs::path> paths;
+    for (const std::string& option : c.options) {
+      const bool onDisk = std::find(c.onTheDisk.begin(), c.onTheDisk.end(), option) !=
+                          c.onTheDisk.end();
+      paths[option] = (onDisk ? disk.path : frame.outputs.path) / (option.substr(2) + ".out");
+      const bool piped = c.room == 0 && option == "--report";
+      arguments.insert(arguments.end(), {option, piped ? "-" : paths[option].string()});
+    }
+    Pipe pipe;
+    pipe.closeEnd(0);
+    Launch launch;
+    if (c.room == 0) launch.standardOutput = pipe.ends[1];
+    // Without a disk of its own, every file of the run meets the size limit.
+    if (c.room > 0 && !disk.mounted) launch.fileSizeLimit = c.room;
+    Started started = startTav(arguments, frame.outputs.path, launch);
+    pipe.closeEnd(1);
+    const ProcessResult result = finish(started);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    std::smatch given;
+    ASSERT_TRUE(std::regex_search(result.err, given,
+                                  std::regex("every output was given steps 0 to (\\d+) of the "
+                                             "window 0 to 1999, and holds:")))
+        << result.err;
+    const long common = std::stol(given[1]);
+    const std::vector<Held> held = heldSteps(result.err);
+    ASSERT_EQ(held.size(), c.options.size()) << result.err;
+    const auto complete = frame.completeRun(c.options, common);
+    const auto whole = frame.completeRun(c.options, 1999);
+    for (const Held& output : held) {
+      SCOPED_TRACE(output.option);
+      if (c.room == 0 && output.option == "--report") continue;  // what the pipe took is gone
+      const std::string written = readFile(paths[output.option]);
+      if (!output.mayBeCut) {
+        EXPECT_EQ(output.last, common) << result.err;
+        // The plot's time axis spans the window, whatever the steps it shows.
+        if (output.option != "--plot") {
+          EXPECT_EQ(firstDifferingLines(written, complete.at(output.option)), "");
+        }
+        continue;
+      }
+      EXPECT_LE(output.last, common);
+      EXPECT_EQ(whole.at(output.option).compare(0, written.size(), written), 0);
+      if (output.last >= 0 && output.option != "--plot" && output.option != "--peaks") {
+        const std::string prefix = frame.completeRun({output.option}, output.last).at(output.option);
+        EXPECT_EQ(written.compare(0, prefix.size(), prefix), 0);
+      }
     }
   }
 }

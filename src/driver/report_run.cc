@@ -68,7 +68,15 @@ struct Gathered {
   std::vector<std::size_t> floorSlots;  ///< each floor's place among the watched nodes
   std::vector<NodeMotionRecord> floorMotion;
   std::vector<NodeAccelerationRecord> floorAcceleration;
+  int64_t lastSeen = kNoStep;  ///< the last step the outputs written after the pass took in
 };
+
+bool anOutputFailed(const OpenOutputs& open) {
+  for (const std::optional<OutputWriter>& writer : open.writers) {
+    if (writer && !writer->status.ok()) return true;
+  }
+  return false;
+}
 
 // The floor nodes, each read once whatever its place, and each floor's place among them.
 std::vector<int32_t> watchFloors(Gathered& gathered) {
@@ -156,8 +164,10 @@ StepOutputs stepOutputs(const ReportRun& run, OpenOutputs& open, Gathered& gathe
       if (plot) observePlot(gathered.picture, values);
       if (demands) observeFloors(gathered, values);
       if (spectra) observeSpectra(gathered.spectraTracker, values);
+      gathered.lastSeen = values.step;
     };
   }
+  steps.holders = outputsHold(run.outputs);
   return steps;
 }
 
@@ -198,7 +208,10 @@ Status writeOutputs(const ReportRun& run) {
                                    run.progress, run.tuning});
   closeResultFiles(*results);
   writeGathered(run, *open, gathered, looped.ok());
-  return closeOutputs(*open, looped);
+  Status closed = closeOutputs(*open, looped);
+  if (closed.ok() || !anOutputFailed(*open)) return closed;
+  return withStepsHeld(closed.error, *open, run.window.firstStep, run.window.lastStep,
+                       gathered.lastSeen);
 }
 
 void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool isRomanian) {

@@ -118,3 +118,46 @@ Status closeOutputs(OpenOutputs& open, Status status) {
 }
 
 }  // namespace tav
+
+namespace tav {
+
+std::string outputsHold(const RunOutputs& outputs) {
+  std::vector<std::string_view> titles;
+  for (const OutputEntry& entry : kOutputEntries) {
+    if (!(outputs.*entry.path).empty()) titles.push_back(entry.name.title);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == titles.size() ? " and " : ", ";
+    text += titles[i];
+  }
+  return text + (titles.size() == 1 ? " holds" : " hold");
+}
+
+Error withStepsHeld(const Error& failure, const OpenOutputs& open, int64_t firstStep,
+                    int64_t lastStep, int64_t lastSeen) {
+  // Every output was given the same steps; the step-by-step ones know which.
+  int64_t given = lastSeen;
+  for (const OutputEntry& entry : kOutputEntries) {
+    const auto& writer = open.writers[static_cast<std::size_t>(entry.kind)];
+    if (writer && entry.perStep) given = lastStepGiven(*writer);
+  }
+  auto steps = [firstStep](int64_t last) {
+    return last < firstStep ? std::string("no step")
+                            : "steps " + std::to_string(firstStep) + " to " + std::to_string(last);
+  };
+  std::string text = failure.message + "\ntav: every output was given " + steps(given) +
+                     " of the window " + std::to_string(firstStep) + " to " +
+                     std::to_string(lastStep) + ", and holds:";
+  for (const OutputEntry& entry : kOutputEntries) {
+    const auto& writer = open.writers[static_cast<std::size_t>(entry.kind)];
+    if (!writer) continue;
+    text += "\n " + outputPlace(entry.name, writer->file.path) + ": ";
+    text += steps(entry.perStep ? lastWholeStep(*writer) : lastSeen);
+    if (entry.perStep) text += " whole";
+    if (!writer->status.ok() || writer->mayEndInsideStep) text += ", and it may end inside a line";
+  }
+  return Error{text, failure.exitStatus};
+}
+
+}  // namespace tav

@@ -45,31 +45,33 @@ inline RunOutputs reportAlone(const std::string& path) {
 enum class OutputKind { report, peaks, values, plot, drift, demands, spectra };
 inline constexpr std::size_t kOutputKinds = 7;
 
-/// One output: its name in messages, its path among the run's outputs and the closing line
-/// that names its file.
+/// One output: its name in messages, its path among the run's outputs, the closing line that
+/// names its file, and whether its text grows step by step in the pass (else it is written
+/// from what it gathered once the pass ends).
 struct OutputEntry {
   OutputKind kind;
   OutputName name;
   std::string RunOutputs::*path;
   std::string_view LanguageTexts::*inFile;
+  bool perStep;
 };
 
 /// Every output, in the order of OutputKind.
 inline constexpr std::array<OutputEntry, kOutputKinds> kOutputEntries{{
     {OutputKind::report, {"the report", "the report file", kReportUnit}, &RunOutputs::report,
-     &LanguageTexts::resultsInFile},
+     &LanguageTexts::resultsInFile, true},
     {OutputKind::peaks, {"the peak table", "the peak table file", 0}, &RunOutputs::peaks,
-     &LanguageTexts::peaksInFile},
+     &LanguageTexts::peaksInFile, false},
     {OutputKind::values, {"the table of values", "the file of the table of values", 0},
-     &RunOutputs::csv, &LanguageTexts::valuesInFile},
+     &RunOutputs::csv, &LanguageTexts::valuesInFile, true},
     {OutputKind::plot, {"the plot", "the plot file", 0}, &RunOutputs::plot,
-     &LanguageTexts::plotInFile},
+     &LanguageTexts::plotInFile, false},
     {OutputKind::drift, {"the drift table", "the drift table file", 0}, &RunOutputs::drift,
-     &LanguageTexts::driftInFile},
+     &LanguageTexts::driftInFile, false},
     {OutputKind::demands, {"the demand file", "the demand file", 0}, &RunOutputs::demands,
-     &LanguageTexts::demandsInFile},
+     &LanguageTexts::demandsInFile, false},
     {OutputKind::spectra, {"the table of spectra", "the file of the table of spectra", 0},
-     &RunOutputs::spectra, &LanguageTexts::spectraInFile},
+     &RunOutputs::spectra, &LanguageTexts::spectraInFile, false},
 }};
 
 /// The entry of an output.
@@ -104,5 +106,15 @@ Expected<OpenOutputs> openOutputs(const RunOutputs& outputs, const WorkFiles& fi
 
 /// Flushes and closes every open output; the first failure, unless `status` is one already.
 Status closeOutputs(OpenOutputs& open, Status status);
+
+/// The outputs asked with their verb, as the message after an interrupt names them: "the
+/// report holds", "the peak table and the plot hold".
+std::string outputsHold(const RunOutputs& outputs);
+
+/// Once an output failed, the failure followed by a line for every output with the steps of the
+/// window it holds whole (an output written after the pass holds the steps it had seen, up to
+/// `lastSeen`), and that the failed one may end inside a line.
+Error withStepsHeld(const Error& failure, const OpenOutputs& open, int64_t firstStep,
+                    int64_t lastStep, int64_t lastSeen);
 
 }  // namespace tav

@@ -24,6 +24,7 @@ struct OutputFile {
   intptr_t handle = -1;
   std::string path;
   bool created = false;  ///< made by this run, so a refused run removes it again
+  uint64_t written = 0;  ///< bytes written through writeAll, also by one that failed part-way
 };
 
 /// The path made absolute against the current directory (no link resolution).
@@ -147,8 +148,12 @@ void abandonOutput(OutputFile& file);
 /// The process's standard output as a file to write to; closing it leaves standard output open.
 Expected<OutputFile> openStandardOutput();
 
-/// Writes all bytes; an error text on failure.
+/// Writes all bytes; an error text on failure. `written` counts the bytes that went out.
 Status writeAll(OutputFile& file, const char* data, std::size_t size);
+
+/// Cuts a regular file back to its first `size` bytes and goes on writing there; an error for
+/// a device or a pipe, whose bytes cannot be taken back.
+Status truncateOutput(OutputFile& file, uint64_t size);
 
 /// Closes the file; an error when the last data could not be stored.
 Status closeOutput(OutputFile& file);

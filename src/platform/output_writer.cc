@@ -71,12 +71,46 @@ Expected<std::vector<OutputWriter>> openWriters(const std::vector<OutputRequest>
   return writers;
 }
 
+namespace {
+
+// Step ends the file now holds need no keeping but the last one.
+void forgetStoredEnds(OutputWriter& writer) {
+  auto& ends = writer.stepEnds;
+  std::size_t stored = 0;
+  while (stored < ends.size() && ends[stored].position <= writer.file.written) ++stored;
+  if (stored == 0) return;
+  writer.storedEnd = ends[stored - 1];
+  ends.erase(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(stored));
+}
+
+}  // namespace
+
 Status flushWriter(OutputWriter& writer) {
   if (writer.used > 0 && writer.status.ok()) {
     keepWriteError(writer, writeAll(writer.file, writer.buffer.data(), writer.used));
+    if (writer.status.ok()) forgetStoredEnds(writer);
   }
   writer.used = 0;
   return writer.status;
+}
+
+int64_t lastWholeStep(const OutputWriter& writer) {
+  const uint64_t held = writer.status.ok() ? writtenEnd(writer) : writer.file.written;
+  for (auto end = writer.stepEnds.rbegin(); end != writer.stepEnds.rend(); ++end) {
+    if (end->position <= held) return end->step;
+  }
+  return writer.storedEnd.position <= held ? writer.storedEnd.step : kNoStep;
+}
+
+bool returnToLastStepEnd(OutputWriter& writer) {
+  const StepEnd last = writer.stepEnds.empty() ? writer.storedEnd : writer.stepEnds.back();
+  if (last.position >= writer.file.written) {
+    writer.used = static_cast<std::size_t>(last.position - writer.file.written);
+    return true;
+  }
+  writer.used = 0;
+  writer.mayEndInsideStep = !truncateOutput(writer.file, last.position).ok();
+  return !writer.mayEndInsideStep;
 }
 
 Status closeWriter(OutputWriter& writer) {
@@ -105,6 +139,7 @@ void appendBlock(OutputWriter& writer, const char* data, std::size_t size) {
   flushWriter(writer);
   if (!writer.status.ok()) return;
   keepWriteError(writer, writeAll(writer.file, data, size));
+  if (writer.status.ok()) forgetStoredEnds(writer);
 }
 
 void appendLine(OutputWriter& writer, std::string_view line) {

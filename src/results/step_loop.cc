@@ -37,7 +37,8 @@ Error undefinedElement(int32_t element) {
 
 // Before `nextStep`, the loop stops if the user interrupted the run; the message says which
 // steps the report holds, so that it cannot pass for a complete one.
-Status interruption(const StepProgress& progress, const StepWindow& window, int64_t nextStep) {
+Status interruption(const StepProgress& progress, const StepOutputs& outputs,
+                    const StepWindow& window, int64_t nextStep) {
   const int status = progress.interrupted ? progress.interrupted() : 0;
   if (status == 0) return {};
   const std::string asked = "of the window " + std::to_string(window.firstStep) + " to " +
@@ -46,7 +47,7 @@ Status interruption(const StepProgress& progress, const StepWindow& window, int6
                                ? "no step " + asked
                                : "steps " + std::to_string(window.firstStep) + " to " +
                                      std::to_string(nextStep - 1) + " " + asked;
-  return Error{"tav: the run was interrupted; the report holds " + held, status};
+  return Error{"tav: the run was interrupted; " + outputs.holders + " " + held, status};
 }
 
 Error noMemoryForSteps() {
@@ -262,10 +263,37 @@ Error passesLastStep(const ModelData& model, const StepWindow& window) {
                1};
 }
 
-// Hands a step's values (complete, or as far as the step got) to the outputs beyond the report.
-void useValues(const StepOutputs& outputs, const StepValues& values, OutputWriter* table) {
-  if (table != nullptr && outputs.formatTable) outputs.formatTable(values, *table);
-  if (outputs.observe) outputs.observe(values);
+bool anOutputFailed(const StepOutputs& outputs) {
+  return (outputs.report != nullptr && !outputs.report->status.ok()) ||
+         (outputs.table != nullptr && !outputs.table->status.ok());
+}
+
+// When one output cannot be written, every other one is taken back to the last step that all of
+// them were given whole, and the observers have seen no step after it.
+Status stopEveryOutput(const StepOutputs& outputs) {
+  Status failed;
+  for (OutputWriter* writer : {outputs.report, outputs.table}) {
+    if (writer == nullptr) continue;
+    if (writer->status.ok()) {
+      returnToLastStepEnd(*writer);
+    } else if (failed.ok()) {
+      failed = writer->status;
+    }
+  }
+  return failed;
+}
+
+void markStepEnds(const StepOutputs& outputs, int64_t step) {
+  if (outputs.report != nullptr) markStepEnd(*outputs.report, step);
+  if (outputs.table != nullptr) markStepEnd(*outputs.table, step);
+}
+
+// The step ends a worker noted in its text, placed where that text went in the output.
+void takeStepEnds(OutputWriter* output, uint64_t base, const OutputWriter& text) {
+  if (output == nullptr) return;
+  for (const StepEnd& end : text.stepEnds) {
+    output->stepEnds.push_back({base + end.position, end.step});
+  }
 }
 
 // How one walk shares its work, chosen once before the first step.
@@ -289,12 +317,18 @@ Status writeStepsInOrder(const StepRun& run, const WalkShape& shape) {
   StepValues values;
   const StepTarget target{outputs.report, wantsValues(outputs) ? &values : nullptr};
   for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
-    Status stop = interruption(progress, window, step);
+    Status stop = interruption(progress, outputs, window, step);
     if (!stop.ok()) return stop;
+    // A step that stops part-way still gives the table and the observers what it read.
     Status status = writeStep(context, step, target);
-    if (target.values != nullptr) useValues(outputs, values, outputs.table);
-    if (status.ok() && outputs.table != nullptr) status = outputs.table->status;
+    if (anOutputFailed(outputs)) return stopEveryOutput(outputs);
+    if (target.values != nullptr && outputs.table != nullptr && outputs.formatTable) {
+      outputs.formatTable(values, *outputs.table);
+      if (anOutputFailed(outputs)) return stopEveryOutput(outputs);
+    }
+    if (target.values != nullptr && outputs.observe) outputs.observe(values);
     if (!status.ok()) return status;
+    markStepEnds(outputs, step);
     if (progress.step) progress.step(static_cast<int32_t>(step + 1));
   }
   return {};
@@ -315,6 +349,8 @@ void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& out
                   int64_t endStep) {
   chunk.text.used = 0;
   chunk.table.used = 0;
+  chunk.text.stepEnds.clear();
+  chunk.table.stepEnds.clear();
   chunk.status = {};
   chunk.stepsDone = 0;
   chunk.stepsWithValues = 0;
@@ -329,7 +365,10 @@ void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& out
     }
     chunk.status = writeStep(context, step, {outputs.report ? &chunk.text : nullptr, values});
     if (withTable) outputs.formatTable(*values, chunk.table);
-    if (chunk.status.ok()) ++chunk.stepsDone;
+    if (!chunk.status.ok()) break;
+    ++chunk.stepsDone;
+    markStepEnd(chunk.text, step);
+    markStepEnd(chunk.table, step);
   }
 }
 
@@ -359,13 +398,18 @@ Status writeStepsInParallel(const StepRun& run, const WalkShape& shape) {
   };
   auto consume = [&](int64_t index) -> Status {
     const StepChunk& chunk = chunks[static_cast<std::size_t>(index % slots)];
-    Status stop = interruption(progress, window, chunk.firstStep);
+    Status stop = interruption(progress, outputs, window, chunk.firstStep);
     if (!stop.ok()) return stop;
     try {
+      const uint64_t reportBase = outputs.report ? writtenEnd(*outputs.report) : 0;
+      const uint64_t tableBase = outputs.table ? writtenEnd(*outputs.table) : 0;
       if (outputs.report != nullptr)
         appendBlock(*outputs.report, chunk.text.buffer.data(), chunk.text.used);
       if (outputs.table != nullptr)
         appendBlock(*outputs.table, chunk.table.buffer.data(), chunk.table.used);
+      if (anOutputFailed(outputs)) return stopEveryOutput(outputs);
+      takeStepEnds(outputs.report, reportBase, chunk.text);
+      takeStepEnds(outputs.table, tableBase, chunk.table);
       for (int64_t i = 0; i < chunk.stepsWithValues && outputs.observe; ++i) {
         outputs.observe(chunk.values[static_cast<std::size_t>(i)]);
       }
@@ -375,9 +419,7 @@ Status writeStepsInParallel(const StepRun& run, const WalkShape& shape) {
     for (int64_t done = 0; done < chunk.stepsDone && progress.step; ++done) {
       progress.step(static_cast<int32_t>(chunk.firstStep + done + 1));
     }
-    if (!chunk.status.ok()) return chunk.status;
-    if (outputs.report != nullptr && !outputs.report->status.ok()) return outputs.report->status;
-    return outputs.table != nullptr ? outputs.table->status : Status{};
+    return chunk.status;
   };
   return runOrderedPipeline(workers, chunkCount, slots, produce, consume);
 }
@@ -392,6 +434,7 @@ Status walkSteps(const StepRun& run) {
       tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(run.selection, outputs);
   shape.workers = chooseWorkers(tuning, run.selection, outputs, stepCount);
   if (run.progress.open) run.progress.open(window.firstStep, window.lastStep);
+  markStepEnds(outputs, int64_t{window.firstStep} - 1);
   const bool parallel = shape.workers >= 2 && stepCount >= 2 * shape.perChunk;
   if (!parallel) shape.workers = 1;
   shape.windowBytes = windowBytesFor(tuning.reading, shape.workers);

@@ -109,6 +109,8 @@ struct StepOutputs {
   /// selection, for `observe` alone: read with the selected nodes' records, never written to
   /// the report or the table.
   std::vector<int32_t> watchedNodes;
+  /// The outputs asked with their verb, as the message after an interrupt names them.
+  std::string holders = "the report holds";
 };
 
 /// One walk over the steps of a window: the model and the choices, the open result files, where

@@ -265,7 +265,20 @@ Status writeAll(OutputFile& file, const char* data, std::size_t size) {
     if (put <= 0) return Error{put < 0 ? lastSystemError() : "no data written", 1};
     data += put;
     size -= static_cast<std::size_t>(put);
+    file.written += static_cast<uint64_t>(put);
   }
+  return {};
+}
+
+Status truncateOutput(OutputFile& file, uint64_t size) {
+  const int fd = static_cast<int>(file.handle);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Error{"not a regular file", 1};
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0 ||
+      lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) {
+    return Error{lastSystemError(), 1};
+  }
+  file.written = size;
   return {};
 }
 

@@ -282,7 +282,20 @@ Status writeAll(OutputFile& file, const char* data, std::size_t size) {
     if (put == 0) return Error{"no data written", 1};
     data += put;
     size -= put;
+    file.written += put;
   }
+  return {};
+}
+
+Status truncateOutput(OutputFile& file, uint64_t size) {
+  const HANDLE handle = handleOf(file.handle);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return Error{"not a file on a disk", 1};
+  LARGE_INTEGER place{};
+  place.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFilePointerEx(handle, place, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(handle) == 0) {
+    return Error{lastSystemError(), 1};
+  }
+  file.written = size;
   return {};
 }
 
