@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing (Debian packages).
 set -euo pipefail
+# The plot is checked with two renderers: ImageMagick's own (its SVG coder in the -extra
+# package, its text in the URW fonts) and librsvg's.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-          libexpat1-dev)
+          libexpat1-dev imagemagick libmagickcore-6.q16-6-extra gsfonts librsvg2-bin)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -53,30 +53,48 @@ bool acceptedSelection(Selection& selection, ModelData& model, InfoTexts& texts,
   }
 }
 
+// The report file the user chose and its full path.
+struct ReportChoice {
+  std::string file;
+  std::string path;
+};
+
+// Asks for a report file until it is none of the input files; nothing when the user cancels.
+std::optional<ReportChoice> chooseReport(const WorkDir& workDir, const WorkFiles& files,
+                                         const Platform& platform) {
+  while (true) {
+    std::optional<std::string> reportFile = chooseReportFile(platform);
+    if (!reportFile) return std::nullopt;
+    // The dialog gives a full path; anything else is taken in the work directory.
+    ReportChoice choice{*reportFile,
+                        utf8PathText(utf8Path(workDir.directory) / utf8Path(*reportFile))};
+    Status distinct = checkReportPath(choice.path, files);
+    if (distinct.ok()) return choice;
+    if (platform.messageBox(kReportRefusedTitle, distinct.error.message) ==
+        MessageBoxAnswer::cancel) {
+      return std::nullopt;
+    }
+  }
+}
+
 // Everything after the report file has been chosen.
-int reportRun(const WorkDir& workDir, const std::string& reportFile, const Platform& platform) {
-  auto files = findWorkFiles(workDir.directory);
-  if (!files) return stopWithError(platform, files.error());
-  // The dialog gives a full path; anything else is taken in the work directory.
-  const std::string reportPath = utf8PathText(utf8Path(workDir.directory) / utf8Path(reportFile));
-  Status distinct = checkReportPath(reportPath, *files);
-  if (!distinct.ok()) return stopWithError(platform, distinct.error);
-  auto model = readModel(files->model, kModelUnit);
+int reportRun(const WorkFiles& files, const ReportChoice& report, const Platform& platform) {
+  auto model = readModel(files.model, kModelUnit);
   if (!model) return stopWithError(platform, model.error());
 
   Selection selection;
   InfoTexts texts;
   if (!acceptedSelection(selection, *model, texts, platform)) return kOrderlyEnd;
-  auto window = prepareSteps(*model, selection, *files);
+  auto window = prepareSteps(*model, selection, files);
   if (!window) return stopWithError(platform, window.error());
   echoSelection(selection, *model, texts, platform);
 
   ProgressMonitor monitor;
-  Status written = writeReport(*model, selection, texts, *window, *files, reportPath,
+  Status written = writeReport(*model, selection, texts, *window, files, report.path,
                                progressMonitorHooks(monitor, *model, platform));
   closeProgressMonitor(monitor);  // the loop leaves it open when it stops early
   if (!written.ok()) return stopWithError(platform, written.error);
-  writeClosingLines(platform, reportFile, model->isRomanian);
+  writeClosingLines(platform, report.file, model->isRomanian);
   platform.writeLine("");
   platform.writeLine(kPressAnyKey);
   platform.waitForKey();
@@ -87,10 +105,12 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Platf
 int runChoicesAndReport(const Platform& platform) {
   const std::optional<WorkDir> workDir = workDirWithFiles(platform);
   if (!workDir) return kOrderlyEnd;
-  const std::optional<std::string> reportFile = chooseReportFile(platform);
-  if (!reportFile) return kOrderlyEnd;
+  auto files = findWorkFiles(workDir->directory);
+  if (!files) return stopWithError(platform, files.error());
+  const std::optional<ReportChoice> report = chooseReport(*workDir, *files, platform);
+  if (!report) return kOrderlyEnd;
   platform.setTitle(kConsoleTitle);
-  return reportRun(*workDir, *reportFile, platform);
+  return reportRun(*files, *report, platform);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ inline constexpr std::string_view kInfoRomanianTt = " pana la timpul TT = ";
 // English-only texts.
 inline constexpr std::string_view kNothingSelectedTitle = "TAV: ERROR";
 inline constexpr std::string_view kNothingSelectedText = "No NODE or ELEMENT have been selected";
+inline constexpr std::string_view kReportRefusedTitle = "TAV: ERROR";
 inline constexpr std::string_view kStartTooLateTitle = "RUV: Message";
 inline constexpr std::string_view kStartTooLateText = " tStart must be less than TT (End Time)!";
 inline constexpr std::string_view kNegativeStartNote1 = " * tStart can not be <0.";

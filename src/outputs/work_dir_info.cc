@@ -7,6 +7,7 @@
 #include "model/model_reader.h"
 #include "model/number_format.h"
 #include "model/text_util.h"
+#include "model/utf8_text.h"
 #include "platform/file_system.h"
 #include "report/step_tables.h"
 #include "results/record_layout.h"
@@ -134,9 +135,22 @@ void checkModel(WorkDirInfo& info) {
   if (!usable.ok()) {
     info.problems.push_back(usable.error.message);
   }
-  if (info.model.DT > 0.0f && std::isfinite(info.model.DT)) {
-    const double last = nearestInteger(info.model.TT / info.model.DT);
-    if (last >= 0 && last < 9e15) info.expectedSteps = static_cast<int64_t>(last) + 1;
+  const ModelData& model = info.model;
+  if (!(model.TT > 0.0f)) {
+    // A run refuses every window then: its start must come before TT.
+    info.problems.push_back("the analysed duration TT = " + realText(model.TT) +
+                            " is not a positive number: every time window is refused");
+    return;
+  }
+  if (!(model.DT > 0.0f) || !std::isfinite(model.DT) || !std::isfinite(model.TT)) return;
+  const double last = nearestInteger(model.TT / model.DT);
+  if (last >= 0 && last <= kLastAddressableStep) {
+    info.expectedSteps = static_cast<int64_t>(last) + 1;
+  } else {
+    info.problems.push_back("TT / DT = " + realText(model.TT) + " / " + realText(model.DT) +
+                            " is beyond the largest step number " +
+                            std::to_string(kLastAddressableStep) +
+                            ": the steps the model expects are unknown");
   }
 }
 
@@ -159,8 +173,9 @@ std::string fileLine(const ResultFileFacts& facts) {
   return line;
 }
 
-// JSON texts are UTF-8: other bytes of the model's single-byte texts are taken as Latin-1.
-std::string jsonString(std::string_view text) {
+// JSON texts are UTF-8, made from the model's bytes by the one rule for them.
+std::string jsonString(std::string_view bytes) {
+  const std::string text = utf8FromModelText(bytes);
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -172,11 +187,8 @@ std::string jsonString(std::string_view text) {
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 15];
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
     } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      out += static_cast<char>(c);
     }
   }
   return out + "\"";
