@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "dialogs/number_entry.h"
-#include "dialogs/selection_checks.h"
+#include "model/typed_numbers.h"
+#include "model/selection_checks.h"
 #include "driver/report_run.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
@@ -363,7 +363,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   const InfoTexts texts = buildInfoTexts(*model);
   auto selection = batchSelection(options, *model);
   if (!selection) return selection.error();
-  if (auto refusal = checkSelection(*selection, *model, console)) {
+  if (auto refusal = checkSelection(*selection, *model, console.writeLine)) {
     return Error{std::string(refusal->text), 2};
   }
   Status ordered = checkWindowOrder(*selection);
@@ -371,7 +371,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 
-  echoSelection(*selection, *model, texts, console);
+  echoSelection(*selection, *model, texts, console.writeLine);
   StepProgress hooks = progress;
   hooks.interrupted = console.interruption;
   Status written = writeOutputs(*model, *selection, texts, *window, *files, outputs, hooks,

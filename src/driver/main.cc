@@ -15,7 +15,7 @@
 #include "platform/console.h"
 #include "platform/console_output.h"
 #include "platform/file_system.h"
-#include "platform/front_end.h"
+#include "front_end/front_end.h"
 #include "platform/signals.h"
 #include "report/report_file.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/number_entry.h"
+#include "model/typed_numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/terminal/list_cursor.h"
+#include "front_end/terminal/list_cursor.h"
 
 #include <algorithm>
 #include <cctype>

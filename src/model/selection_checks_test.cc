@@ -1,4 +1,4 @@
-#include "dialogs/selection_checks.h"
+#include "model/selection_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,12 @@
 namespace tav {
 namespace {
 
-// A console that records its lines and answers message boxes from a script.
+// A console that records its lines.
 struct RecordingConsole {
   std::vector<std::string> lines;
-  std::vector<std::string> boxes;
-  MessageBoxAnswer answer = MessageBoxAnswer::retry;
 
-  Platform platform() {
-    Platform p;
-    p.writeLine = [this](std::string_view line) { lines.emplace_back(line); };
-    p.messageBox = [this](std::string_view title, std::string_view text) {
-      boxes.push_back(std::string(title) + "|" + std::string(text));
-      return answer;
-    };
-    return p;
+  LineSink sink() {
+    return [this](std::string_view line) { lines.emplace_back(line); };
   }
 };
 
@@ -54,11 +46,10 @@ TEST(CheckSelection, RefusesAnEmptySelectionOrALateStart) {
     selection.selectedNodes = c.nodes;
     selection.tStart = c.tStart;
     const std::optional<SelectionRefusal> refusal =
-        checkSelection(selection, model, console.platform());
+        checkSelection(selection, model, console.sink());
     ASSERT_TRUE(refusal.has_value()) << c.refusal;
     EXPECT_EQ(std::string(refusal->title) + "|" + std::string(refusal->text), c.refusal);
     EXPECT_EQ(console.lines.size(), c.notes);
-    EXPECT_TRUE(console.boxes.empty());
   }
 }
 
@@ -69,7 +60,7 @@ TEST(CheckSelection, CorrectsANegativeStartAndAnEndBeyondTT) {
   selection.selectedElements = {3};
   selection.tStart = -1.5f;
   selection.tEnd = 12.0f;
-  EXPECT_FALSE(checkSelection(selection, model, console.platform()).has_value());
+  EXPECT_FALSE(checkSelection(selection, model, console.sink()).has_value());
   EXPECT_EQ(selection.tStart, 0.0f);
   EXPECT_EQ(selection.tEnd, 10.0f);
   EXPECT_EQ(console.lines,
@@ -87,9 +78,9 @@ TEST(CheckSelection, AcceptsAnEndAtTTOrBeforeTheStartWithoutNotes) {
     selection.selectedNodes = {5};
     selection.tStart = 5.0f;
     selection.tEnd = tEnd;
-    EXPECT_FALSE(checkSelection(selection, model, console.platform()).has_value());
+    EXPECT_FALSE(checkSelection(selection, model, console.sink()).has_value());
     EXPECT_EQ(selection.tEnd, tEnd);
-    EXPECT_TRUE(console.lines.empty() && console.boxes.empty());
+    EXPECT_TRUE(console.lines.empty());
   }
 }
 
@@ -99,7 +90,7 @@ TEST(EchoSelection, ListsNumbersInTheWidthOfTheModelsCounts) {
   Selection selection;
   selection.selectedNodes = {5, 12, 120};
   RecordingConsole console;
-  echoSelection(selection, model, texts, console.platform());
+  echoSelection(selection, model, texts, console.sink());
   EXPECT_EQ(console.lines,
             (std::vector<std::string>{" Motion History is calculated with:",
                                       " Time Step DT = 0.01 up to time TT = 10.", "",
@@ -109,7 +100,7 @@ TEST(EchoSelection, ListsNumbersInTheWidthOfTheModelsCounts) {
   selection = Selection{};
   selection.selectedElements = {3, 7};
   RecordingConsole romanian;
-  echoSelection(selection, model, texts, romanian.platform());
+  echoSelection(selection, model, texts, romanian.sink());
   EXPECT_EQ(std::vector<std::string>(romanian.lines.begin() + 3, romanian.lines.end()),
             (std::vector<std::string>{" Noduri selectate:", "Nici unul", " Elemente selectate:",
                                       "3 7 "}));

@@ -1,4 +1,4 @@
-#include "platform/terminal/screen.h"
+#include "front_end/terminal/screen.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <curses.h>
 
 #include "model/text_util.h"
-#include "platform/terminal/terminfo.h"
+#include "front_end/terminal/terminfo.h"
 
 namespace tav::terminal {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/message_box_view.h"
+#include "front_end/terminal/message_box_view.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/terminal/keys.h"
+#include "front_end/terminal/keys.h"
 
 namespace tav::terminal {
 

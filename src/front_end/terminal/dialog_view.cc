@@ -1,4 +1,4 @@
-#include "platform/terminal/dialog_view.h"
+#include "front_end/terminal/dialog_view.h"
 
 #include <algorithm>
 #include <cmath>

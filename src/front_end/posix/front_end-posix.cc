@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/front_end.h"
-#include "platform/terminal/terminal_platform.h"
-#include "platform/terminal/terminal_restore.h"
+#include "front_end/front_end.h"
+#include "front_end/terminal/terminal_platform.h"
+#include "front_end/terminal/terminal_restore.h"
 
 namespace tav {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/dialog_template-win32.h"
+#include "front_end/win32/dialog_template-win32.h"
 
 #include <cstring>
 #include <string>

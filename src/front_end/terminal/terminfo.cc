@@ -1,4 +1,4 @@
-#include "platform/terminal/terminfo.h"
+#include "front_end/terminal/terminfo.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal/file_dialog_view.h"
+#include "front_end/terminal/file_dialog_view.h"
 
 #include <gtest/gtest.h>
 

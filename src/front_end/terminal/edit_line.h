@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/terminal/keys.h"
+#include "front_end/terminal/keys.h"
 
 namespace tav::terminal {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "dialogs/dialog_facility.h"
-#include "platform/terminal/dialog_view.h"
-#include "platform/terminal/file_dialog_view.h"
-#include "platform/terminal/message_box_view.h"
+#include "front_end/terminal/dialog_view.h"
+#include "front_end/terminal/file_dialog_view.h"
+#include "front_end/terminal/message_box_view.h"
 
 namespace tav::terminal {
 

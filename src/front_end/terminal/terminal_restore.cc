@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_restore.h"
+#include "front_end/terminal/terminal_restore.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "platform/terminal/dialog_view.h"
+#include "front_end/terminal/dialog_view.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/terminal/message_box_view.h"
+#include "front_end/terminal/message_box_view.h"
 
 namespace tav::terminal {
 namespace {

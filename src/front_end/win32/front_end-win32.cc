@@ -13,9 +13,9 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/front_end.h"
+#include "front_end/front_end.h"
 #include "platform/signals.h"
-#include "platform/win32/dialog_window-win32.h"
+#include "front_end/win32/dialog_window-win32.h"
 
 namespace tav {
 

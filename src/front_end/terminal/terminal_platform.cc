@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_platform.h"
+#include "front_end/terminal/terminal_platform.h"
 
 #include <cstdio>
 #include <string>
@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "platform/system_operations.h"
-#include "platform/terminal/terminal_restore.h"
+#include "front_end/terminal/terminal_restore.h"
 
 namespace tav::terminal {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "platform/platform.h"
-#include "platform/terminal/dialog_view.h"
-#include "platform/terminal/screen.h"
+#include "front_end/terminal/dialog_view.h"
+#include "front_end/terminal/screen.h"
 
 namespace tav::terminal {
 

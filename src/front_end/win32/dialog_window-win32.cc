@@ -1,4 +1,4 @@
-#include "platform/win32/dialog_window-win32.h"
+#include "front_end/win32/dialog_window-win32.h"
 
 // The own header brings windows.h, on which the common controls' header builds.
 #include <commctrl.h>
@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "model/text_util.h"
-#include "platform/win32/dialog_template-win32.h"
+#include "front_end/win32/dialog_template-win32.h"
 
 namespace tav {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/edit_line.h"
+#include "front_end/terminal/edit_line.h"
 
 #include <algorithm>
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "dialogs/dialog_facility.h"
-#include "platform/terminal/edit_line.h"
-#include "platform/terminal/keys.h"
-#include "platform/terminal/list_cursor.h"
+#include "front_end/terminal/edit_line.h"
+#include "front_end/terminal/keys.h"
+#include "front_end/terminal/list_cursor.h"
 
 namespace tav::terminal {
 
