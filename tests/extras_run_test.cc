@@ -9,7 +9,7 @@
 #include "driver/report_run.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
-#include "model/model_reader.h"
+#include "platform/model_file.h"
 #include "work_dir_fixture.h"
 
 namespace tav::testing {
@@ -229,9 +229,9 @@ struct PassFiles {
 
 PassFiles writePass(const SixNodeFrame& frame, const std::string& tag, bool report, int workers,
                     int64_t perChunk, const std::string& end = "0.2") {
-  auto files = findWorkFiles(frame.work.path.string());
+  auto files = findWorkFiles(frame.work.path.string(), nativeFileSystem());
   EXPECT_TRUE(static_cast<bool>(files));
-  auto model = readModel(files->model, kModelUnit);
+  auto model = readModel(nativeFileSystem(), files->model, kModelUnit);
   EXPECT_TRUE(static_cast<bool>(model));
   Selection selection;
   selection.selectedNodes = {2, 5, 6};
@@ -279,8 +279,8 @@ TEST(ExtraOutputs, AStopInsideAStepKeepsWhatWasRead) {
   frame.resize("el.unf", 10080 - 160);
   for (int workers : {1, 2}) {
     SCOPED_TRACE(workers);
-    auto files = findWorkFiles(frame.work.path.string());
-    auto model = readModel(files->model, kModelUnit);
+    auto files = findWorkFiles(frame.work.path.string(), nativeFileSystem());
+    auto model = readModel(nativeFileSystem(), files->model, kModelUnit);
     Selection selection;
     selection.selectedNodes = {2};
     selection.selectedElements = {1, 3};

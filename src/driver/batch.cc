@@ -8,10 +8,10 @@
 #include "driver/report_run.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
-#include "model/model_reader.h"
 #include "model/number_format.h"
 #include "model/text_util.h"
 #include "platform/file_system.h"
+#include "platform/model_file.h"
 #include "report/report_file.h"
 
 namespace tav {
@@ -344,9 +344,10 @@ std::string batchUsage() {
 
 Status runBatch(const BatchOptions& options, const Platform& console,
                 const StepProgress& progress) {
+  const FileSystem& fileSystem = *console.fileSystem;
   const std::string workDir = absolutePath(options.workDir);
-  if (!isDirectory(workDir)) return usageError("work directory not found: " + workDir);
-  auto files = findWorkFiles(workDir);
+  if (!fileSystem.isDirectory(workDir)) return usageError("work directory not found: " + workDir);
+  auto files = findWorkFiles(workDir, fileSystem);
   if (!files) return files.error();
   RunOutputs outputs;
   for (auto [given, path] : {std::pair{&options.report, &outputs.report},
@@ -357,7 +358,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   Status distinct = checkOutputPaths(outputs, *files);
   if (!distinct.ok()) return distinct;
 
-  auto model = readModel(files->model, kModelUnit);
+  auto model = readModel(fileSystem, files->model, kModelUnit);
   if (!model) return model.error();
   if (options.language) setLanguage(*model, *options.language);
   const InfoTexts texts = buildInfoTexts(*model);

@@ -8,7 +8,6 @@
 #include "model/file_errors.h"
 #include "model/text_util.h"
 #include "model/texts.h"
-#include "model/utf8_path.h"
 #include "platform/file_system.h"
 #include "outputs/peaks.h"
 #include "outputs/plot.h"
@@ -18,13 +17,6 @@
 namespace tav {
 
 namespace {
-
-// Only a regular file, or a link to one, is an input: opening a directory fails, and a named
-// pipe or a device would wait for a writer or never end.
-bool isRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(utf8Path(path), error);
-}
 
 // The inputs are found whatever the letter case of their names, so a report in the work
 // directory named like an input in another case is refused too: where the file system ignores
@@ -39,19 +31,20 @@ bool namesInput(const std::string& reportPath, const std::string& input) {
 
 }  // namespace
 
-Expected<WorkFiles> locateWorkFiles(const std::string& dir) {
+Expected<WorkFiles> locateWorkFiles(const std::string& dir, const FileSystem& fileSystem) {
   WorkFiles files;
   files.dir = dir;
+  files.system = &fileSystem;
   for (const RequiredFile& required : kRequiredFiles) {
-    auto found = findIgnoringCase(dir, std::string(required.name));
+    auto found = fileSystem.findIgnoringCase(dir, std::string(required.name));
     if (!found) return found.error();
-    if (found->has_value() && isRegularFile(**found)) files.*required.path = **found;
+    if (found->has_value() && fileSystem.isInputFile(**found)) files.*required.path = **found;
   }
   return files;
 }
 
-Expected<WorkFiles> findWorkFiles(const std::string& dir) {
-  auto files = locateWorkFiles(dir);
+Expected<WorkFiles> findWorkFiles(const std::string& dir, const FileSystem& fileSystem) {
+  auto files = locateWorkFiles(dir, fileSystem);
   if (!files) return files.error();
   for (const RequiredFile& required : kRequiredFiles) {
     if (((*files).*required.path).empty()) {
@@ -162,7 +155,7 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
       if (extras.plot) observePlot(extras.picture, values);
     };
   }
-  auto results = openResultFiles(files.motion, files.acceleration, files.element);
+  auto results = openResultFiles(*files.system, files.motion, files.acceleration, files.element);
   if (!results) return closeAll(report, extras, results.error());
   Status looped = runSteps(model, selection, window, *results, steps, progress, tuning);
   closeResultFiles(*results);

@@ -10,7 +10,7 @@
 #include "driver/report_run.h"
 #include "driver/work_dir_choice.h"
 #include "model/file_errors.h"
-#include "model/model_reader.h"
+#include "platform/model_file.h"
 #include "model/texts.h"
 #include "model/utf8_path.h"
 
@@ -79,7 +79,7 @@ std::optional<ReportChoice> chooseReport(const WorkDir& workDir, const WorkFiles
 
 // Everything after the report file has been chosen.
 int reportRun(const WorkFiles& files, const ReportChoice& report, const Platform& platform) {
-  auto model = readModel(files.model, kModelUnit);
+  auto model = readModel(*files.system, files.model, kModelUnit);
   if (!model) return stopWithError(platform, model.error());
 
   Selection selection;
@@ -105,7 +105,7 @@ int reportRun(const WorkFiles& files, const ReportChoice& report, const Platform
 int runChoicesAndReport(const Platform& platform) {
   const std::optional<WorkDir> workDir = workDirWithFiles(platform);
   if (!workDir) return kOrderlyEnd;
-  auto files = findWorkFiles(workDir->directory);
+  auto files = findWorkFiles(workDir->directory, *platform.fileSystem);
   if (!files) return stopWithError(platform, files.error());
   const std::optional<ReportChoice> report = chooseReport(*workDir, *files, platform);
   if (!report) return kOrderlyEnd;

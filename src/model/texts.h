@@ -33,6 +33,7 @@ struct LanguageTexts {
   std::string_view largestAbsoluteWord;
   std::string_view stepColumn;
   std::string_view timeColumn;
+  std::string_view notNumberColumn;  ///< shown only when a series met values that are no number
   // Closing lines of the outputs beyond the report.
   std::string_view peaksInFile;
   std::string_view valuesInFile;
@@ -43,7 +44,8 @@ inline constexpr LanguageTexts kEnglishTexts{
     " Selected Nodes:", " Selected Elements:", "None", " * Results in file: ", " * TAV finished",
     "Step ", "  MOMENT ", "DISPLACEMENTS", "VELOCITIES", "ACCELERATIONS", "NODE", "SLOPE",
     " Peak values of the reported steps ", " to ", " No step was reported.", "COMP", "MAXIMUM",
-    "MINIMUM", "LARGEST ABS.", "STEP", "TIME (sec)", " * Peak values in file: ",
+    "MINIMUM", "LARGEST ABS.", "STEP", "TIME (sec)", "NaN COUNT, FIRST STEP",
+    " * Peak values in file: ",
     " * Values in file: ", " * Plot in file: "};
 
 inline constexpr LanguageTexts kRomanianTexts{
@@ -51,7 +53,7 @@ inline constexpr LanguageTexts kRomanianTexts{
     " * TAV a terminat.", "Pasul ", "  MOMENTUL ", "DEPLASARI", "VITEZE", "ACCELERATII", "NOD",
     "PANTA", " Valori extreme ale pasilor raportati ", " la ", " Nici un pas nu a fost raportat.",
     "COMP", "MAXIM", "MINIM", "MAXIM ABSOLUT", "PASUL", "TIMP (sec)",
-    " * Valorile extreme in fisierul: ", " * Valorile in fisierul: ", " * Graficul in fisierul: "};
+    "NUMAR NaN, PRIMUL PAS", " * Valorile extreme in fisierul: ", " * Valorile in fisierul: ", " * Graficul in fisierul: "};
 
 inline const LanguageTexts& textsFor(bool isRomanian) {
   return isRomanian ? kRomanianTexts : kEnglishTexts;

@@ -186,6 +186,56 @@ TEST(Peaks, TableShowsUnitsStepsAndTimesInTheReportLanguage) {
   EXPECT_EQ(textOf(none), " Nici un pas nu a fost raportat.\r\n");
 }
 
+TEST(Peaks, CountValuesThatAreNoNumberAndTakeOnlyStepsThatBroughtValues) {
+  const ModelData model = smallModel(2);
+  Selection selection;
+  selection.selectedNodes = {7};
+  selection.selectedElements = {4};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  PeakTable table = makePeakTable(model, selection);
+  for (int32_t step = 20; step < 24; ++step) {
+    observePeaks(table, stepOf(step, model.DT, 1, 1, 2, [nan](int32_t s, int q, int, int c) {
+                   if (q == 0 && c == 1 && s >= 21) return nan;  // from step 21 on
+                   if (q == 3 && s == 22) return nan;
+                   return static_cast<float>(s);
+                 }));
+  }
+  // A step that U01.unf ends before: nothing of it was read.
+  StepValues cut;
+  cut.step = 24;
+  cut.time = 2.4f;
+  observePeaks(table, cut);
+  ReportFile out;
+  writePeakTable(out, table, model, selection);
+  const std::string text = textOf(out);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")),
+            " Peak values of the reported steps 20 to 23 (2. to 2.3 sec)");
+  EXPECT_NE(text.find("     LARGEST ABS.   STEP  TIME (sec)     NaN COUNT, FIRST STEP\r\n"
+                      "7          X     23.              23  2.3"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\n7          Y     20.              20  2.             20.          "
+                      "    20  2.             20.              20  2.             3, 21\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\n4                23.              23  2.3            20.          "
+                      "    20  2.             23.              23  2.3            1, 22\r\n"),
+            std::string::npos)
+      << text;
+  // Without a value that is no number, the table has no such column.
+  PeakTable plain = makePeakTable(model, selection);
+  observePeaks(plain, stepOf(3, model.DT, 1, 1, 2, [](int32_t, int, int, int) { return 1.0f; }));
+  ReportFile plainOut;
+  writePeakTable(plainOut, plain, model, selection);
+  EXPECT_EQ(textOf(plainOut).find("NaN"), std::string::npos);
+  // Only a cut step: no step was reported.
+  PeakTable onlyCut = makePeakTable(model, selection);
+  observePeaks(onlyCut, cut);
+  ReportFile none;
+  writePeakTable(none, onlyCut, model, selection);
+  EXPECT_EQ(textOf(none), " No step was reported.\r\n");
+}
+
 // A numeric facet with a decimal comma, as a German or French locale has.
 struct CommaDecimals : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }

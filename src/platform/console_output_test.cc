@@ -58,8 +58,6 @@ TEST(ConsoleOutput, PlatformRecordAnswersEveryOperation) {
   EXPECT_FALSE(platform.chooseFile(FileRequest{}).accepted);
   EXPECT_TRUE(platform.currentDirectory().has_value());
   EXPECT_TRUE(platform.directoryExists(dir.path.string()));
-  EXPECT_TRUE(platform.fileExists((dir.path / "comdin.dat").string()));
-  EXPECT_FALSE(platform.fileExists((dir.path / "el.unf").string()));
   DialogRecord dialog;
   EXPECT_FALSE(platform.runModal(dialog));
   EXPECT_FALSE(platform.showModeless(dialog));

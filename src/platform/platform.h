@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace tav {
 
 /// The button that closed a Retry/Cancel message box.
@@ -76,8 +78,8 @@ struct Platform {
   std::function<bool(const std::string& path)> setCurrentDirectory;
   /// True when a directory exists at path.
   std::function<bool(const std::string& path)> directoryExists;
-  /// True when a file exists at path, its name compared without regard to letter case.
-  std::function<bool(const std::string& path)> fileExists;
+  /// The files the run finds and reads its inputs through.
+  const FileSystem* fileSystem = &nativeFileSystem();
 
   /// Shows a dialog and lets the user act on it until one of its buttons closes it; false when
   /// the dialog could not be shown. The front end turns keys and clicks into the dialog

@@ -5,7 +5,7 @@
 
 namespace tav {
 
-/// Fills the current-directory and existence operations of the record.
+/// Fills the current-directory and directory-existence operations of the record.
 void fillFileSystemOperations(Platform& platform);
 
 }  // namespace tav

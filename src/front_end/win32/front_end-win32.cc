@@ -103,8 +103,6 @@ void fileSystemOperations(Platform& platform) {
     return SetCurrentDirectoryW(wideText(path).c_str()) != 0;
   };
   platform.directoryExists = [](const std::string& path) { return isDirectory(path); };
-  // Windows compares file names without regard to letter case itself.
-  platform.fileExists = [](const std::string& path) { return isFile(path); };
 }
 
 void dialogOperations(Platform& platform, DialogWindows& windows) {
