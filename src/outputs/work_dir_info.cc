@@ -83,7 +83,7 @@ void measureFile(const FileSystem& fileSystem, WorkDirInfo& info, std::size_t in
   }
   facts.bytes = fileSystem.fileSize(*file);
   fileSystem.closeInput(*file);
-  if (model.dofPerNode != 2 && model.dofPerNode != 3) return;
+  if (!isReadableDofCount(model.dofPerNode)) return;
   facts.recordBytes = recordLength(kResultFiles[index], model.dofPerNode);
   if (facts.recordsPerStep <= 0 || facts.bytes < 0) return;
   const auto stepBytes = static_cast<int64_t>(facts.recordBytes) * facts.recordsPerStep;
