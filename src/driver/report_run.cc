@@ -9,6 +9,7 @@
 #include "model/file_errors.h"
 #include "model/text_util.h"
 #include "model/texts.h"
+#include "model/utf8_path.h"
 #include "platform/file_system.h"
 #include "outputs/peaks.h"
 #include "outputs/plot.h"
