@@ -18,11 +18,11 @@ int32_t barValue(const ProgressMonitor& monitor, int64_t steps) {
 }  // namespace
 
 void openProgressMonitor(ProgressMonitor& monitor, int32_t firstStep, int64_t progressSpan,
-                         const Platform& platform) {
+                         const Desktop& desktop) {
   monitor.firstStep = firstStep;
   monitor.progressSpan = std::max<int64_t>(progressSpan, 0);
   dialogInit(monitor.dialog, kProgressTemplateId);
-  dialogShowModeless(monitor.dialog, platform);
+  dialogShowModeless(monitor.dialog, desktop);
   dialogSetInt(monitor.dialog, kProgressBarId, 0, DialogProperty::rangeMin);
   dialogSetInt(monitor.dialog, kProgressBarId, barValue(monitor, monitor.progressSpan),
                DialogProperty::rangeMax);

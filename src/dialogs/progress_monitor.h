@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "dialogs/desktop.h"
 #include "dialogs/dialog_facility.h"
-#include "platform/platform.h"
 
 namespace tav {
 
@@ -20,7 +20,7 @@ struct ProgressMonitor {
 /// to the step of TT. A span beyond the bar's 16-bit range is scaled to it, so that the bar still
 /// runs from empty to full.
 void openProgressMonitor(ProgressMonitor& monitor, int32_t firstStep, int64_t progressSpan,
-                         const Platform& platform);
+                         const Desktop& desktop);
 
 /// Moves the bar to the steps finished when the step just reached is a multiple of 10.
 void reportProgress(ProgressMonitor& monitor, int32_t reachedStep);

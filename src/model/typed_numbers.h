@@ -1,6 +1,6 @@
 #pragma once
-// Turning the texts typed into the dialog's fields into numbers: the longest prefix that forms a
-// number is taken, and a text without one gives 0. Nothing typed is rejected here.
+// Turning typed texts into numbers. The dialog's fields take the longest prefix that forms a
+// number, and a text without one gives 0; the batch command's times must be wholly one number.
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +15,9 @@ float timeFromText(std::string_view text);
 /// The time of a text that is wholly one number as timeFromText reads it, blanks around it
 /// aside; nothing for an empty text or one with anything else in it.
 std::optional<float> timeFromWholeText(std::string_view text);
+
+/// The same number in double precision, as the options of the response spectra read it.
+std::optional<double> realFromWholeText(std::string_view text);
 
 /// The integer of a text: leading white space, an optional sign and decimal digits (0 when none;
 /// the nearest 32-bit value when out of range).
