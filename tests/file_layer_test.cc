@@ -122,22 +122,22 @@ TEST(FileLayer, AResultFileShrinkingUnderTheRunEndsBothReadingsAtTheMissingRecor
 TEST(FileLayer, OneRuleForAnInputFileInTheBatchCommandAndTheInteractiveRun) {
   TempDir disk;
   writeWorkDir(disk.path, FixtureModel{}, FixtureResults{});
-  Platform platform;
-  EXPECT_TRUE(checkRequiredFiles(disk.path.string(), platform));
+  Desktop desktop;
+  EXPECT_TRUE(checkRequiredFiles(disk.path.string(), desktop));
   // A named pipe is no file to read: it waits for a writer or never ends.
   std::filesystem::remove(disk.path / "el.unf");
   ASSERT_EQ(mkfifo((disk.path / "EL.UNF").c_str(), 0600), 0);
-  EXPECT_FALSE(checkRequiredFiles(disk.path.string(), platform));
+  EXPECT_FALSE(checkRequiredFiles(disk.path.string(), desktop));
   const ProcessResult batch =
       runTav({"--workdir", disk.path.string(), "--nodes", "2", "--peaks", "p.txt"}, disk.path);
   EXPECT_EQ(batch.exitStatus, 1);
   EXPECT_EQ(batch.err.rfind("file not found, unit 4, file ", 0), 0u) << batch.err;
   // The interactive run reads through the record it is given.
   MemoryWork work;
-  platform.fileSystem = &work.memory.files;
-  EXPECT_TRUE(checkRequiredFiles(kWork, platform));
+  desktop.console.fileSystem = &work.memory.files;
+  EXPECT_TRUE(checkRequiredFiles(kWork, desktop));
   work.memory.entries.erase(std::string(kWork) + "/U2.unf");
-  EXPECT_FALSE(checkRequiredFiles(kWork, platform));
+  EXPECT_FALSE(checkRequiredFiles(kWork, desktop));
 }
 
 }  // namespace
