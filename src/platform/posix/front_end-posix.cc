@@ -39,6 +39,7 @@ int runWithFrontEnd(const std::function<int(const Platform& platform)>& run) {
   const Platform platform = terminal::terminalPlatform(front);
   const int status = run(platform);
   terminal::toConsole(front);
+  terminal::restoreTerminalTitle(front.screen);
   terminal::closeScreen(front.screen);
   terminal::removeTerminalRestore();
   std::fflush(stdout);
