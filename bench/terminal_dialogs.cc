@@ -17,7 +17,7 @@
 #include "driver/run_sequence.h"
 #include "model/info_texts.h"
 #include "model/model_reader.h"
-#include "platform/terminal/terminal_platform.h"
+#include "front_end/terminal/terminal_platform.h"
 #include "work_dirs.h"
 
 namespace {

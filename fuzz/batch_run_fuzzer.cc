@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/number_entry.h"
-#include "dialogs/selection_checks.h"
+#include "model/typed_numbers.h"
+#include "model/selection_checks.h"
 #include "driver/batch.h"
 #include "driver/report_run.h"
 #include "fuzz_support.h"
@@ -117,9 +117,8 @@ tav::Status runInChunks(const tav::BatchOptions& options, const std::string& rep
   const tav::InfoTexts texts = tav::buildInfoTexts(*model);
   auto selection = tav::batchSelection(options, *model);
   require(selection.ok(), "the options give a selection again");
-  tav::Platform quiet;
-  quiet.writeLine = [](std::string_view) {};
-  require(!tav::checkSelection(*selection, *model, quiet), "the selection passes again");
+  require(!tav::checkSelection(*selection, *model, [](std::string_view) {}),
+          "the selection passes again");
   auto window = tav::prepareSteps(*model, *selection, *files);
   auto report = tav::openReport(reportPath);
   require(window.ok() && report.ok(), "the stages before the report pass again");

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/number_entry.h"
+#include "model/typed_numbers.h"
 #include "driver/batch.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dialogs/number_entry.h"
+#include "model/typed_numbers.h"
 #include "model/number_format.h"
 #include "model/texts.h"
 

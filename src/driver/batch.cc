@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "dialogs/number_entry.h"
-#include "dialogs/selection_checks.h"
+#include "model/typed_numbers.h"
+#include "model/selection_checks.h"
 #include "driver/report_run.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
@@ -275,6 +275,8 @@ std::string batchUsage() {
          "           [--start SECONDS] [--end SECONDS] [--language english|romanian]\n"
          "           [--read blocks|mapped]\n"
          "       tav info --workdir DIR [--json]\n"
+         "       tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv\n"
+         "                   [--stats STATS.csv] [--failed FAILED.csv]\n"
          "       tav --help | --version\n"
          "\n"
          "Writes the history report of the chosen nodes and elements over the time window\n"
@@ -290,6 +292,7 @@ std::string batchUsage() {
          "--read mapped reads the result files through windows mapped into memory instead\n"
          "of positioned reads (blocks, the default); it is faster on some machines.\n"
          "tav info describes the work directory and checks its files (--json for scripts).\n"
+         "tav collect merges the demand files of many runs into one table (a row per run).\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
          "selection, 3 an element that belongs to no element group, 4 report written but\n"
          "console lines lost, 130 interrupted (Ctrl+C), 143 terminated; tav info: 0 when\n"
@@ -317,7 +320,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   const InfoTexts texts = buildInfoTexts(*model);
   auto selection = batchSelection(options, *model);
   if (!selection) return selection.error();
-  if (auto refusal = checkSelection(*selection, *model, console)) {
+  if (auto refusal = checkSelection(*selection, *model, console.writeLine)) {
     return Error{std::string(refusal->text), 2};
   }
   Status ordered = checkWindowOrder(*selection);
@@ -325,7 +328,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 
-  echoSelection(*selection, *model, texts, console);
+  echoSelection(*selection, *model, texts, console.writeLine);
   StepProgress hooks = progress;
   hooks.interrupted = console.interruption;
   Status written = writeOutputs(*model, *selection, texts, *window, *files, outputs, hooks,

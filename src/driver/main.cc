@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "driver/batch.h"
+#include "driver/collect_command.h"
 #include "driver/info_command.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
 #include "platform/console_output.h"
 #include "platform/file_system.h"
-#include "platform/front_end.h"
+#include "front_end/front_end.h"
 #include "platform/signals.h"
 #include "report/report_file.h"
 
@@ -57,9 +58,25 @@ int runInfoCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput
   return status.error.exitStatus;
 }
 
+int runCollectCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
+  auto options = tav::parseCollectArguments(arguments);
+  tav::Status status =
+      options ? tav::runCollect(
+                    *options,
+                    [&console](std::string_view line) { tav::writeConsoleLine(console, line); },
+                    [&console](std::string_view line) { tav::writeErrorLine(console, line); })
+              : tav::Status(options.error());
+  if (status.ok()) return 0;
+  tav::writeErrorLine(console, status.error.message);
+  return status.error.exitStatus;
+}
+
 int runBatchCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
   if (!arguments.empty() && arguments.front() == "info") {
     return runInfoCommand({arguments.begin() + 1, arguments.end()}, console);
+  }
+  if (!arguments.empty() && arguments.front() == "collect") {
+    return runCollectCommand({arguments.begin() + 1, arguments.end()}, console);
   }
   auto options = tav::parseBatchArguments(arguments);
   if (!options) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "dialogs/selection_checks.h"
+#include "model/selection_checks.h"
 #include "dialogs/selection_dialog.h"
 #include "driver/report_file_choice.h"
 #include "driver/report_run.h"
@@ -45,7 +45,7 @@ bool acceptedSelection(Selection& selection, ModelData& model, InfoTexts& texts,
                        const Platform& platform) {
   while (true) {
     if (runSelectionDialog(selection, model, texts, platform) == kCancelButtonId) return false;
-    const std::optional<SelectionRefusal> refusal = checkSelection(selection, model, platform);
+    const std::optional<SelectionRefusal> refusal = checkSelection(selection, model, platform.writeLine);
     if (!refusal) return true;
     if (platform.messageBox(refusal->title, refusal->text) == MessageBoxAnswer::cancel) {
       return false;
@@ -69,7 +69,7 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Platf
   if (!acceptedSelection(selection, *model, texts, platform)) return kOrderlyEnd;
   auto window = prepareSteps(*model, selection, *files);
   if (!window) return stopWithError(platform, window.error());
-  echoSelection(selection, *model, texts, platform);
+  echoSelection(selection, *model, texts, platform.writeLine);
 
   ProgressMonitor monitor;
   Status written = writeReport(*model, selection, texts, *window, *files, reportPath,

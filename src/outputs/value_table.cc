@@ -10,17 +10,6 @@ namespace tav {
 
 namespace {
 
-// A field as a spreadsheet reads it: quoted when it holds a comma, a quote or a line end.
-std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
 void addLine(ValueTableLayout& layout, std::string_view quantity, int32_t id,
              std::string_view component, std::string_view unit) {
   layout.middles.push_back("," + std::string(quantity) + "," + std::to_string(id) + "," +
@@ -42,6 +31,16 @@ char* put(char* place, std::string_view text) {
 }
 
 }  // namespace
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
 
 ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& selection) {
   ValueTableLayout layout;

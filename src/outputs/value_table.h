@@ -31,6 +31,9 @@ ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& s
 /// the locale; returns its length (at most 16).
 std::size_t shortestRealTo(char* out, float value);
 
+/// A field as a spreadsheet reads it: quoted when it holds a comma, a quote or a line end.
+std::string csvField(std::string_view text);
+
 /// Appends the lines of one step's values (as many as the step holds).
 void writeValueTableStep(ReportFile& out, const ValueTableLayout& layout, const StepValues& values);
 

@@ -1,12 +1,12 @@
 #include "outputs/work_dir_info.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "model/file_errors.h"
 #include "model/model_reader.h"
 #include "model/number_format.h"
 #include "model/text_util.h"
+#include "outputs/json_text.h"
 #include "platform/file_system.h"
 #include "report/step_tables.h"
 #include "results/record_layout.h"
@@ -157,35 +157,6 @@ std::string fileLine(const ResultFileFacts& facts) {
     if (facts.strayBytes > 0) line += " and " + std::to_string(facts.strayBytes) + " bytes";
   }
   return line;
-}
-
-// JSON texts are UTF-8: other bytes of the model's single-byte texts are taken as Latin-1.
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out + "\"";
-}
-
-std::string jsonReal(float value) {
-  if (!std::isfinite(value)) return "null";
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string jsonList(const std::vector<std::string>& items) {

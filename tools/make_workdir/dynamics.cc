@@ -61,8 +61,9 @@ constexpr int kWaveCount = 20;
 constexpr double kDirectionPeak[3] = {1.0, 0.85, 0.5};
 constexpr double kDirectionFrequency[3] = {1.0, 1.07, 1.6};
 
-/// The unscaled ground motion of one direction.
-double rawGroundMotion(int direction, double t) {
+/// The unscaled ground motion of one direction; each record shifts the phases of its waves in
+/// its own way, record 1 not at all.
+double rawGroundMotion(int direction, double t, int record) {
   const double env = envelope(t);
   if (env == 0.0) return 0.0;
   double sum = 0.0;
@@ -73,7 +74,8 @@ double rawGroundMotion(int direction, double t) {
     const double roll = (f / 12.0) * (f / 12.0);
     const double amplitude = x2 / (1.0 + x2) / (1.0 + roll * roll);
     const double phase =
-        2.0 * kPi * fractionalPart(0.61803398875 * (i + 1) + 0.41421356237 * direction * (i + 2));
+        2.0 * kPi * fractionalPart(0.61803398875 * (i + 1) + 0.41421356237 * direction * (i + 2) +
+                                   0.75487766625 * (record - 1) * (i + 3));
     sum += amplitude * portableSine(2.0 * kPi * f * t + phase);
     f *= 1.2;
   }
@@ -231,12 +233,13 @@ double portableSine(double x) {
   return r * term;
 }
 
-GroundMotion makeGroundMotion(double peakX) {
+GroundMotion makeGroundMotion(double peakX, int record) {
   GroundMotion motion;
+  motion.record = record;
   for (int direction = 0; direction < 3; ++direction) {
     double peak = 0.0;
     for (int k = 0; k <= 3600; ++k) {
-      peak = std::fmax(peak, std::fabs(rawGroundMotion(direction, 0.005 * k)));
+      peak = std::fmax(peak, std::fabs(rawGroundMotion(direction, 0.005 * k, record)));
     }
     motion.scale[direction] = peakX * kDirectionPeak[direction] / peak;
   }
@@ -244,7 +247,7 @@ GroundMotion makeGroundMotion(double peakX) {
 }
 
 double groundAcceleration(const GroundMotion& motion, int direction, double t) {
-  return motion.scale[direction] * rawGroundMotion(direction, t);
+  return motion.scale[direction] * rawGroundMotion(direction, t, motion.record);
 }
 
 }  // namespace tav

@@ -73,13 +73,16 @@ double chainEnergy(const ShearChain& chain);
 double portableSine(double x);
 
 /// Synthetic three-component ground motion: per direction a sum of sines under a
-/// rise-plateau-decay envelope that ends at 18 sec, scaled to a chosen peak.
+/// rise-plateau-decay envelope that ends at 18 sec, scaled to a chosen peak. Each record number
+/// gives its own phases, so a suite of records gives a suite of distinct motions.
 struct GroundMotion {
   double scale[3] = {0.0, 0.0, 0.0};
+  int record = 1;
 };
 
-/// The ground motion with peaks of `peakX` in X, 0.85 of it in Y and 0.5 of it in Z (m/sec2).
-GroundMotion makeGroundMotion(double peakX);
+/// Record `record` of the ground motion with peaks of `peakX` in X, 0.85 of it in Y and 0.5 of
+/// it in Z (m/sec2).
+GroundMotion makeGroundMotion(double peakX, int record = 1);
 
 /// Ground acceleration (m/sec2) of direction 0 (X), 1 (Y) or 2 (Z) at time t (sec).
 double groundAcceleration(const GroundMotion& motion, int direction, double t);

@@ -32,6 +32,8 @@ constexpr std::string_view kUsage =
     "  --dt X              time step in sec (default 0.01); TT = (N-1) * DT\n"
     "  --target-bytes B    grow the building until the result files reach B bytes\n"
     "                      (suffix K, M or G for binary multiples)\n"
+    "  --record N          ground motion N of the suite (default 1); each N its own motion\n"
+    "  --scale S           scale factor on the ground motion, 0 < S <= 20 (default 1)\n"
     "  --language L        english (default) or romanian\n"
     "  --crlf              end the lines of comdin.dat with CR LF\n"
     "  --help              show this text\n";

@@ -93,16 +93,24 @@ TEST(MakeWorkdirDynamics, PortableSineAndGroundMotion) {
   for (double x = -400.0; x <= 400.0; x += 0.37) {
     EXPECT_NEAR(portableSine(x), std::sin(x), 1e-13) << x;
   }
-  const GroundMotion motion = makeGroundMotion(3.5);
-  double peak[3] = {0.0, 0.0, 0.0};
-  for (int k = 0; k <= 3600; ++k) {
-    for (int d = 0; d < 3; ++d)
-      peak[d] = std::fmax(peak[d], std::fabs(groundAcceleration(motion, d, 0.005 * k)));
+  // Every record of a suite keeps its peaks at the scale asked for, and is a motion of its own.
+  const GroundMotion first = makeGroundMotion(3.5);
+  for (const int record : {1, 2, 7}) {
+    const GroundMotion motion = makeGroundMotion(3.5, record);
+    double peak[3] = {0.0, 0.0, 0.0};
+    double apart = 0.0;
+    for (int k = 0; k <= 3600; ++k) {
+      for (int d = 0; d < 3; ++d)
+        peak[d] = std::fmax(peak[d], std::fabs(groundAcceleration(motion, d, 0.005 * k)));
+      apart = std::fmax(apart, std::fabs(groundAcceleration(motion, 0, 0.005 * k) -
+                                         groundAcceleration(first, 0, 0.005 * k)));
+    }
+    EXPECT_NEAR(peak[0], 3.5, 1e-12) << record;
+    EXPECT_NEAR(peak[1], 0.85 * 3.5, 1e-12) << record;
+    EXPECT_NEAR(peak[2], 0.5 * 3.5, 1e-12) << record;
+    EXPECT_EQ(apart > 1.0, record != 1) << record;
+    for (const double t : {0.0, 18.0, 30.0}) EXPECT_EQ(groundAcceleration(motion, 0, t), 0.0);
   }
-  EXPECT_NEAR(peak[0], 3.5, 1e-12);
-  EXPECT_NEAR(peak[1], 0.85 * 3.5, 1e-12);
-  EXPECT_NEAR(peak[2], 0.5 * 3.5, 1e-12);
-  for (const double t : {0.0, 18.0, 30.0}) EXPECT_EQ(groundAcceleration(motion, 0, t), 0.0);
 }
 
 TEST(MakeWorkdirFrame, ElementsSitOnTheGridInGroupOrder) {
@@ -259,6 +267,13 @@ TEST(MakeWorkdirOptions, SizesStepsAndRefusals) {
   EXPECT_EQ(sized->analysis.steps, 101);
   EXPECT_TRUE(sized->comdin.crlf);
 
+  auto suite = parse({"--record", "12", "--scale=0.5", "out"});
+  ASSERT_TRUE(suite.ok());
+  EXPECT_EQ(suite->analysis.record, 12);
+  EXPECT_EQ(suite->analysis.peakGroundAcceleration, 0.5 * kPeakGroundAcceleration);
+  EXPECT_EQ(plain->analysis.record, 1);
+  EXPECT_EQ(plain->analysis.peakGroundAcceleration, kPeakGroundAcceleration);
+
   auto target = parse({"--target-bytes", "2G", "out"});
   ASSERT_TRUE(target.ok());
   EXPECT_EQ(target->analysis.steps, 5000);
@@ -272,6 +287,11 @@ TEST(MakeWorkdirOptions, SizesStepsAndRefusals) {
       {"--bays-y", "x", "out"},
       {"--colour", "red", "out"},
       {"--language", "french", "out"},
+      {"--record", "0", "out"},
+      {"--record", "2.5", "out"},
+      {"--scale", "0", "out"},
+      {"--scale", "-1", "out"},
+      {"--scale", "25", "out"},
       {"out", "--steps"},
       {"--floors", "1000", "--bays-x", "1000", "--bays-y", "1000", "out"}};
   for (const auto& args : refused) {

@@ -193,7 +193,7 @@ Status runAnalysis(const FrameModel& model, const AnalysisSettings& settings,
   an.chains[0] = lateralChain(model, 0.09 * floors + 0.04);
   an.chains[1] = lateralChain(model, 0.1 * floors + 0.05);
   an.chains[2] = verticalChain(model);
-  an.ground = makeGroundMotion(settings.peakGroundAcceleration);
+  an.ground = makeGroundMotion(settings.peakGroundAcceleration, settings.record);
   for (const GroupMaterial& g : model.groups) {
     an.laws.push_back({g.modulus, double{g.hardeningModulus} / g.modulus, g.yieldStress});
   }

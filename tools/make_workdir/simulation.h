@@ -15,11 +15,15 @@ namespace tav {
 /// Components per node written to the result files.
 inline constexpr int kComponents = 3;
 
+/// Peak ground acceleration of the X component at scale 1, m/sec2.
+inline constexpr double kPeakGroundAcceleration = 3.5;
+
 /// Step count and time step of the analysis.
 struct AnalysisSettings {
   int64_t steps = 2001;  ///< steps 0 .. steps-1; step s lies at s * DT
   float DT = 0.01f;
-  double peakGroundAcceleration = 3.5;  ///< m/sec2 of the X component
+  double peakGroundAcceleration = kPeakGroundAcceleration;  ///< m/sec2 of the X component
+  int record = 1;  ///< which ground motion of the suite
 };
 
 /// The records of one step: nodes 1..N of U01.unf and U2.unf, elements 1..E of el.unf.

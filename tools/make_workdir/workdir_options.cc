@@ -47,6 +47,16 @@ std::optional<float> parseTimeStep(std::string_view text) {
   return dt > 0.0f ? std::optional<float>(dt) : std::nullopt;
 }
 
+/// A factor on the ground motion: a positive number up to 20.
+std::optional<double> parseScale(std::string_view text) {
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || !(value > 0.0) || value > 20.0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 /// True when a run over 0..TT reads exactly steps 0..steps-1 in single precision.
 bool windowMatchesSteps(int64_t steps, float DT) {
   const float TT = static_cast<float>(steps - 1) * DT;
@@ -112,6 +122,14 @@ Expected<WorkdirOptions> parseWorkdirOptions(const std::vector<std::string_view>
     } else if (name == "--steps") {
       steps = parseInteger(value, 1, std::numeric_limits<int32_t>::max());
       if (!steps) return usageError(bad);
+    } else if (name == "--record") {
+      const auto record = parseInteger(value, 1, 1000000);
+      if (!record) return usageError(bad);
+      o.analysis.record = static_cast<int>(*record);
+    } else if (name == "--scale") {
+      const auto scale = parseScale(value);
+      if (!scale) return usageError(bad);
+      o.analysis.peakGroundAcceleration = kPeakGroundAcceleration * *scale;
     } else if (name == "--dt") {
       const auto dt = parseTimeStep(value);
       if (!dt) return usageError(bad);

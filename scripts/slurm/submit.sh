@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Submits the demands of a suite to Slurm: the job array over the work directories of LIST and
+# the collect job that waits for it. Prints the two job ids.
+#
+#   scripts/slurm/submit.sh LIST OUTDIR TASKS [tav options ...]
+#
+# TASKS is the number of array tasks (each takes every TASKS-th directory of the list). The
+# table, statistics and failed runs go to OUTDIR/demands.csv, OUTDIR/stats.csv and
+# OUTDIR/failed.csv, the jobs' output to OUTDIR/slurm-*.out. Further sbatch options (partition,
+# account, time limit) can be given in SBATCH_* variables, which sbatch reads itself.
+set -euo pipefail
+if [ $# -lt 3 ]; then
+  echo "usage: $0 LIST OUTDIR TASKS [tav options ...]" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+list=$(realpath "$1") outdir=$(realpath -m "$2") tasks=$3
+shift 3
+mkdir -p "$outdir"
+array=$(sbatch --parsable --array="0-$(( tasks - 1 ))" --output="$outdir/slurm-%A_%a.out" \
+  "$here/demands-array.sh" "$list" "$outdir" "$@")
+array=${array%%;*}
+collect=$(sbatch --parsable --dependency="afterany:$array" --output="$outdir/slurm-collect-%j.out" \
+  "$here/demands-collect.sh" "$list" "$outdir" "$outdir/demands.csv" "$outdir/stats.csv" \
+  "$outdir/failed.csv")
+collect=${collect%%;*}
+echo "array job $array, collect job $collect"

@@ -1,0 +1,171 @@
+#include "front_end/terminal/terminal_platform.h"
+
+#include <cstdio>
+#include <string>
+
+#include "dialogs/dialog_facility.h"
+#include "platform/console.h"
+#include "platform/signals.h"
+#include "platform/system_operations.h"
+#include "front_end/terminal/terminal_restore.h"
+
+namespace tav::terminal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The progress monitor is redrawn at most this often, so drawing never slows the step loop.
+constexpr auto kProgressRedraw = std::chrono::milliseconds(100);
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+void writeOut(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void toDialogs(TerminalFront& front) {
+  setDialogsOnScreen(true);
+  enterDialogScreen(front.screen);
+}
+
+// The next key for a dialog; nothing after a resize. A signal that the run handles itself ends
+// the dialog as Esc does.
+std::optional<Key> nextKey(TerminalFront& front) {
+  std::optional<Key> key = readKey(front.screen);
+  if (interruptRequested()) return pressed(KeyCode::escape);
+  if (key) key->timeMs = nowMs();
+  return key;
+}
+
+bool runModal(TerminalFront& front, DialogRecord& dialog) {
+  toDialogs(front);
+  DialogView view = openDialogView(dialog, screenRows(front.screen));
+  while (!dialog.closeRequested) {
+    const bool fits = drawDialog(front.screen, dialog, view);
+    const std::optional<Key> key = nextKey(front);
+    if (!key) {
+      fitDialogView(dialog, view, screenRows(front.screen));
+      continue;
+    }
+    // A dialog too large for the terminal takes only Esc until it fits again.
+    if (fits || key->code == KeyCode::escape) handleDialogKey(dialog, view, *key);
+  }
+  toConsole(front);
+  return true;
+}
+
+FileChoice chooseFile(TerminalFront& front, const FileRequest& request,
+                      const std::string& current) {
+  toDialogs(front);
+  const FolderAccess access = systemFolderAccess();
+  FileDialogView view = openFileDialog(request, current, access, screenRows(front.screen),
+                                       screenColumns(front.screen));
+  while (!view.result) {
+    const bool fits = drawFileDialog(front.screen, view);
+    const std::optional<Key> key = nextKey(front);
+    if (!key) {
+      view.layout = layoutFileDialog(screenRows(front.screen), screenColumns(front.screen));
+      placeListCursor(view.list, static_cast<int32_t>(view.entries.size()), view.list.cursor);
+      view.list.rows = view.layout.list.height;
+      continue;
+    }
+    if (fits || key->code == KeyCode::escape) handleFileDialogKey(view, *key, access);
+  }
+  toConsole(front);
+  return *view.result;
+}
+
+MessageBoxAnswer messageBox(TerminalFront& front, std::string_view title, std::string_view text) {
+  toDialogs(front);
+  MessageBoxView box = openMessageBox(title, text);
+  std::optional<MessageBoxAnswer> answer;
+  while (!answer) {
+    drawMessageBox(front.screen, box);
+    if (const std::optional<Key> key = nextKey(front)) answer = handleMessageBoxKey(box, *key);
+  }
+  toConsole(front);
+  return *answer;
+}
+
+void drawModeless(TerminalFront& front) {
+  front.drawnAt = Clock::now();
+  if (followResize(front.screen)) {
+    fitDialogView(*front.modeless, front.modelessView, screenRows(front.screen));
+  }
+  drawDialog(front.screen, *front.modeless, front.modelessView);
+}
+
+}  // namespace
+
+void toConsole(TerminalFront& front) {
+  if (dialogScreenIsUp(front.screen)) {
+    leaveDialogScreen(front.screen);
+    setDialogsOnScreen(false);
+  }
+}
+
+Platform terminalPlatform(TerminalFront& front) {
+  Platform platform;
+  fillFileSystemOperations(platform);
+  platform.writeLine = [&front](std::string_view line) {
+    toConsole(front);
+    writeOut(stdout, line);
+    writeOut(stdout, "\n");
+  };
+  platform.writeText = [&front](std::string_view text) {
+    toConsole(front);
+    writeOut(stdout, text);
+    std::fflush(stdout);
+  };
+  platform.readLine = [&front] {
+    toConsole(front);
+    return readConsoleLine(standardInput());
+  };
+  platform.errorLine = [&front](std::string_view line) {
+    toConsole(front);
+    std::fflush(stdout);
+    writeOut(stderr, line);
+    writeOut(stderr, "\n");
+  };
+  platform.setTitle = [&front](std::string_view title) { setTerminalTitle(front.screen, title); };
+  platform.interruption = [] { return interruptStatus(); };
+  platform.waitForKey = [&front] {
+    toConsole(front);
+    discardTypedKeys();  // a key typed while the run was busy is no answer to the prompt
+    waitForKeyStroke(standardInput());
+  };
+  platform.messageBox = [&front](std::string_view title, std::string_view text) {
+    return messageBox(front, title, text);
+  };
+  platform.chooseFile = [&front, current = platform.currentDirectory](const FileRequest& request) {
+    return chooseFile(front, request, current().value_or("/"));
+  };
+  platform.runModal = [&front](DialogRecord& dialog) { return runModal(front, dialog); };
+  platform.showModeless = [&front](const DialogRecord& dialog) {
+    toDialogs(front);
+    front.modeless = &dialog;
+    front.modelessView = openDialogView(dialog, screenRows(front.screen));
+    front.modelessView.focus = -1;  // display only: nothing takes keys
+    drawModeless(front);
+    return true;
+  };
+  platform.updateControl = [&front](const DialogRecord& dialog, int) {
+    // After an interrupt gave the console back, the loop only runs to its next step boundary.
+    if (&dialog != front.modeless || Clock::now() - front.drawnAt < kProgressRedraw ||
+        interruptRequested()) {
+      return;
+    }
+    drawModeless(front);
+  };
+  platform.closeDialog = [&front](const DialogRecord& dialog) {
+    if (&dialog == front.modeless) front.modeless = nullptr;
+    toConsole(front);
+  };
+  return platform;
+}
+
+}  // namespace tav::terminal

@@ -1,0 +1,286 @@
+#include "front_end/win32/dialog_window-win32.h"
+
+// The own header brings windows.h, on which the common controls' header builds.
+#include <commctrl.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "model/text_util.h"
+#include "front_end/win32/dialog_template-win32.h"
+
+namespace tav {
+
+namespace {
+
+DialogWindow* findWindow(DialogWindows& windows, const DialogRecord& dialog) {
+  for (const auto& shown : windows.shown) {
+    if (shown->record == &dialog) return shown.get();
+  }
+  return nullptr;
+}
+
+void forget(DialogWindows& windows, const DialogRecord& dialog) {
+  std::erase_if(windows.shown, [&](const auto& shown) { return shown->record == &dialog; });
+}
+
+LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendMessageW(window, message, wParam, lParam);
+}
+
+// The list only counts its entries; their texts are drawn from the record (drawListEntry).
+void placeList(HWND list, const DialogControl& control) {
+  send(list, WM_SETREDRAW, FALSE);
+  send(list, LB_RESETCONTENT);
+  send(list, LB_SETCOUNT, control.entries.size());
+  for (const int32_t entry : control.selectedEntries)
+    send(list, LB_SETSEL, TRUE, static_cast<LPARAM>(entry - 1));
+  send(list, WM_SETREDRAW, TRUE);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+// One line of the dialog's font: the height of a list entry.
+UINT lineHeight(HWND dialog) {
+  HDC dc = GetDC(dialog);
+  const auto font = reinterpret_cast<HFONT>(send(dialog, WM_GETFONT));
+  HGDIOBJ previous = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, previous);
+  ReleaseDC(dialog, dc);
+  return static_cast<UINT>(std::max<LONG>(metrics.tmHeight, 1));
+}
+
+void drawListEntry(const DialogRecord& dialog, const DRAWITEMSTRUCT& item) {
+  const DialogControl* control = findControl(dialog, static_cast<int>(item.CtlID));
+  RECT area = item.rcItem;
+  if (control != nullptr && item.itemID < control->entries.size()) {
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(item.hDC, &area, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const std::wstring text = wideText(control->entries[item.itemID]);
+    RECT textArea = area;
+    textArea.left += 2;
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &textArea,
+              DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+  if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(item.hDC, &area);
+}
+
+void placeDropDown(HWND box, const DialogControl& control) {
+  send(box, CB_RESETCONTENT);
+  for (const std::string& entry : control.entries) {
+    const std::wstring wide = wideText(entry);
+    send(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  }
+  send(box, CB_SETCURSEL, static_cast<WPARAM>(control.currentEntry - 1));  // -1: none
+}
+
+void placeBar(HWND bar, const DialogControl& control) {
+  // The bar keeps its range ends in 16 bits; the facility keeps them within 0..65535.
+  send(bar, PBM_SETRANGE, 0,
+       MAKELPARAM(static_cast<WORD>(control.rangeMin), static_cast<WORD>(control.rangeMax)));
+  send(bar, PBM_SETPOS, static_cast<WPARAM>(std::max(control.position, 0)));
+  UpdateWindow(bar);
+}
+
+void placeControl(DialogWindow& shown, const DialogControl& control) {
+  HWND item = GetDlgItem(shown.window, control.layout->id);
+  if (item == nullptr) return;
+  shown.placing = true;
+  switch (control.layout->kind) {
+    case ControlKind::staticText:
+      SetWindowTextW(item, wideText(control.text).c_str());
+      break;
+    case ControlKind::editField:
+      // A number text is padded to its field width; the narrow box shows it without the blanks,
+      // and the record keeps the padded text until the user edits it.
+      SetWindowTextW(item, wideText(std::string(trimBlanks(control.text))).c_str());
+      break;
+    case ControlKind::listBox:
+      placeList(item, control);
+      break;
+    case ControlKind::dropDownList:
+      placeDropDown(item, control);
+      break;
+    case ControlKind::progressBar:
+      placeBar(item, control);
+      break;
+    case ControlKind::pushButton:
+    case ControlKind::groupBox:
+      break;  // their captions come from the template
+  }
+  shown.placing = false;
+}
+
+std::string windowText(HWND item) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(item)) + 1, L'\0');
+  const int length = GetWindowTextW(item, text.data(), static_cast<int>(text.size()));
+  return utf8Text(text.data(), static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// The entry numbers the list shows selected, ascending.
+std::vector<int32_t> shownSelection(HWND list) {
+  const LRESULT count = send(list, LB_GETSELCOUNT);
+  if (count <= 0) return {};
+  std::vector<int> items(static_cast<std::size_t>(count));
+  send(list, LB_GETSELITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
+  std::vector<int32_t> entries;
+  for (const int item : items) entries.push_back(item + 1);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// A list tells only that its selection changed: each entry whose state differs from the record's
+// was clicked.
+void takeListSelection(DialogRecord& dialog, int listId, HWND list) {
+  const DialogControl* control = findControl(dialog, listId);
+  if (control == nullptr) return;
+  const std::vector<int32_t> shown = shownSelection(list);
+  std::vector<int32_t> clicked;
+  std::set_symmetric_difference(shown.begin(), shown.end(), control->selectedEntries.begin(),
+                                control->selectedEntries.end(), std::back_inserter(clicked));
+  for (const int32_t entry : clicked) dialogUserToggleEntry(dialog, listId, entry);
+}
+
+// Some list boxes (Wine's) toggle an entry on Space without telling; every later notification of
+// the dialog, the focus leaving the list and the button that closes it among them, takes it in.
+void takeListSelections(DialogRecord& dialog, HWND window) {
+  for (const DialogControl& control : dialog.controls) {
+    if (control.layout->kind != ControlKind::listBox) continue;
+    if (HWND list = GetDlgItem(window, control.layout->id))
+      takeListSelection(dialog, control.layout->id, list);
+  }
+}
+
+// The user actions of a control's default notification.
+void takeCommand(DialogRecord& dialog, HWND window, int id, WORD code) {
+  // Esc and the close box come as the command of id 2, as the Cancel button does.
+  if (id == IDCANCEL) {
+    dialogUserCancel(dialog);
+    return;
+  }
+  const DialogControl* control = findControl(dialog, id);
+  if (control == nullptr) return;
+  HWND item = GetDlgItem(window, id);
+  switch (control->layout->kind) {
+    case ControlKind::pushButton:
+      if (code == BN_CLICKED) dialogUserPressButton(dialog, id);
+      break;
+    case ControlKind::editField:
+      if (code == EN_CHANGE) dialogUserEditText(dialog, id, windowText(item));
+      break;
+    case ControlKind::listBox:
+      if (code == LBN_SELCHANGE) takeListSelection(dialog, id, item);
+      break;
+    case ControlKind::dropDownList:
+      if (code == CBN_SELCHANGE) {
+        const LRESULT current = send(item, CB_GETCURSEL);
+        if (current != CB_ERR) dialogUserChooseEntry(dialog, id, static_cast<int32_t>(current + 1));
+      }
+      break;
+    case ControlKind::staticText:
+    case ControlKind::groupBox:
+    case ControlKind::progressBar:
+      break;
+  }
+}
+
+INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+    auto* shown = reinterpret_cast<DialogWindow*>(lParam);
+    shown->window = window;
+    for (const DialogControl& control : shown->record->controls) placeControl(*shown, control);
+    return TRUE;  // the focus goes to the first tab stop
+  }
+  if (message == WM_MEASUREITEM) {  // comes before WM_INITDIALOG
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = lineHeight(window);
+    return TRUE;
+  }
+  auto* shown = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (shown == nullptr) return FALSE;
+  if (message == WM_DRAWITEM) {
+    const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (item.CtlType != ODT_LISTBOX) return FALSE;
+    drawListEntry(*shown->record, item);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  if (shown->placing || shown->modalRecord == nullptr) return TRUE;
+  DialogRecord& dialog = *shown->modalRecord;
+  takeListSelections(dialog, window);
+  takeCommand(dialog, window, LOWORD(wParam), HIWORD(wParam));
+  if (dialog.closeRequested) EndDialog(window, dialog.result);
+  return TRUE;
+}
+
+const DLGTEMPLATE* templateOf(const std::vector<DWORD>& bytes) {
+  return reinterpret_cast<const DLGTEMPLATE*>(bytes.data());
+}
+
+// The window messages that came while the run was busy: painting, moving, the keys and clicks.
+void handleWaitingMessages(HWND dialog) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));  // left for whoever ends the process
+      return;
+    }
+    if (dialog != nullptr && IsDialogMessageW(dialog, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+}  // namespace
+
+bool runModalDialog(DialogWindows& windows, DialogRecord& dialog) {
+  const std::vector<DWORD> bytes = windowsDialogTemplate(*dialog.layout);
+  auto shown = std::make_unique<DialogWindow>();
+  shown->record = &dialog;
+  shown->modalRecord = &dialog;
+  const LPARAM parameter = reinterpret_cast<LPARAM>(shown.get());
+  windows.shown.push_back(std::move(shown));
+  const INT_PTR ended = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), templateOf(bytes),
+                                                nullptr, dialogProcedure, parameter);
+  forget(windows, dialog);
+  return ended != -1;
+}
+
+bool showModelessDialog(DialogWindows& windows, const DialogRecord& dialog) {
+  const std::vector<DWORD> bytes = windowsDialogTemplate(*dialog.layout);
+  auto shown = std::make_unique<DialogWindow>();
+  shown->record = &dialog;
+  DialogWindow& made = *shown;
+  windows.shown.push_back(std::move(shown));
+  HWND window = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), templateOf(bytes), nullptr,
+                                           dialogProcedure, reinterpret_cast<LPARAM>(&made));
+  if (window == nullptr) {
+    forget(windows, dialog);
+    return false;
+  }
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+  handleWaitingMessages(window);
+  return true;
+}
+
+void updateDialogControl(DialogWindows& windows, const DialogRecord& dialog, int controlId) {
+  DialogWindow* shown = findWindow(windows, dialog);
+  const DialogControl* control = findControl(dialog, controlId);
+  if (shown == nullptr || shown->window == nullptr || control == nullptr) return;
+  placeControl(*shown, *control);
+  if (shown->modalRecord == nullptr) handleWaitingMessages(shown->window);
+}
+
+void closeDialogWindow(DialogWindows& windows, const DialogRecord& dialog) {
+  DialogWindow* shown = findWindow(windows, dialog);
+  if (shown == nullptr) return;
+  if (shown->modalRecord == nullptr && shown->window != nullptr) DestroyWindow(shown->window);
+  forget(windows, dialog);
+  handleWaitingMessages(nullptr);
+}
+
+}  // namespace tav

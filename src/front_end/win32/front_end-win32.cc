@@ -1,0 +1,146 @@
+// The interactive front end on Windows: the console window, the common file-open dialog, message
+// boxes, and the dialog facility's records shown by the dialog manager. Texts cross to the wide
+// Windows calls as UTF-8, so work directories with any characters work whatever the code page.
+
+// windows.h first: the headers of the common controls and dialogs build on it.
+// clang-format off
+#include "platform/win32/wide_text-win32.h"
+#include <commctrl.h>
+#include <commdlg.h>
+// clang-format on
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "front_end/front_end.h"
+#include "platform/signals.h"
+#include "front_end/win32/dialog_window-win32.h"
+
+namespace tav {
+
+namespace {
+
+void writeOut(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// The filter as the dialog reads it: name and pattern of each pair NUL-ended, one more NUL last.
+std::wstring filterText(const std::vector<FileFilter>& filters) {
+  std::wstring text;
+  for (const FileFilter& filter : filters) {
+    text += wideText(filter.name) + L'\0';
+    text += wideText(filter.pattern) + L'\0';
+  }
+  return text + L'\0';
+}
+
+FileChoice chooseFile(const FileRequest& request) {
+  // Without a folder of its own the dialog would open where an earlier run left it; it opens in
+  // the current directory, the work directory once that is chosen, instead.
+  const std::string current = absolutePath(".");
+  const std::wstring filter = filterText(request.filters);
+  const std::wstring initialFolder =
+      wideText(request.initialFolder.empty() ? current : request.initialFolder);
+  const std::wstring title = wideText(request.title);
+  const std::wstring extension = wideText(request.defaultExtension);
+  std::wstring name = wideText(request.fileName);
+  name.resize(std::max<std::size_t>(request.fileNameLength, 1) - 1);
+  name.push_back(L'\0');  // the initial name, cut to the buffer
+
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = static_cast<DWORD>(request.filterIndex);
+  dialog.lpstrFile = name.data();
+  dialog.nMaxFile = static_cast<DWORD>(name.size());
+  dialog.lpstrInitialDir = initialFolder.c_str();
+  dialog.lpstrTitle = title.c_str();
+  dialog.Flags = request.pathMustExist ? OFN_PATHMUSTEXIST : 0;
+  dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+
+  // The dialog may move the current directory to the folder it showed; the work directory stays.
+  const bool accepted = GetOpenFileNameW(&dialog) != 0;
+  SetCurrentDirectoryW(wideText(current).c_str());
+  if (!accepted) return {};
+  return {true, utf8Text(name.c_str(), wcsnlen(name.c_str(), name.size()))};
+}
+
+MessageBoxAnswer messageBox(std::string_view title, std::string_view text) {
+  const int pressed =
+      MessageBoxW(nullptr, wideText(std::string(text)).c_str(),
+                  wideText(std::string(title)).c_str(), MB_ICONERROR | MB_RETRYCANCEL);
+  return pressed == IDRETRY ? MessageBoxAnswer::retry : MessageBoxAnswer::cancel;
+}
+
+void consoleOperations(Platform& platform) {
+  platform.writeLine = [](std::string_view line) {
+    writeOut(stdout, line);
+    writeOut(stdout, "\n");
+  };
+  platform.writeText = [](std::string_view text) { writeOut(stdout, text); };
+  platform.errorLine = [](std::string_view line) {
+    std::fflush(stdout);
+    writeOut(stderr, line);
+    writeOut(stderr, "\n");
+  };
+  platform.readLine = [] { return readConsoleLine(standardInput()); };
+  platform.waitForKey = [] { waitForKeyStroke(standardInput()); };
+  platform.interruption = [] { return interruptStatus(); };
+  platform.setTitle = [](std::string_view title) {
+    SetConsoleTitleW(wideText(std::string(title)).c_str());
+  };
+}
+
+void fileSystemOperations(Platform& platform) {
+  platform.currentDirectory = []() -> std::optional<std::string> {
+    // absolutePath hands "." back when the system cannot tell the current directory.
+    std::string current = absolutePath(".");
+    if (current == ".") return std::nullopt;
+    return current;
+  };
+  platform.setCurrentDirectory = [](const std::string& path) {
+    return SetCurrentDirectoryW(wideText(path).c_str()) != 0;
+  };
+  platform.directoryExists = [](const std::string& path) { return isDirectory(path); };
+  // Windows compares file names without regard to letter case itself.
+  platform.fileExists = [](const std::string& path) { return isFile(path); };
+}
+
+void dialogOperations(Platform& platform, DialogWindows& windows) {
+  platform.chooseFile = chooseFile;
+  platform.messageBox = messageBox;
+  platform.runModal = [&windows](DialogRecord& dialog) { return runModalDialog(windows, dialog); };
+  platform.showModeless = [&windows](const DialogRecord& dialog) {
+    return showModelessDialog(windows, dialog);
+  };
+  platform.updateControl = [&windows](const DialogRecord& dialog, int controlId) {
+    updateDialogControl(windows, dialog, controlId);
+  };
+  platform.closeDialog = [&windows](const DialogRecord& dialog) {
+    closeDialogWindow(windows, dialog);
+  };
+}
+
+}  // namespace
+
+int runWithFrontEnd(const std::function<int(const Platform& platform)>& run) {
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  if (InitCommonControlsEx(&controls) == 0) {
+    std::fputs(
+        "tav: the Windows common controls cannot be loaded; use the batch command (tav "
+        "--help).\n",
+        stderr);
+    return 2;
+  }
+  DialogWindows windows;
+  Platform platform;
+  consoleOperations(platform);
+  fileSystemOperations(platform);
+  dialogOperations(platform, windows);
+  const int status = run(platform);
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace tav

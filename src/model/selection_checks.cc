@@ -1,0 +1,65 @@
+#include "model/selection_checks.h"
+
+#include <string>
+
+#include "model/number_format.h"
+#include "model/texts.h"
+
+namespace tav {
+
+namespace {
+
+// The numbers of a list, each in the width of the model's count and followed by one blank.
+std::string numberLine(const std::vector<int32_t>& numbers, int32_t count, std::string_view none) {
+  if (numbers.empty()) return std::string(none);
+  const int width = digitWidth(count);
+  std::string line;
+  for (int32_t number : numbers) {
+    line += formatInt(number, width);
+    line += ' ';
+  }
+  return line;
+}
+
+}  // namespace
+
+std::optional<SelectionRefusal> checkSelection(Selection& selection, const ModelData& model,
+                                               const LineSink& writeLine) {
+  if (selection.selectedNodes.empty() && selection.selectedElements.empty()) {
+    return SelectionRefusal{kNothingSelectedTitle, kNothingSelectedText};
+  }
+  if (selection.tStart < 0.0f) {
+    selection.tStart = 0.0f;
+    writeLine(kNegativeStartNote1);
+    writeLine(kNegativeStartNote2);
+  }
+  if (selection.tStart >= model.TT) {
+    return SelectionRefusal{kStartTooLateTitle, kStartTooLateText};
+  }
+  if (selection.tEnd > model.TT) {
+    writeLine(std::string(kEndTooLateNote1) + formatReal(selection.tEnd, FieldKind::PE10_3) +
+                       std::string(kEndTooLateNote2) + formatReal(model.TT, FieldKind::PE16_6) +
+                       std::string(kEndTooLateNote3));
+    selection.tEnd = model.TT;
+    writeLine(std::string(kEndSetNote1) + formatReal(selection.tEnd, FieldKind::PE10_3) +
+                       std::string(kEndSetNote2));
+  }
+  return std::nullopt;
+}
+
+void echoSelection(const Selection& selection, const ModelData& model, const InfoTexts& texts,
+                   const LineSink& writeLine) {
+  const LanguageTexts& words = textsFor(model.isRomanian);
+  // The information text holds one CR LF: it shows as two console lines.
+  const std::string info = trimmedInfoText(texts, model.isRomanian);
+  const std::size_t lineEnd = info.find("\r\n");
+  writeLine(std::string_view(info).substr(0, lineEnd));
+  if (lineEnd != std::string::npos) writeLine(std::string_view(info).substr(lineEnd + 2));
+  writeLine("");
+  writeLine(words.selectedNodes);
+  writeLine(numberLine(selection.selectedNodes, model.nodeCount, words.none));
+  writeLine(words.selectedElements);
+  writeLine(numberLine(selection.selectedElements, model.elementCount, words.none));
+}
+
+}  // namespace tav

@@ -1,0 +1,182 @@
+#include "outputs/demand_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "outputs/value_table.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// A demand column: its name taken apart for the order, its unit and the file that gave it.
+struct Column {
+  std::string name;
+  DemandName parts;
+  std::string unit;
+  std::string unitSource;
+};
+
+std::string realText(float value) {
+  char text[24];
+  return std::string(text, shortestRealTo(text, value));
+}
+
+// Nine significant digits: as many as the values themselves carry, and a last digit that the
+// logarithms of one system's library and another's do not change.
+std::string statText(double value) {
+  char text[32];
+  return std::string(
+      text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9).ptr);
+}
+
+// The complete runs by label (refusing a label given twice) and the failures, each sorted.
+struct Sorted {
+  std::vector<const DemandSource*> rows;
+  std::vector<const DemandSource*> failed;
+};
+
+Expected<Sorted> sortSources(const std::vector<DemandSource>& sources) {
+  Sorted sorted;
+  std::map<std::string, const DemandSource*> byLabel;
+  for (const DemandSource& source : sources) {
+    if (source.run) {
+      auto [place, added] = byLabel.emplace(source.run->label, &source);
+      if (!added) {
+        const auto& [first, second] = std::minmax(place->second->path, source.path);
+        return Error{"tav collect: the label \"" + source.run->label + "\" is given by two runs: " +
+                         first + " and " + second + "; give each run its own --label",
+                     1};
+      }
+    }
+    if (!source.run || !source.run->complete) sorted.failed.push_back(&source);
+  }
+  for (const auto& [label, source] : byLabel) {
+    if (source->run->complete) sorted.rows.push_back(source);
+  }
+  std::sort(sorted.failed.begin(), sorted.failed.end(),
+            [](const DemandSource* a, const DemandSource* b) { return a->path < b->path; });
+  return sorted;
+}
+
+Expected<std::vector<Column>> columnsOf(const std::vector<const DemandSource*>& rows) {
+  std::map<std::string, Column> byName;
+  for (const DemandSource* source : rows) {
+    for (const Demand& demand : source->run->demands) {
+      auto [place, added] = byName.try_emplace(demand.name);
+      Column& column = place->second;
+      if (added) {
+        column.name = demand.name;
+        parseDemandName(demand.name, column.parts);
+        column.unit = demand.unit;
+        column.unitSource = source->path;
+      } else if (column.unit != demand.unit) {
+        return Error{"tav collect: " + demand.name + " is in " + column.unit + " in " +
+                         column.unitSource + " but in " + demand.unit + " in " + source->path,
+                     1};
+      }
+    }
+  }
+  std::vector<Column> columns;
+  for (auto& [name, column] : byName) columns.push_back(std::move(column));
+  std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) {
+    return demandBefore(a.parts, b.parts);
+  });
+  return columns;
+}
+
+std::string failureReason(const DemandSource& source) {
+  if (!source.run) return source.failure;
+  const RunDemands& run = *source.run;
+  const int64_t windowSteps = int64_t{run.lastStep} - run.firstStep + 1;
+  return "the run is incomplete: it read " + std::to_string(run.stepsRead) + " of the " +
+         std::to_string(windowSteps) + " steps of its window";
+}
+
+std::string failedText(const std::vector<const DemandSource*>& failed) {
+  std::string text = "file,label,reason";
+  text += kLineEnd;
+  for (const DemandSource* source : failed) {
+    text += csvField(source->path) + "," + csvField(source->run ? source->run->label : "") + "," +
+            csvField(failureReason(*source));
+    text += kLineEnd;
+  }
+  return text;
+}
+
+}  // namespace
+
+DemandStatistics demandStatistics(std::vector<double> values) {
+  DemandStatistics stats;
+  stats.count = static_cast<int64_t>(values.size());
+  if (values.empty()) return stats;
+  std::sort(values.begin(), values.end());
+  double sum = 0.0;
+  for (double value : values) sum += value;
+  stats.mean = sum / static_cast<double>(values.size());
+  const std::size_t middle = values.size() / 2;
+  stats.median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+  std::vector<double> logs;
+  for (double value : values) {
+    if (value > 0.0) logs.push_back(std::log(value));
+  }
+  if (logs.size() < 2) return stats;
+  double logSum = 0.0;
+  for (double value : logs) logSum += value;
+  const double logMean = logSum / static_cast<double>(logs.size());
+  double squares = 0.0;
+  for (double value : logs) squares += (value - logMean) * (value - logMean);
+  stats.logDeviation = std::sqrt(squares / static_cast<double>(logs.size() - 1));
+  return stats;
+}
+
+Expected<DemandTables> collectDemands(const std::vector<DemandSource>& sources) {
+  auto sorted = sortSources(sources);
+  if (!sorted) return sorted.error();
+  auto columns = columnsOf(sorted->rows);
+  if (!columns) return columns.error();
+  DemandTables tables;
+  std::string units = "unit";
+  tables.table = "label";
+  for (const Column& column : *columns) {
+    tables.table += "," + csvField(column.name);
+    units += "," + csvField(column.unit);
+  }
+  tables.table += std::string(kLineEnd) + units + std::string(kLineEnd);
+  std::map<std::string_view, std::size_t> place;
+  for (std::size_t i = 0; i < columns->size(); ++i) place.emplace((*columns)[i].name, i);
+  std::vector<std::vector<double>> values(columns->size());
+  for (const DemandSource* source : sorted->rows) {
+    std::vector<std::string> cells(columns->size());
+    for (const Demand& demand : source->run->demands) {
+      const std::size_t at = place.find(demand.name)->second;
+      // The statistics take the value the table shows, not the binary float's long expansion.
+      cells[at] = realText(demand.value);
+      double shown = 0.0;
+      std::from_chars(cells[at].data(), cells[at].data() + cells[at].size(), shown);
+      values[at].push_back(shown);
+    }
+    tables.table += csvField(source->run->label);
+    for (const std::string& cell : cells) tables.table += "," + cell;
+    tables.table += kLineEnd;
+  }
+  tables.stats = "demand,unit,count,mean,median,beta";
+  tables.stats += kLineEnd;
+  for (std::size_t i = 0; i < columns->size(); ++i) {
+    const DemandStatistics stats = demandStatistics(values[i]);
+    tables.stats += csvField((*columns)[i].name) + "," + csvField((*columns)[i].unit) + "," +
+                    std::to_string(stats.count) + "," + statText(stats.mean) + "," +
+                    statText(stats.median) + "," +
+                    (stats.logDeviation ? statText(*stats.logDeviation) : std::string());
+    tables.stats += kLineEnd;
+  }
+  tables.failed = failedText(sorted->failed);
+  tables.failedCount = static_cast<int64_t>(sorted->failed.size());
+  return tables;
+}
+
+}  // namespace tav

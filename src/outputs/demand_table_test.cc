@@ -1,0 +1,197 @@
+// The JSON reader, the demand file and the merged demand table.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "outputs/demand_file.h"
+#include "outputs/demand_table.h"
+#include "outputs/json_reader.h"
+
+namespace tav {
+namespace {
+
+TEST(JsonReader, ReadsTheGrammarAndNamesTheLineOfEveryFault) {
+  auto good = readJson(" {\"a\": [1, -2.5e3, true, null],\n \"b\\u00e9\\n\": \"x\\\"\\ud83d\\ude00\"} ",
+                       "f.json");
+  ASSERT_TRUE(good.ok()) << good.error().message;
+  ASSERT_EQ(good->names, (std::vector<std::string>{"a", "b\xC3\xA9\n"}));
+  EXPECT_EQ(good->items[0].items[1].text, "-2.5e3");
+  EXPECT_EQ(good->items[1].text, "x\"\xF0\x9F\x98\x80");
+  EXPECT_EQ(good->items[1].line, 2);
+
+  const struct {
+    std::string text;
+    std::string message;
+  } faults[] = {
+      {"", "f.json, line 1: expected a value, found the end of the text"},
+      {"{\"a\": 1,\n}", "f.json, line 2: expected '\"', found '}'"},
+      {"{\"a\": 1, \"a\": 2}", "line 1: the member \"a\" is given twice"},
+      {"[01]", "line 1: expected ']', found '1'"},
+      {"[1.]", "a number without digits after its point"},
+      {"[1e]", "a number without digits in its exponent"},
+      {"[\"a\n\"]", "a control character inside a string"},
+      {"[\"\\x\"]", "an unknown escape"},
+      {"[\"\\ud800\"]", "a high surrogate in \\u without its low half"},
+      {"{} x", "text after the JSON value: 'x'"},
+      {"\n\n[tru]", "line 3: expected a value, found 't'"},
+      {std::string(100, '['), "values nested deeper than 64"},
+  };
+  for (const auto& fault : faults) {
+    auto read = readJson(fault.text, "f.json");
+    ASSERT_FALSE(read.ok()) << fault.text;
+    EXPECT_NE(read.error().message.find(fault.message), std::string::npos)
+        << read.error().message;
+  }
+}
+
+RunDemands run(const std::string& label, bool complete, std::vector<Demand> demands) {
+  RunDemands r;
+  r.label = label;
+  r.complete = complete;
+  r.workDir = "/runs/" + label;
+  r.nodeCount = 45;
+  r.elementCount = 100;
+  r.DT = 0.01f;
+  r.TT = 20.0f;
+  r.end = 20.0f;
+  r.lastStep = 2000;
+  r.stepsRead = complete ? 2001 : 512;
+  r.demands = std::move(demands);
+  return r;
+}
+
+Demand drift(int storey, int direction, float value) {
+  return {"1-PID-" + std::to_string(storey) + "-" + std::to_string(direction), value, "rad", 7,
+          0.07f};
+}
+
+TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
+  RunDemands written = run("rec \"7\" \xE9", false,
+                           {drift(1, 1, 0.0123f), {"1-PFA-0-2", 3.25f, "m/sec2", 0, 0.0f},
+                            {"1-PSE-37-0", -1.5e-7f, "kN/m2", 1999, 19.99f}});
+  const std::string text = demandFileJson(written);
+  auto read = readDemandFile(text, "run.json");
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->label, "rec \"7\" \xC3\xA9");  // Latin-1 bytes of the model come back as UTF-8
+  EXPECT_FALSE(read->complete);
+  EXPECT_EQ(read->stepsRead, 512);
+  EXPECT_EQ(read->lastStep, 2000);
+  ASSERT_EQ(read->demands.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(read->demands[i].name, written.demands[i].name);
+    EXPECT_EQ(read->demands[i].value, written.demands[i].value);  // bit for bit
+    EXPECT_EQ(read->demands[i].unit, written.demands[i].unit);
+    EXPECT_EQ(read->demands[i].step, written.demands[i].step);
+    EXPECT_EQ(read->demands[i].time, written.demands[i].time);
+  }
+
+  const struct {
+    std::string from, to, message;
+  } faults[] = {
+      {"\"complete\": false", "\"complete\": 0", "line 3: \"complete\" is not true or false"},
+      {"\"stepsRead\": 512", "\"stepsRead\": 5.5", "\"stepsRead\" = 5.5 is out of range or not a whole"},
+      {"\"1-PID-1-1\"", "\"PID-1-1\"", "\"PID-1-1\" is not a demand name"},
+      {"\"1-PID-1-1\"", "\"1-pid-1-1\"", "is not a demand name"},
+      {"\"value\": 0.0123", "\"value\": 1e999", "\"value\" = 1e999 is out of range"},
+      {"\"unit\": \"rad\", ", "", "line 13: \"unit\" is missing"},
+  };
+  for (const auto& fault : faults) {
+    std::string changed = text;
+    const std::size_t at = changed.find(fault.from);
+    ASSERT_NE(at, std::string::npos) << fault.from;
+    changed.replace(at, fault.from.size(), fault.to);
+    auto refused = readDemandFile(changed, "run.json");
+    ASSERT_FALSE(refused.ok()) << fault.to;
+    EXPECT_NE(refused.error().message.find(fault.message), std::string::npos)
+        << refused.error().message;
+    EXPECT_EQ(refused.error().message.rfind("run.json, line ", 0), 0u);
+  }
+}
+
+DemandSource source(const std::string& path, RunDemands demands) {
+  return {path, std::move(demands), ""};
+}
+
+TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
+  std::vector<DemandSource> sources = {
+      source("b.json", run("rec-02", true, {drift(2, 1, 0.004f), drift(1, 1, 0.002f),
+                                            {"1-PFA-0-1", 3.5f, "m/sec2", 0, 0.0f}})),
+      source("a.json", run("rec-10", true, {drift(1, 2, 0.001f), {"1-PSE-5-0", 2.5e4f, "kN/m2", 3, 0.03f}})),
+      source("c.json", run("rec-01", true, {drift(1, 1, 0.003f), drift(10, 1, 0.5f)})),
+      source("d.json", run("rec-03", false, {drift(1, 1, 9.0f)})),
+      {"e.json", std::nullopt, "the file is missing"},
+  };
+  auto first = collectDemands(sources);
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  EXPECT_EQ(first->table,
+            "label,1-PID-1-1,1-PID-1-2,1-PID-2-1,1-PID-10-1,1-PFA-0-1,1-PSE-5-0\r\n"
+            "unit,rad,rad,rad,rad,m/sec2,kN/m2\r\n"
+            "rec-01,0.003,,,0.5,,\r\n"
+            "rec-02,0.002,,0.004,,3.5,\r\n"
+            "rec-10,,0.001,,,,25000\r\n");
+  EXPECT_EQ(first->failed,
+            "file,label,reason\r\n"
+            "d.json,rec-03,the run is incomplete: it read 512 of the 2001 steps of its window\r\n"
+            "e.json,,the file is missing\r\n");
+  EXPECT_EQ(first->failedCount, 2);
+  std::mt19937 shuffle(7);
+  for (int round = 0; round < 5; ++round) {
+    std::shuffle(sources.begin(), sources.end(), shuffle);
+    auto again = collectDemands(sources);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->table, first->table);
+    EXPECT_EQ(again->stats, first->stats);
+    EXPECT_EQ(again->failed, first->failed);
+  }
+}
+
+TEST(DemandTable, RefusesALabelGivenTwiceAndADemandInTwoUnits) {
+  auto twice = collectDemands({source("x/b.json", run("rec", true, {})),
+                               source("x/a.json", run("rec", false, {}))});
+  ASSERT_FALSE(twice.ok());
+  EXPECT_NE(twice.error().message.find("\"rec\" is given by two runs: x/a.json and x/b.json"),
+            std::string::npos);
+  Demand inches = drift(1, 1, 0.1f);
+  inches.unit = "in/in";
+  auto units = collectDemands({source("a.json", run("r1", true, {drift(1, 1, 0.1f)})),
+                               source("b.json", run("r2", true, {inches}))});
+  ASSERT_FALSE(units.ok());
+  EXPECT_NE(units.error().message.find("1-PID-1-1 is in rad in a.json but in in/in in b.json"),
+            std::string::npos);
+}
+
+TEST(DemandTable, StatisticsMatchHandComputedValues) {
+  // ln 1, ln e, ln e^3 = 0, 1, 3: mean 4/3, sample variance ((4/3)^2 + (1/3)^2 + (5/3)^2) / 2.
+  const double e = std::exp(1.0);
+  const DemandStatistics odd = demandStatistics({e * e * e, 1.0, e});
+  EXPECT_EQ(odd.count, 3);
+  EXPECT_DOUBLE_EQ(odd.mean, (1.0 + e + e * e * e) / 3.0);
+  EXPECT_DOUBLE_EQ(odd.median, e);
+  ASSERT_TRUE(odd.logDeviation.has_value());
+  EXPECT_NEAR(*odd.logDeviation, std::sqrt((16.0 + 1.0 + 25.0) / 9.0 / 2.0), 1e-12);
+  // Zeros and negatives count for mean and median, not for the dispersion of the logarithms.
+  const DemandStatistics even = demandStatistics({0.0, 4.0, -2.0, 1.0});
+  EXPECT_EQ(even.count, 4);
+  EXPECT_DOUBLE_EQ(even.mean, 0.75);
+  EXPECT_DOUBLE_EQ(even.median, 0.5);
+  EXPECT_NEAR(*even.logDeviation, std::log(4.0) / std::sqrt(2.0), 1e-12);
+  EXPECT_FALSE(demandStatistics({2.0, 0.0}).logDeviation.has_value());
+
+  auto tables = collectDemands({source("a", run("a", true, {drift(1, 1, 0.001f)})),
+                                source("b", run("b", true, {drift(1, 1, 0.002f)})),
+                                source("c", run("c", true, {drift(1, 1, 0.004f), drift(2, 1, 0.1f)}))});
+  ASSERT_TRUE(tables.ok());
+  // The values as the table shows them: 0.001, 0.002, 0.004; beta = ln 2, nine digits.
+  EXPECT_EQ(tables->stats,
+            "demand,unit,count,mean,median,beta\r\n"
+            "1-PID-1-1,rad,3,0.00233333333,0.002,0.693147181\r\n"
+            "1-PID-2-1,rad,1,0.1,0.1,\r\n");
+}
+
+}  // namespace
+}  // namespace tav
