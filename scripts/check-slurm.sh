@@ -16,16 +16,9 @@ fail() {
 trap 'status=$?; [ $status -eq 0 ] || echo "check-slurm: step '"'"'$step'"'"' failed (status $status)" >&2' ERR
 
 step="install slurm-wlm, munge and parallel"
-missing=()
-for package in slurm-wlm munge parallel; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  [ "$(id -u)" -eq 0 ] || fail "installing ${missing[*]} needs root"
-  apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
-fi
 [ "$(id -u)" -eq 0 ] || fail "the Slurm daemons of this check run as root; run it as root"
+source scripts/install-missing.sh
+install_missing slurm-wlm munge parallel >/dev/null
 
 step="build tav and make_workdir"
 cmake -S . -B build-slurm -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF >/dev/null

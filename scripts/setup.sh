@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing (Debian packages).
 set -euo pipefail
+source "$(dirname "$0")/install-missing.sh"
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
           libexpat1-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
 # The fuzz targets need clang and its libFuzzer runtime; installed only when no clang on the
 # machine can link a fuzz target.
 fuzzer_links() {
@@ -18,11 +15,5 @@ fuzzer_links() {
   "$cxx" -fsanitize=fuzzer,address "$dir/f.cc" -o "$dir/f" >/dev/null 2>&1 || { rm -rf "$dir"; return 1; }
   rm -rf "$dir"
 }
-fuzzer_links || missing+=(clang libclang-rt-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+fuzzer_links || packages+=(clang libclang-rt-dev)
+install_missing "${packages[@]}"

@@ -170,6 +170,31 @@ TEST(ExtraOutputs, ReportOnStandardOutputLeavesTheConsoleOnStandardError) {
   EXPECT_NE(csvToOutput.err.find("only the report can go to standard output"), std::string::npos);
 }
 
+// One file under two names would be written by two outputs at once: the run is refused before
+// anything is emptied, however the second name reaches the file.
+TEST(ExtraOutputs, RefusesOneFileNamedForTwoOutputs) {
+  SixNodeFrame frame;
+  writeFile(frame.file("kept.txt"), "kept\n");
+  std::filesystem::create_symlink("kept.txt", frame.file("link.txt"));
+  const std::vector<std::string> secondNames[] = {
+      {"--csv", "kept.txt"},
+      {"--csv", "./kept.txt"},
+      {"--csv", "link.txt"},
+      {"--report", "sub/../kept.txt"},
+  };
+  std::filesystem::create_directory(frame.file("sub"));
+  for (const std::vector<std::string>& second : secondNames) {
+    std::vector<std::string> arguments = {"--workdir", frame.work.path.string(), "--nodes", "2",
+                                          "--peaks", "kept.txt"};
+    arguments.insert(arguments.end(), second.begin(), second.end());
+    const ProcessResult result = runTav(arguments, frame.work.path);
+    EXPECT_EQ(result.exitStatus, 2) << second[1] << ": " << result.err;
+    EXPECT_NE(result.err.find("is named twice; give each output its own file"), std::string::npos)
+        << second[1] << ": " << result.err;
+    EXPECT_EQ(readFile(frame.file("kept.txt")), "kept\n") << second[1];
+  }
+}
+
 // The outputs of one pass, written on `workers` threads in chunks of `perChunk` steps.
 struct PassFiles {
   std::string report;

@@ -1,6 +1,7 @@
-// Golden reports: the bundled example analysis, post-processed, compared byte for byte with the
-// committed reports. After a reviewed change of the report, regenerate them with
-//   TAV_UPDATE_GOLDEN=1 ./tav_tests --gtest_filter='GoldenReport*'
+// Golden outputs, compared byte for byte with committed files: every output of the small work
+// directories committed in tests/workdirs, and the reports of the generated example analysis.
+// After a reviewed change of an output, regenerate them with
+//   TAV_UPDATE_GOLDEN=1 ./tav_tests --gtest_filter='Golden*'
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,51 @@ struct GoldenCase {
   std::vector<std::string> arguments;
 };
 
+const std::filesystem::path kTestsDir = std::filesystem::path(TAV_SOURCE_DIR) / "tests";
+
+// Compares an output with its golden file, or writes the golden file when asked to.
+void expectGolden(const std::string& actual, const std::string& goldenName) {
+  const std::filesystem::path expected = kTestsDir / "golden" / goldenName;
+  if (std::getenv("TAV_UPDATE_GOLDEN") != nullptr) {
+    writeFile(expected, actual);
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
+  EXPECT_EQ(firstDifferingLines(actual, readFile(expected)), "") << "the output differs from "
+                                                                  << expected;
+}
+
 void checkGolden(const GoldenCase& golden, const std::filesystem::path& work) {
   std::vector<std::string> arguments = {"--workdir", work.string(), "--report", "golden.rez"};
   arguments.insert(arguments.end(), golden.arguments.begin(), golden.arguments.end());
   const ProcessResult result = runTav(arguments, work);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  const std::string report = readFile(work / "golden.rez");
-  const std::filesystem::path expected =
-      std::filesystem::path(TAV_SOURCE_DIR) / "tests" / "golden" / golden.name;
-  if (std::getenv("TAV_UPDATE_GOLDEN") != nullptr) {
-    writeFile(expected, report);
-    return;
+  expectGolden(readFile(work / "golden.rez"), golden.name);
+}
+
+// The small work directories were written once with chosen record values (a quote mark in the
+// plane frame's length unit, both languages, K = 2 and 3); their outputs were then checked value
+// by value against the records, read separately from this program.
+TEST(GoldenOutputs, SmallWorkDirectoriesGiveTheReviewedOutputs) {
+  const GoldenCase cases[] = {
+      {"plane", {"--nodes", "all", "--elements", "all", "--start", "0.2", "--end", "0.8"}},
+      {"spatial", {"--nodes", "all", "--elements", "all"}},
+  };
+  for (const GoldenCase& golden : cases) {
+    SCOPED_TRACE(golden.name);
+    TempDir out;
+    const std::string name = golden.name;
+    const std::string files[] = {name + ".rez", name + "-peaks.txt", name + ".csv", name + ".svg"};
+    std::vector<std::string> arguments = {"--workdir", (kTestsDir / "workdirs" / name).string(),
+                                          "--report",  (out.path / files[0]).string(),
+                                          "--peaks",   (out.path / files[1]).string(),
+                                          "--csv",     (out.path / files[2]).string(),
+                                          "--plot",    (out.path / files[3]).string()};
+    arguments.insert(arguments.end(), golden.arguments.begin(), golden.arguments.end());
+    const ProcessResult result = runTav(arguments, out.path);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    for (const std::string& file : files) expectGolden(readFile(out.path / file), file);
   }
-  ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
-  EXPECT_EQ(firstDifferingLines(report, readFile(expected)), "")
-      << "the report differs from " << expected;
 }
 
 TEST(GoldenReport, ShowsTheFirstDifferingLines) {

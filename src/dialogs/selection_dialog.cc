@@ -52,8 +52,7 @@ void readSelectedNumbers(const DialogRecord& dialog, int listId, std::vector<int
 }
 
 void fillDialog(DialogRecord& dialog, const ModelData& model, const InfoTexts& texts) {
-  dialogSetText(dialog, kInfoTextId,
-                model.isRomanian ? texts.infoTextRomanian : texts.infoTextEnglish);
+  dialogSetText(dialog, kInfoTextId, infoTextFor(texts, model.isRomanian));
   dialogSetText(dialog, kStartTimeId, kInitialStartTime);
   dialogSetText(dialog, kEndTimeId, texts.ttText);
   fillList(dialog, kNodeListId, offeredNodes(model));
@@ -69,7 +68,7 @@ void fillDialog(DialogRecord& dialog, const ModelData& model, const InfoTexts& t
 int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
                        const Platform& platform) {
   clearSelection(selection);
-  model.isRomanian = languageIsRomanian(model.languageName);
+  setLanguage(model, model.languageName);  // the file's language, or the one chosen last
   texts = buildInfoTexts(model);
   DialogRecord dialog;
   dialogInit(dialog, kSelectionTemplateId);

@@ -40,8 +40,12 @@ InfoTexts buildInfoTexts(const ModelData& model) {
   return texts;
 }
 
+const std::string& infoTextFor(const InfoTexts& texts, bool isRomanian) {
+  return isRomanian ? texts.infoTextRomanian : texts.infoTextEnglish;
+}
+
 std::string trimmedInfoText(const InfoTexts& texts, bool isRomanian) {
-  return std::string(trimTrailing(isRomanian ? texts.infoTextRomanian : texts.infoTextEnglish));
+  return std::string(trimTrailing(infoTextFor(texts, isRomanian)));
 }
 
 }  // namespace tav

@@ -19,7 +19,10 @@ struct InfoTexts {
 /// Builds the four texts from DT and TT.
 InfoTexts buildInfoTexts(const ModelData& model);
 
-/// The information text of the model's language without its trailing blanks.
+/// The information text in one language, blank-padded.
+const std::string& infoTextFor(const InfoTexts& texts, bool isRomanian);
+
+/// The information text in one language without its trailing blanks.
 std::string trimmedInfoText(const InfoTexts& texts, bool isRomanian);
 
 }  // namespace tav

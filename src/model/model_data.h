@@ -72,6 +72,17 @@ struct ModelData {
   bool isRomanian = false;
 };
 
+/// True for the components per node K whose records the result files hold: 2 (a plane model) or
+/// 3 (a spatial one).
+inline bool isReadableDofCount(int32_t dofPerNode) {
+  return dofPerNode == 2 || dofPerNode == 3;
+}
+
+/// The components of a node's values that the outputs show: X, Y and Z for K = 3, else X and Y.
+inline int shownComponents(int32_t dofPerNode) {
+  return dofPerNode == 3 ? 3 : 2;
+}
+
 /// Code k (1-based) of node n (1-based); 0 outside the table.
 int32_t nodeCode(const ModelData& model, int32_t n, int32_t k);
 

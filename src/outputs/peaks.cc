@@ -103,7 +103,7 @@ void writeNodeSection(ReportFile& out, const Layout& layout, std::string_view ti
 
 PeakTable makePeakTable(const ModelData& model, const Selection& selection) {
   PeakTable table;
-  table.K = model.dofPerNode == 3 ? 3 : 2;
+  table.K = shownComponents(model.dofPerNode);
   const std::size_t nodeSeries = selection.selectedNodes.size() * static_cast<std::size_t>(table.K);
   for (Quantity quantity : {Quantity::displacement, Quantity::velocity, Quantity::acceleration}) {
     table.series[static_cast<std::size_t>(quantity)].resize(nodeSeries);

@@ -219,7 +219,7 @@ void writePanel(std::string& svg, const Plot& plot, const PlotPanel& panel, std:
 
 Plot makePlot(const ModelData& model, const Selection& selection, const StepWindow& window) {
   Plot plot;
-  plot.K = model.dofPerNode == 3 ? 3 : 2;
+  plot.K = shownComponents(model.dofPerNode);
   plot.firstStep = window.firstStep;
   plot.lastStep = window.lastStep;
   plot.DT = model.DT;

@@ -44,7 +44,7 @@ std::string csvField(std::string_view text) {
 
 ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& selection) {
   ValueTableLayout layout;
-  layout.K = model.dofPerNode == 3 ? 3 : 2;
+  layout.K = shownComponents(model.dofPerNode);
   layout.nodes = selection.selectedNodes.size();
   const HeadingUnits units = buildHeadingUnits(model);
   // The lines of a step follow the report: motion of every node, then its accelerations.

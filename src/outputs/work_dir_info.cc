@@ -82,7 +82,7 @@ void measureFile(WorkDirInfo& info, std::size_t index, const std::string& path) 
   }
   facts.bytes = fileSize(*file);
   closeInput(*file);
-  if (model.dofPerNode != 2 && model.dofPerNode != 3) return;
+  if (!isReadableDofCount(model.dofPerNode)) return;
   facts.recordBytes = recordLength(kResultFiles[index], model.dofPerNode);
   if (facts.recordsPerStep <= 0 || facts.bytes < 0) return;
   const auto stepBytes = static_cast<int64_t>(facts.recordBytes) * facts.recordsPerStep;

@@ -49,7 +49,7 @@ std::string componentLine(const StepTables& tables, bool twoQuantities) {
   static constexpr std::string_view kNames[] = {"X", "Y", "Z"};
   LineBuilder line;
   placeAt(line, 1, tables.texts->nodeWord);
-  const int components = tables.K == 3 ? 3 : 2;
+  const int components = shownComponents(tables.K);
   for (int quantity = 0; quantity < (twoQuantities ? 2 : 1); ++quantity) {
     for (int k = 0; k < components; ++k) {
       placeAt(line, tables.valueColumns[static_cast<std::size_t>(quantity * 3 + k)],
@@ -183,7 +183,7 @@ void writeMotionRow(ReportFile& report, const StepTables& tables, int32_t node,
                     const NodeMotionRecord& record) {
   Row row = beginRow(report, rowCapacity(tables.valueColumns[5]));
   putInteger(row, 1, node, tables.nodeWidth);
-  const std::size_t components = tables.K == 3 ? 3 : 2;
+  const auto components = static_cast<std::size_t>(shownComponents(tables.K));
   for (std::size_t k = 0; k < components; ++k) {
     putReal(row, tables.valueColumns[k], record.displacement[k]);
   }
@@ -203,7 +203,7 @@ void writeAccelerationRow(ReportFile& report, const StepTables& tables, int32_t 
                           const NodeAccelerationRecord& record) {
   Row row = beginRow(report, rowCapacity(tables.valueColumns[2]));
   putInteger(row, 1, node, tables.nodeWidth);
-  const std::size_t components = tables.K == 3 ? 3 : 2;
+  const auto components = static_cast<std::size_t>(shownComponents(tables.K));
   for (std::size_t k = 0; k < components; ++k) {
     putReal(row, tables.valueColumns[k], record.acceleration[k]);
   }

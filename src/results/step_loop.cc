@@ -196,13 +196,6 @@ int64_t stepsPerChunk(const Selection& selection, const StepOutputs& outputs) {
   return std::max<int64_t>(1, (int64_t{1} << 19) / bytesPerStep(selection, outputs));
 }
 
-// Below this much text, threads cost more than they save.
-constexpr int64_t kParallelReportBytes = int64_t{16} << 20;
-
-// stepCount x bytes per step can pass 64 bits: compare with a quotient instead.
-bool worthThreads(int64_t stepCount, int64_t bytesPerStep) {
-  return stepCount > (kParallelReportBytes - 1) / bytesPerStep;
-}
 
 int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection,
                   const StepOutputs& outputs, int64_t stepCount) {
@@ -351,6 +344,13 @@ Status walkSteps(const ModelData& model, const Selection& selection, const StepW
 
 }  // namespace
 
+bool worthThreads(int64_t stepCount, int64_t bytesPerStep) {
+  // Below this much text, threads cost more than they save.
+  constexpr int64_t kParallelReportBytes = int64_t{16} << 20;
+  // stepCount x bytes per step can pass 64 bits: compare with a quotient instead.
+  return stepCount > (kParallelReportBytes - 1) / bytesPerStep;
+}
+
 double nearestInteger(float value) {
   return std::round(static_cast<double>(value));
 }
@@ -361,7 +361,7 @@ Status checkModelForSteps(const ModelData& model, const std::string& modelFile) 
                      unitAndFile(kModelUnit, modelFile),
                  1};
   }
-  if (model.dofPerNode != 2 && model.dofPerNode != 3) {
+  if (!isReadableDofCount(model.dofPerNode)) {
     return Error{"the number of components per node K = " + std::to_string(model.dofPerNode) +
                      " is neither 2 nor 3" + unitAndFile(kModelUnit, modelFile),
                  1};
@@ -395,10 +395,6 @@ Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selecti
   window.passesLastStep = last > kLastAddressableStep;
   window.lastStep = static_cast<int32_t>(std::min<int64_t>(last, kLastAddressableStep));
   return window;
-}
-
-bool reportWorthThreads(int64_t stepCount, const Selection& selection) {
-  return worthThreads(stepCount, bytesPerStep(selection, true, false, false));
 }
 
 int elementGroup(const ModelData& model, int32_t element) {

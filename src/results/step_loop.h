@@ -63,8 +63,9 @@ Status checkModelForSteps(const ModelData& model, const std::string& modelFile);
 /// (times in single precision); an error when the first one lies beyond the largest step number.
 Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selection);
 
-/// True when the report of the window is long enough for threads to pay: about 16 MB of text.
-bool reportWorthThreads(int64_t stepCount, const Selection& selection);
+/// True when the steps' text is long enough for threads to pay: about 16 MB, whatever the product
+/// of the two counts.
+bool worthThreads(int64_t stepCount, int64_t bytesPerStep);
 
 /// The element group (1..5) of element e, or 0 when it has none.
 int elementGroup(const ModelData& model, int32_t element);

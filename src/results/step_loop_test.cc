@@ -109,16 +109,14 @@ TEST(StepWindow, StopsAtTheLargestStepNumberAndRefusesOnlyAStartBeyondIt) {
 }
 
 TEST(StepLoop, ThreadsPayOnlyForLongReportsWhateverTheirSize) {
-  Selection few;
-  few.selectedNodes = {1, 2};
-  Selection many;
-  many.selectedNodes.assign(std::size_t{1} << 24, 1);
   const int64_t mostSteps = int64_t{1} << 32;
-  EXPECT_FALSE(reportWorthThreads(1, few));
-  EXPECT_TRUE(reportWorthThreads(mostSteps, few));
-  EXPECT_FALSE(reportWorthThreads(0, many));
+  const int64_t fewBytes = 420;  // two nodes of the report
+  const int64_t manyBytes = int64_t{160} << 24;  // 2^24 nodes
+  EXPECT_FALSE(worthThreads(1, fewBytes));
+  EXPECT_TRUE(worthThreads(mostSteps, fewBytes));
+  EXPECT_FALSE(worthThreads(0, manyBytes));
   // 2^32 steps of 2^24 nodes: about 2^66 bytes, past what 64 bits hold.
-  EXPECT_TRUE(reportWorthThreads(mostSteps, many));
+  EXPECT_TRUE(worthThreads(mostSteps, manyBytes));
 }
 
 TEST(StepLoop, RefusesTimeStepsAndComponentCountsItCannotWalk) {
@@ -244,43 +242,62 @@ Selection loopSelection() {
   return selection;
 }
 
+// The ways to run the loop whose reports must equal the one-thread run with positioned reads:
+// threads sharing chunks of several sizes, and mapped windows alone and with threads.
+constexpr StepLoopTuning kOtherTunings[] = {
+    {2, 1}, {3, 4}, {2, 3}, {1, 0, ResultReading::mapped}, {2, 3, ResultReading::mapped}};
+
 TEST(StepLoop, WritesTheSameReportOnSeveralThreadsAndFromMappedFiles) {
   testing::TempDir work;
   writeLoopWorkDir(work.path);
-  Selection selection = loopSelection();
+  const Selection selection = loopSelection();
   const LoopRun alone = runLoop(work.path, selection, {1, 0});
   ASSERT_TRUE(alone.status.ok());
   EXPECT_EQ(alone.progress.size(), 31u);
-  constexpr auto kMapped = ResultReading::mapped;
-  for (const StepLoopTuning tuning : {StepLoopTuning{2, 1}, StepLoopTuning{3, 4},
-                                      StepLoopTuning{1, 0, kMapped}, StepLoopTuning{2, 3, kMapped}}) {
+  for (const StepLoopTuning tuning : kOtherTunings) {
     const LoopRun shared = runLoop(work.path, selection, tuning);
     EXPECT_TRUE(shared.status.ok());
     EXPECT_EQ(shared.text, alone.text);
     EXPECT_EQ(shared.progress, alone.progress);
   }
-  // A failure part-way keeps exactly the text before it, whatever the threads.
+}
+
+// A failure part-way keeps exactly the text before it, whatever the threads.
+TEST(StepLoop, KeepsTheSameTextBeforeAMissingRecordOnEveryWayToRun) {
+  testing::TempDir work;
+  writeLoopWorkDir(work.path);
+  const Selection selection = loopSelection();
   const std::string motion = testing::readFile(work.path / "U01.unf");
   testing::writeFile(work.path / "U01.unf", motion.substr(0, (17 * 3 + 1) * 96 + 50));
   const LoopRun cut = runLoop(work.path, selection, {1, 0});
   EXPECT_NE(cut.status.error.message.find("end-of-file during read, unit 1"), std::string::npos);
   EXPECT_EQ(cut.progress.size(), 17u);
-  for (const StepLoopTuning tuning : {StepLoopTuning{2, 3}, StepLoopTuning{1, 0, kMapped},
-                                      StepLoopTuning{2, 3, kMapped}}) {
+  for (const StepLoopTuning tuning : kOtherTunings) {
     const LoopRun cutOther = runLoop(work.path, selection, tuning);
     EXPECT_EQ(cutOther.status.error.message, cut.status.error.message);
     EXPECT_EQ(cutOther.text, cut.text);
     EXPECT_EQ(cutOther.progress, cut.progress);
   }
-  // An element without a group ends the first step, after its earlier rows.
-  testing::writeFile(work.path / "U01.unf", motion);
+}
+
+// An element without a group ends the first step, after its earlier rows.
+TEST(StepLoop, StopsAtAnElementWithoutGroupAfterTheSameRowsOnSeveralThreads) {
+  testing::TempDir work;
+  writeLoopWorkDir(work.path);
+  Selection selection = loopSelection();
   selection.selectedElements = {1, 3};
   const LoopRun undefinedShared = runLoop(work.path, selection, {2, 2});
   EXPECT_EQ(undefinedShared.status.error.exitStatus, kUndefinedElementStatus);
   EXPECT_EQ(undefinedShared.text, runLoop(work.path, selection, {1, 0}).text);
   EXPECT_TRUE(undefinedShared.progress.empty());
-  // A window that passes the largest step number ends with an error after its last step, not
-  // with a report that looks complete.
+}
+
+// A window that passes the largest step number ends with an error after its last step, not
+// with a report that looks complete.
+TEST(StepLoop, EndsWithAnErrorAfterTheLastAddressableStep) {
+  testing::TempDir work;
+  writeLoopWorkDir(work.path);
+  Selection selection = loopSelection();
   selection.selectedElements = {1};
   const StepWindow passing{29, 30, true};
   for (const StepLoopTuning tuning : {StepLoopTuning{1, 0}, StepLoopTuning{2, 1}}) {

@@ -10,7 +10,7 @@
 #include "dynamics.h"
 #include "frame_model.h"
 #include "model/model_reader.h"
-#include "result_records.h"
+#include "record_packing.h"
 #include "simulation.h"
 #include "workdir_options.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dynamics.h"
-#include "result_records.h"
+#include "record_packing.h"
 
 namespace tav {
 namespace {

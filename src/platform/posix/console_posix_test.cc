@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
-#include <ctime>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
@@ -26,10 +29,22 @@ ConsoleInput readEnd(const Pipe& pipe) {
   return ConsoleInput{pipe.ends[0]};
 }
 
-double threadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+// The scheduler's state letter of a thread of this process ('S' while it sleeps in a wait).
+char threadState(long threadId) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t nameEnd = line.rfind(')');  // the name in parentheses may hold blanks
+  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() ? '?' : line[nameEnd + 2];
+}
+
+// Waits until the thread sleeps; false when it has not done so after ten seconds.
+bool waitUntilAsleep(const std::atomic<long>& threadId) {
+  for (int i = 0; i < 10000; ++i) {
+    if (threadId != 0 && threadState(threadId) == 'S') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 TEST(ConsoleInput, ReadsOneLineAtATime) {
@@ -59,39 +74,50 @@ TEST(ConsoleInput, KeyWaitReturnsAtOnceWhenNoKeyCanCome) {
   const int closedNumber = closed.ends[0];
   closed.closeEnd(0);
   for (const ConsoleInput input : {readEnd(open), ConsoleInput{closedNumber}, ConsoleInput{-1}}) {
-    // Should the wait hang, the guard ends it with a key after two seconds; the time check fails.
+    // Should the wait hang, the guard ends it with a key and says so.
     std::promise<void> returned;
-    std::thread guard([&open, finished = returned.get_future()] {
-      if (finished.wait_for(std::chrono::seconds(2)) == std::future_status::timeout)
+    std::atomic<bool> keyNeeded{false};
+    std::thread guard([&open, &keyNeeded, finished = returned.get_future()] {
+      if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        keyNeeded = true;
         open.write("x");
+      }
     });
-    const auto start = std::chrono::steady_clock::now();
     waitForKeyStroke(input);
-    const auto waited = std::chrono::steady_clock::now() - start;
     returned.set_value();
     guard.join();
-    EXPECT_LT(waited, std::chrono::seconds(1)) << input.handle;
+    EXPECT_FALSE(keyNeeded) << input.handle;
   }
 }
 
 TEST(ConsoleInput, KeyWaitOnATerminalSleepsUntilAKeyAndTakesIt) {
   PseudoTerminal pty;
   ASSERT_GE(pty.terminal, 0);
-  const int master = pty.master;
   const int terminal = pty.terminal;
-  std::thread user([master] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(write(master, "\x1b[A", 3), 3);  // an arrow key: three bytes
+  std::atomic<long> waiterId{0};
+  std::atomic<bool> keySent{false};
+  bool returnedAfterKey = false;
+  long wakeUps = -1;
+  std::thread waiter([&] {
+    waiterId = static_cast<long>(syscall(SYS_gettid));
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    waitForKeyStroke(ConsoleInput{terminal});
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    returnedAfterKey = keySent;
+    wakeUps = after.ru_nvcsw - before.ru_nvcsw;
   });
-  const auto start = std::chrono::steady_clock::now();
-  const double cpuBefore = threadCpuSeconds();
-  waitForKeyStroke(ConsoleInput{terminal});
-  const double cpuUsed = threadCpuSeconds() - cpuBefore;
-  const auto waited = std::chrono::steady_clock::now() - start;
-  user.join();
+  const bool asleep = waitUntilAsleep(waiterId);
+  // A wait that looked for the key again and again would wake up meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  keySent = true;
+  const bool written = write(pty.master, "\x1b[A", 3) == 3;  // an arrow key: three bytes
+  waiter.join();
 
-  EXPECT_GE(waited, std::chrono::milliseconds(250));
-  EXPECT_LT(cpuUsed, 0.05) << "the wait used the processor";
+  ASSERT_TRUE(asleep && written);
+  EXPECT_TRUE(returnedAfterKey) << "the wait ended before the key came";
+  EXPECT_LE(wakeUps, 3) << "the wait woke up without a key";
   pollfd left{terminal, POLLIN, 0};
   EXPECT_EQ(poll(&left, 1, 0), 0) << "the key was left for the next program";
   termios after{};

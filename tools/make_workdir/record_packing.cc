@@ -1,4 +1,4 @@
-#include "result_records.h"
+#include "record_packing.h"
 
 #include <cstring>
 
