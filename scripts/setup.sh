@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/install-missing.sh"
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-          libexpat1-dev)
+          libexpat1-dev parallel)
 # The fuzz targets need clang and its libFuzzer runtime; installed only when no clang on the
 # machine can link a fuzz target.
 fuzzer_links() {

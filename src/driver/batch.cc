@@ -5,6 +5,7 @@
 
 #include "model/typed_numbers.h"
 #include "model/selection_checks.h"
+#include "driver/demand_options.h"
 #include "driver/report_run.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
@@ -99,6 +100,15 @@ const ValueOption kValueOptions[] = {
     {"--peaks", [](BatchOptions& o, const std::string& v) { return (o.peaks = v, Status{}); }},
     {"--csv", [](BatchOptions& o, const std::string& v) { return (o.csv = v, Status{}); }},
     {"--plot", [](BatchOptions& o, const std::string& v) { return (o.plot = v, Status{}); }},
+    {"--drift", [](BatchOptions& o, const std::string& v) { return (o.drift = v, Status{}); }},
+    {"--demands",
+     [](BatchOptions& o, const std::string& v) { return (o.demands = v, Status{}); }},
+    {"--floors", [](BatchOptions& o, const std::string& v) { return (o.floors = v, Status{}); }},
+    {"--storey-heights",
+     [](BatchOptions& o, const std::string& v) { return (o.storeyHeights = v, Status{}); }},
+    {"--drift-limit",
+     [](BatchOptions& o, const std::string& v) { return (o.driftLimit = v, Status{}); }},
+    {"--label", [](BatchOptions& o, const std::string& v) { return (o.label = v, Status{}); }},
     {"--nodes", [](BatchOptions& o, const std::string& v) { return (o.nodes = v, Status{}); }},
     {"--elements",
      [](BatchOptions& o, const std::string& v) { return (o.elements = v, Status{}); }},
@@ -146,6 +156,25 @@ Status checkWindowOrder(const Selection& selection) {
                     timeText(selection.tEnd) + ": the window holds no step");
 }
 
+// Options that only the drift table or the demand file use are refused without them, rather
+// than silently ignored.
+Expected<BatchOptions> checkDemandOptions(BatchOptions& options) {
+  const bool demands = !options.drift.empty() || !options.demands.empty();
+  if (!demands && (!options.floors.empty() || !options.storeyHeights.empty())) {
+    return usageError("--floors and --storey-heights are used by --drift and --demands only");
+  }
+  if (demands && (options.floors.empty() || options.storeyHeights.empty())) {
+    return usageError("--drift and --demands need --floors and --storey-heights");
+  }
+  if (options.drift.empty() && !options.driftLimit.empty()) {
+    return usageError("--drift-limit is used by --drift only");
+  }
+  if (options.demands.empty() && !options.label.empty()) {
+    return usageError("--label is used by --demands only");
+  }
+  return options;
+}
+
 }  // namespace
 
 Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments) {
@@ -172,15 +201,16 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   }
   if (options.help || options.version) return options;
   // Trailing blanks are no part of a name: the file written and the file named agree.
-  for (std::string* name : {&options.report, &options.peaks, &options.csv, &options.plot}) {
+  for (std::string* name : {&options.report, &options.peaks, &options.csv, &options.plot,
+                            &options.drift, &options.demands}) {
     *name = std::string(trimTrailing(*name));
   }
   if (options.workDir.empty()) return usageError("--workdir is required");
   if (options.report.empty() && options.peaks.empty() && options.csv.empty() &&
-      options.plot.empty()) {
-    return usageError("--report, --peaks, --csv or --plot is required");
+      options.plot.empty() && options.drift.empty() && options.demands.empty()) {
+    return usageError("--report, --peaks, --csv, --plot, --drift or --demands is required");
   }
-  return options;
+  return checkDemandOptions(options);
 }
 
 Expected<Selection> batchSelection(const BatchOptions& options, const ModelData& model) {
@@ -273,7 +303,9 @@ std::string batchUsage() {
   return "Usage: tav --workdir DIR [--report FILE|-] [--peaks FILE] [--csv FILE]\n"
          "           [--plot FILE.svg] [--nodes LIST|all] [--elements LIST|all]\n"
          "           [--start SECONDS] [--end SECONDS] [--language english|romanian]\n"
-         "           [--read blocks|mapped]\n"
+         "           [--read blocks|mapped] [--drift FILE] [--demands FILE.json]\n"
+         "           [--floors NODE,NODE,... --storey-heights H|H1,H2,...]\n"
+         "           [--drift-limit RATIO] [--label TEXT]\n"
          "       tav info --workdir DIR [--json]\n"
          "       tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv\n"
          "                   [--stats STATS.csv] [--failed FAILED.csv]\n"
@@ -291,6 +323,10 @@ std::string batchUsage() {
          "A time is one number such as 1.5 or 2.5E-3; the start may not follow the end.\n"
          "--read mapped reads the result files through windows mapped into memory instead\n"
          "of positioned reads (blocks, the default); it is faster on some machines.\n"
+         "--drift writes the peak and residual drift ratio of every storey between the\n"
+         "--floors nodes (ground first); --demands the run's demands (drifts, floor peaks,\n"
+         "element stresses) as JSON for tav collect, labelled --label (default: the\n"
+         "work directory's name).\n"
          "tav info describes the work directory and checks its files (--json for scripts).\n"
          "tav collect merges the demand files of many runs into one table (a row per run).\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
@@ -308,7 +344,8 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   RunOutputs outputs;
   for (auto [given, path] : {std::pair{&options.report, &outputs.report},
                              {&options.peaks, &outputs.peaks}, {&options.csv, &outputs.csv},
-                             {&options.plot, &outputs.plot}}) {
+                             {&options.plot, &outputs.plot}, {&options.drift, &outputs.drift},
+                             {&options.demands, &outputs.demands}}) {
     if (!given->empty()) *path = *given == kStandardOutputPath ? *given : absolutePath(*given);
   }
   Status distinct = checkOutputPaths(outputs, *files);
@@ -318,6 +355,15 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!model) return model.error();
   if (options.language) setLanguage(*model, *options.language);
   const InfoTexts texts = buildInfoTexts(*model);
+  if (!outputs.drift.empty() || !outputs.demands.empty()) {
+    auto floors = parseFloorChoice(options.floors, options.storeyHeights, model->nodeCount);
+    if (!floors) return floors.error();
+    auto limit = parseDriftLimit(options.driftLimit);
+    if (!limit) return limit.error();
+    outputs.floors = std::move(*floors);
+    outputs.driftLimit = *limit;
+    outputs.label = options.label;
+  }
   auto selection = batchSelection(options, *model);
   if (!selection) return selection.error();
   if (auto refusal = checkSelection(*selection, *model, console.writeLine)) {

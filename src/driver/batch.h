@@ -23,6 +23,12 @@ struct BatchOptions {
   std::string peaks;
   std::string csv;
   std::string plot;
+  std::string drift;    ///< --drift: the storey drift table
+  std::string demands;  ///< --demands: the demand file
+  std::string floors;   ///< --floors: a node per floor from the ground up
+  std::string storeyHeights;
+  std::string driftLimit;
+  std::string label;
   std::string nodes;
   std::string elements;
   std::optional<std::string> start;  ///< --start: 0 when absent or blank

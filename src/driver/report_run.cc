@@ -1,5 +1,6 @@
 #include "driver/report_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -81,12 +82,13 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
 }
 
 Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
-  const std::string* paths[] = {&outputs.report, &outputs.peaks, &outputs.csv, &outputs.plot};
+  const std::string* paths[] = {&outputs.report, &outputs.peaks,  &outputs.csv,
+                                &outputs.plot,   &outputs.drift, &outputs.demands};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     const std::string& path = *paths[i];
     if (path == kStandardOutputPath && i > 0) {
       return Error{"tav: only the report can go to standard output (-); name a file for the "
-                   "peaks, the values and the plot",
+                   "peaks, the values, the plot, the drifts and the demands",
                    2};
     }
     if (path.empty() || path == kStandardOutputPath) continue;
@@ -109,10 +111,69 @@ struct ExtraFiles {
   std::optional<ReportFile> peaks;
   std::optional<ReportFile> csv;
   std::optional<ReportFile> plot;
+  std::optional<ReportFile> drift;
+  std::optional<ReportFile> demands;
   PeakTable peakTable;
   ValueTableLayout csvLayout;
   Plot picture;
+  DemandTracker tracker;
+  std::vector<std::size_t> floorSlots;  ///< each floor's place among the watched nodes
+  std::vector<NodeMotionRecord> floorMotion;
+  std::vector<NodeAccelerationRecord> floorAcceleration;
 };
+
+// The floor nodes, each read once whatever its place, and each floor's place among them.
+std::vector<int32_t> watchFloors(ExtraFiles& extras) {
+  std::vector<int32_t> watched = extras.tracker.floors.nodes;
+  std::sort(watched.begin(), watched.end());
+  watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+  for (int32_t node : extras.tracker.floors.nodes) {
+    extras.floorSlots.push_back(static_cast<std::size_t>(
+        std::lower_bound(watched.begin(), watched.end(), node) - watched.begin()));
+  }
+  return watched;
+}
+
+// Hands one step to the demands with the floor records in floor order; a step whose watched
+// records are not all there hands fewer, and the tracker leaves it out.
+void observeFloors(ExtraFiles& extras, const StepValues& values) {
+  extras.floorMotion.clear();
+  extras.floorAcceleration.clear();
+  for (std::size_t slot : extras.floorSlots) {
+    if (slot >= values.watchedMotion.size() || slot >= values.watchedAcceleration.size()) break;
+    extras.floorMotion.push_back(values.watchedMotion[slot]);
+    extras.floorAcceleration.push_back(values.watchedAcceleration[slot]);
+  }
+  observeDemands(extras.tracker, values, extras.floorMotion, extras.floorAcceleration);
+}
+
+// The work directory's folder name, the label of a run without --label.
+std::string folderName(const std::string& dir) {
+  std::filesystem::path path = utf8Path(dir);
+  while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path.filename().string();
+}
+
+RunDemands runDemands(const ExtraFiles& extras, const ModelData& model, const Selection& selection,
+                      const StepWindow& window, const WorkFiles& files, const RunOutputs& outputs,
+                      bool complete) {
+  RunDemands run;
+  run.label = outputs.label.empty() ? folderName(files.dir) : outputs.label;
+  run.complete = complete;
+  run.workDir = files.dir;
+  run.nodeCount = model.nodeCount;
+  run.elementCount = model.elementCount;
+  run.K = model.dofPerNode;
+  run.DT = model.DT;
+  run.TT = model.TT;
+  run.start = selection.tStart;
+  run.end = selection.tEnd;
+  run.firstStep = window.firstStep;
+  run.lastStep = window.lastStep;
+  run.stepsRead = extras.tracker.steps;
+  run.demands = demandList(extras.tracker, model);
+  return run;
+}
 
 Expected<std::optional<ReportFile>> createIfNamed(const std::string& path) {
   if (path.empty()) return std::optional<ReportFile>();
@@ -122,7 +183,8 @@ Expected<std::optional<ReportFile>> createIfNamed(const std::string& path) {
 }
 
 Status closeAll(std::optional<ReportFile>& report, ExtraFiles& extras, Status status) {
-  for (std::optional<ReportFile>* file : {&report, &extras.peaks, &extras.csv, &extras.plot}) {
+  for (std::optional<ReportFile>* file :
+       {&report, &extras.peaks, &extras.csv, &extras.plot, &extras.drift, &extras.demands}) {
     if (!file->has_value()) continue;
     Status closed = closeReport(**file);
     if (status.ok() && !closed.ok()) status = closed;
@@ -138,7 +200,8 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
   std::optional<ReportFile> report;
   ExtraFiles extras;
   for (auto [path, file] : {std::pair{&outputs.report, &report}, {&outputs.peaks, &extras.peaks},
-                            {&outputs.csv, &extras.csv}, {&outputs.plot, &extras.plot}}) {
+                            {&outputs.csv, &extras.csv}, {&outputs.plot, &extras.plot},
+                            {&outputs.drift, &extras.drift}, {&outputs.demands, &extras.demands}}) {
     auto created = createIfNamed(*path);
     if (!created) return closeAll(report, extras, created.error());
     *file = std::move(*created);
@@ -156,10 +219,16 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
   }
   if (extras.peaks) extras.peakTable = makePeakTable(model, selection);
   if (extras.plot) extras.picture = makePlot(model, selection, window);
-  if (extras.peaks || extras.plot) {
-    steps.observe = [&extras](const StepValues& values) {
+  const bool demands = extras.drift || extras.demands;
+  if (demands) {
+    extras.tracker = makeDemandTracker(model, outputs.floors, selection.selectedElements);
+    steps.watchedNodes = watchFloors(extras);
+  }
+  if (extras.peaks || extras.plot || demands) {
+    steps.observe = [&extras, demands](const StepValues& values) {
       if (extras.peaks) observePeaks(extras.peakTable, values);
       if (extras.plot) observePlot(extras.picture, values);
+      if (demands) observeFloors(extras, values);
     };
   }
   auto results = openResultFiles(files.motion, files.acceleration, files.element);
@@ -168,6 +237,15 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
   closeResultFiles(*results);
   if (extras.peaks) writePeakTable(*extras.peaks, extras.peakTable, model, selection);
   if (extras.plot) writePlotSvg(*extras.plot, extras.picture);
+  if (extras.drift) {
+    const std::string text = driftTableText(extras.tracker, model, outputs.driftLimit);
+    appendBlock(*extras.drift, text.data(), text.size());
+  }
+  if (extras.demands) {
+    const std::string text = demandFileJson(
+        runDemands(extras, model, selection, window, files, outputs, looped.ok()));
+    appendBlock(*extras.demands, text.data(), text.size());
+  }
   return closeAll(report, extras, looped);
 }
 
@@ -191,7 +269,9 @@ void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool
       {words.resultsInFile, &outputs.report},
       {words.peaksInFile, &outputs.peaks},
       {words.valuesInFile, &outputs.csv},
-      {words.plotInFile, &outputs.plot}};
+      {words.plotInFile, &outputs.plot},
+      {words.driftInFile, &outputs.drift},
+      {words.demandsInFile, &outputs.demands}};
   platform.writeLine("");
   bool any = false;
   for (const auto& [title, path] : named) {

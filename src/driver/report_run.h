@@ -2,6 +2,7 @@
 // The stages every run shares once the choices are made: the input files of the work directory,
 // the report, the step loop and the closing lines.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "model/info_texts.h"
 #include "model/model_data.h"
 #include "model/selection.h"
+#include "outputs/demands.h"
 #include "platform/platform.h"
 #include "results/step_loop.h"
 
@@ -60,6 +62,11 @@ struct RunOutputs {
   std::string peaks;  ///< the peak table
   std::string csv;    ///< the values in long form
   std::string plot;   ///< the SVG picture of the histories
+  std::string drift;    ///< the storey drift table
+  std::string demands;  ///< the demand file (JSON)
+  FloorChoice floors;   ///< the floors and storeys of the drift table and the demand file
+  std::optional<float> driftLimit;
+  std::string label;  ///< the run's label in the demand file
 };
 
 /// Refuses output paths that name an input file or one another.

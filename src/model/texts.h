@@ -37,6 +37,20 @@ struct LanguageTexts {
   std::string_view peaksInFile;
   std::string_view valuesInFile;
   std::string_view plotInFile;
+  // Drift table and demand file.
+  std::string_view driftTitle;
+  std::string_view driftLimit;
+  std::string_view storeyWord;
+  std::string_view nodesWord;
+  std::string_view heightWord;
+  std::string_view directionWord;
+  std::string_view peakRatioWord;
+  std::string_view residualWord;
+  std::string_view exceededWord;
+  std::string_view yesWord;
+  std::string_view noWord;
+  std::string_view driftInFile;
+  std::string_view demandsInFile;
 };
 
 inline constexpr LanguageTexts kEnglishTexts{
@@ -44,14 +58,19 @@ inline constexpr LanguageTexts kEnglishTexts{
     "Step ", "  MOMENT ", "DISPLACEMENTS", "VELOCITIES", "ACCELERATIONS", "NODE", "SLOPE",
     " Peak values of the reported steps ", " to ", " No step was reported.", "COMP", "MAXIMUM",
     "MINIMUM", "LARGEST ABS.", "STEP", "TIME (sec)", " * Peak values in file: ",
-    " * Values in file: ", " * Plot in file: "};
+    " * Values in file: ", " * Plot in file: ", " Storey drift ratios of the reported steps ",
+    " Drift ratio limit ", "STOREY", "NODES", "HEIGHT", "DIR", "PEAK RATIO", "RESIDUAL",
+    "EXCEEDED", "yes", "no", " * Storey drifts in file: ", " * Demands in file: "};
 
 inline constexpr LanguageTexts kRomanianTexts{
     " Noduri selectate:", " Elemente selectate:", "Nici unul", " * Rezultatele in fisierul: ",
     " * TAV a terminat.", "Pasul ", "  MOMENTUL ", "DEPLASARI", "VITEZE", "ACCELERATII", "NOD",
     "PANTA", " Valori extreme ale pasilor raportati ", " la ", " Nici un pas nu a fost raportat.",
     "COMP", "MAXIM", "MINIM", "MAXIM ABSOLUT", "PASUL", "TIMP (sec)",
-    " * Valorile extreme in fisierul: ", " * Valorile in fisierul: ", " * Graficul in fisierul: "};
+    " * Valorile extreme in fisierul: ", " * Valorile in fisierul: ", " * Graficul in fisierul: ",
+    " Deplasari relative de nivel ale pasilor raportati ", " Limita deplasarii relative ",
+    "NIVEL", "NODURI", "INALTIME", "DIR", "RAPORT MAXIM", "REZIDUAL", "DEPASIT", "da", "nu",
+    " * Deplasarile relative de nivel in fisierul: ", " * Cerintele in fisierul: "};
 
 inline const LanguageTexts& textsFor(bool isRomanian) {
   return isRomanian ? kRomanianTexts : kEnglishTexts;

@@ -59,6 +59,8 @@ struct StepContext {
   ReadPlan motion;
   ReadPlan acceleration;
   ReadPlan element;
+  ReadPlan watchedMotion;  ///< the watched nodes, for the values only
+  ReadPlan watchedAcceleration;
 };
 
 // Where one step goes: the report's text and the step's values, either of them absent.
@@ -89,6 +91,22 @@ void startValues(StepValues* values, int64_t step, float time) {
   values->motion.clear();
   values->acceleration.clear();
   values->elements.clear();
+  values->watchedMotion.clear();
+  values->watchedAcceleration.clear();
+}
+
+// The watched nodes' records go into the values only; no report line comes from them.
+Status readWatchedNodes(StepContext& context, int64_t step, StepValues& values) {
+  const int K = context.model.dofPerNode;
+  Status status = forEachRow(context.watchedMotion, step, {}, [&](int32_t, auto bytes) {
+    values.watchedMotion.push_back(decodeNodeMotion(bytes, K));
+    return Status{};
+  });
+  if (!status.ok()) return status;
+  return forEachRow(context.watchedAcceleration, step, {}, [&](int32_t, auto bytes) {
+    values.watchedAcceleration.push_back(decodeNodeAcceleration(bytes, K));
+    return Status{};
+  });
 }
 
 Status readNodeRows(StepContext& context, int64_t step, const StepTarget& target) {
@@ -131,6 +149,10 @@ Status readElementRows(StepContext& context, int64_t step, const StepTarget& tar
 Status writeStep(StepContext& context, int64_t step, const StepTarget& target) {
   const float time = stepTime(step, context.model.DT);
   startValues(target.values, step, time);
+  if (target.values != nullptr && !context.watchedMotion.items.empty()) {
+    Status status = readWatchedNodes(context, step, *target.values);
+    if (!status.ok()) return status;
+  }
   if (target.report != nullptr) {
     writeStepHeader(*target.report, context.tables, static_cast<int32_t>(step), time);
   }
@@ -146,18 +168,25 @@ Status writeStep(StepContext& context, int64_t step, const StepTarget& target) {
 }
 
 StepContext makeContext(const ModelData& model, const StepTables& tables,
-                        const Selection& selection, const ResultFiles& files,
-                        std::size_t windowBytes, int64_t lastStep) {
+                        const Selection& selection, const std::vector<int32_t>& watchedNodes,
+                        const ResultFiles& files, std::size_t windowBytes, int64_t lastStep) {
   const int K = model.dofPerNode;
+  const auto nodePlan = [&](const InputFile& file, int unit, ResultFile kind,
+                            const std::vector<int32_t>& nodes) {
+    return makeReadPlan(file, unit, recordLength(kind, K), model.nodeCount, nodes, windowBytes);
+  };
   StepContext context{
-      model, tables,
-      makeReadPlan(files.motion, kMotionUnit, recordLength(ResultFile::motion, K), model.nodeCount,
-                   selection.selectedNodes, windowBytes),
-      makeReadPlan(files.acceleration, kAccelerationUnit, recordLength(ResultFile::acceleration, K),
-                   model.nodeCount, selection.selectedNodes, windowBytes),
+      model,
+      tables,
+      nodePlan(files.motion, kMotionUnit, ResultFile::motion, selection.selectedNodes),
+      nodePlan(files.acceleration, kAccelerationUnit, ResultFile::acceleration,
+               selection.selectedNodes),
       makeReadPlan(files.element, kElementUnit, recordLength(ResultFile::element, K),
-                   model.elementCount, selection.selectedElements, windowBytes)};
-  for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
+                   model.elementCount, selection.selectedElements, windowBytes),
+      nodePlan(files.motion, kMotionUnit, ResultFile::motion, watchedNodes),
+      nodePlan(files.acceleration, kAccelerationUnit, ResultFile::acceleration, watchedNodes)};
+  for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element,
+                         &context.watchedMotion, &context.watchedAcceleration}) {
     if (!plan->items.empty()) startReadAhead(*plan, lastStep);
   }
   return context;
@@ -221,7 +250,8 @@ Status writeStepsInOrder(const ModelData& model, const StepTables& tables,
                          const Selection& selection, const StepWindow& window,
                          const ResultFiles& files, const StepOutputs& outputs,
                          const StepProgress& progress, std::size_t windowBytes) {
-  StepContext context = makeContext(model, tables, selection, files, windowBytes, window.lastStep);
+  StepContext context = makeContext(model, tables, selection, outputs.watchedNodes, files,
+                                    windowBytes, window.lastStep);
   StepValues values;
   const StepTarget target{outputs.report, wantsValues(outputs) ? &values : nullptr};
   for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
@@ -278,7 +308,8 @@ Status writeStepsInParallel(const ModelData& model, const StepTables& tables,
                             std::size_t windowBytes) {
   std::vector<StepContext> contexts;
   for (int worker = 0; worker < workers; ++worker) {
-    contexts.push_back(makeContext(model, tables, selection, files, windowBytes, window.lastStep));
+    contexts.push_back(makeContext(model, tables, selection, outputs.watchedNodes, files,
+                                   windowBytes, window.lastStep));
   }
   const int slots = 2 * workers;
   std::vector<StepChunk> chunks(static_cast<std::size_t>(slots));

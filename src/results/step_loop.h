@@ -90,6 +90,10 @@ struct StepValues {
   std::vector<NodeMotionRecord> motion;
   std::vector<NodeAccelerationRecord> acceleration;
   std::vector<ElementValues> elements;
+  /// The records of StepOutputs::watchedNodes, in that order; read before the step's report
+  /// lines, so a missing one stops every output at the step before.
+  std::vector<NodeMotionRecord> watchedMotion;
+  std::vector<NodeAccelerationRecord> watchedAcceleration;
 };
 
 /// What one pass over the steps produces: the report's step blocks and the outputs built from
@@ -101,6 +105,9 @@ struct StepOutputs {
   std::function<void(const StepValues&, ReportFile&)> formatTable;
   /// Sees every step's values in step order, on the calling thread.
   std::function<void(const StepValues&)> observe;
+  /// Nodes (ascending, any node of the model) read into every step's values beside the
+  /// selection, for `observe` alone: never written to the report or the table.
+  std::vector<int32_t> watchedNodes;
 };
 
 /// Walks the steps of the window once, reading the open result files, and feeds the outputs. A

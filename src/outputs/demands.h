@@ -1,0 +1,68 @@
+#pragma once
+// The engineering demands of one run, gathered step by step: the peak inter-storey drift ratio
+// and the residual one of every storey, the peak floor acceleration, velocity and displacement
+// of every floor, and the peak stress of every selected element.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/model_data.h"
+#include "model/result_records.h"
+#include "outputs/demand_file.h"
+#include "outputs/peaks.h"
+#include "results/step_loop.h"
+
+namespace tav {
+
+/// The floors from the ground up (floor 0 is the ground or base) and the storey heights: storey
+/// i lies between floors i - 1 and i.
+struct FloorChoice {
+  std::vector<int32_t> nodes;  ///< one node per floor
+  std::vector<float> heights;  ///< one per storey: nodes.size() - 1 of them
+};
+
+/// What the demands of a run gather; memory does not grow with the steps.
+struct DemandTracker {
+  int K = 3;
+  int driftDirections = 2;  ///< the horizontal directions: X, and Y when K = 3
+  FloorChoice floors;
+  std::vector<int32_t> elements;       ///< the selected elements
+  std::vector<Extreme> drift;          ///< storey by storey, direction by direction
+  std::vector<float> lastDrift;        ///< the drift ratios of the last whole step
+  std::vector<Extreme> floorMotion[3];  ///< displacement, velocity, acceleration: floor x K
+  std::vector<Extreme> stress;          ///< peak |SIGMA| per element
+  int64_t steps = 0;                    ///< whole steps seen
+  int32_t firstStep = 0;
+  int32_t lastStep = 0;
+  float firstTime = 0.0f;
+  float lastTime = 0.0f;
+};
+
+/// An empty tracker for the floors and the selected elements.
+DemandTracker makeDemandTracker(const ModelData& model, FloorChoice floors,
+                                std::vector<int32_t> elements);
+
+/// Takes in one step: the values of the selection (its element rows) and the records of the
+/// floor nodes in floor order. A step that is not whole (a list shorter than its floors or
+/// elements) is left out, so the demands hold whole steps only.
+void observeDemands(DemandTracker& tracker, const StepValues& values,
+                    std::span<const NodeMotionRecord> floorMotion,
+                    std::span<const NodeAccelerationRecord> floorAcceleration);
+
+/// The drift ratio |a - b| / height, in double precision and then rounded once to single.
+float driftRatio(float upper, float lower, float height);
+
+/// The run's demands under their names (PID, RID, PFA, PFV, PFD, PSE); a demand without any
+/// number seen (no whole step, or NaN only) is left out.
+std::vector<Demand> demandList(const DemandTracker& tracker, const ModelData& model);
+
+/// The drift table: per storey and horizontal direction the peak drift ratio with its first
+/// step and time, the residual ratio at the last whole step, and, with a limit, whether the
+/// peak exceeds it; lines end with CR LF, in the model's language.
+std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
+                           std::optional<float> limit);
+
+}  // namespace tav

@@ -1,0 +1,256 @@
+// The drift table and the demand file end to end, against values computed here from the
+// records the fixture wrote; the refusals of bad floors; and a suite of runs made on every core
+// with GNU parallel (or xargs -P) and merged by tav collect.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "outputs/demand_file.h"
+#include "work_dir_fixture.h"
+
+namespace tav::testing {
+namespace {
+
+// Five nodes (1 and 2 not offered), two elements, 11 steps of values that change sign.
+struct FloorFrame {
+  TempDir work;
+  FixtureModel model;
+  FixtureResults results;
+
+  FloorFrame() {
+    model.nodeCount = 5;
+    model.elementCount = 2;
+    model.TT = "0.1";
+    model.codeRows = {"1 3*1", "2 3*1"};
+    results.steps = 11;
+    for (int32_t step = 0; step < results.steps; ++step) {
+      for (int32_t node = 1; node <= 5; ++node) {
+        const float v = static_cast<float>((step * 7 + node * 5) % 13) * 0.01f - 0.06f;
+        results.motion[{step, node}] = {{v * static_cast<float>(node), -v, v * 0.25f}, {v * 3.0f, v, -v}};
+        results.acceleration[{step, node}] = {{v * 40.0f, -v * 30.0f, v}};
+      }
+      for (int32_t element = 1; element <= 2; ++element) {
+        ElementResultRecord record;
+        record.SIGMA = static_cast<float>((step * 3 + element) % 7) * -1000.5f + 2500.0f;
+        results.element[{step, element}] = record;
+      }
+    }
+    writeWorkDir(work.path, model, results);
+  }
+
+  std::string dir() const { return work.path.string(); }
+  std::string file(const std::string& name) const { return (work.path / name).string(); }
+};
+
+RunDemands readDemands(const std::string& path) {
+  auto run = readDemandFile(readFile(path), path);
+  EXPECT_TRUE(run.ok()) << (run.ok() ? "" : run.error().message);
+  return run.ok() ? *run : RunDemands{};
+}
+
+const Demand* find(const RunDemands& run, const std::string& name) {
+  for (const Demand& demand : run.demands) {
+    if (demand.name == name) return &demand;
+  }
+  return nullptr;
+}
+
+// The largest |value| over steps first..last and the first step where it occurs.
+template <class Value>
+std::pair<float, int32_t> largest(int32_t first, int32_t last, Value value) {
+  std::pair<float, int32_t> best{-1.0f, -1};
+  for (int32_t step = first; step <= last; ++step) {
+    const float size = std::fabs(value(step));
+    if (size > best.first) best = {size, step};
+  }
+  return best;
+}
+
+TEST(DemandsRun, DriftsAndFloorPeaksMatchTheRecordsAndLeaveTheReportAlone) {
+  FloorFrame frame;
+  // Floors 2 (ground), 5 and 1: floor nodes in any order and not offered; node 3 alone selected.
+  const std::vector<std::string> common = {"--workdir", frame.dir(), "--nodes", "3",
+                                           "--elements", "2", "--end", "0.07"};
+  std::vector<std::string> withDemands = common;
+  for (const char* argument :
+       {"--report", "with.rez", "--floors", "2,5,1", "--storey-heights", "3,2.5", "--drift",
+        "drift.txt", "--drift-limit", "0.03", "--demands", "run.json", "--label", "suite 1"}) {
+    withDemands.push_back(argument);
+  }
+  std::vector<std::string> plain = common;
+  plain.insert(plain.end(), {"--report", "plain.rez"});
+  const ProcessResult run = runTav(withDemands, frame.work.path);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  ASSERT_EQ(runTav(plain, frame.work.path).exitStatus, 0);
+  EXPECT_EQ(readFile(frame.file("with.rez")), readFile(frame.file("plain.rez")));
+
+  const RunDemands demands = readDemands(frame.file("run.json"));
+  EXPECT_EQ(demands.label, "suite 1");
+  EXPECT_TRUE(demands.complete);
+  EXPECT_EQ(demands.stepsRead, 8);  // steps 0 to 7 of the window
+  const auto& motion = frame.results.motion;
+  const int32_t floors[] = {2, 5, 1};
+  const float heights[] = {3.0f, 2.5f};
+  for (int storey = 1; storey <= 2; ++storey) {
+    for (std::size_t d = 0; d < 2; ++d) {
+      const auto ratio = [&](int32_t step) {
+        const double upper = motion.at({step, floors[storey]}).displacement[d];
+        const double lower = motion.at({step, floors[storey - 1]}).displacement[d];
+        return static_cast<float>(std::fabs(upper - lower) / heights[storey - 1]);
+      };
+      const std::string where = std::to_string(storey) + "-" + std::to_string(d + 1);
+      const Demand* peak = find(demands, "1-PID-" + where);
+      const Demand* residual = find(demands, "1-RID-" + where);
+      ASSERT_TRUE(peak && residual) << where;
+      const auto [value, step] = largest(0, 7, ratio);
+      EXPECT_EQ(peak->value, value) << where;
+      EXPECT_EQ(peak->step, step) << where;
+      EXPECT_EQ(peak->unit, "rad");
+      EXPECT_EQ(residual->value, ratio(7)) << where;
+      EXPECT_EQ(residual->step, 7);
+    }
+  }
+  EXPECT_EQ(find(demands, "1-PID-1-3"), nullptr);  // Z is no storey drift
+  for (int floor = 0; floor < 3; ++floor) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::string where = std::to_string(floor) + "-" + std::to_string(c + 1);
+      const auto node = floors[floor];
+      const struct {
+        const char* type;
+        std::pair<float, int32_t> expected;
+        const char* unit;
+      } cases[] = {
+          {"PFA", largest(0, 7, [&](int32_t s) {
+             return frame.results.acceleration.at({s, node}).acceleration[c];
+           }), "m/sec2"},
+          {"PFV", largest(0, 7, [&](int32_t s) { return motion.at({s, node}).velocity[c]; }),
+           "m/sec"},
+          {"PFD", largest(0, 7, [&](int32_t s) { return motion.at({s, node}).displacement[c]; }),
+           "m"},
+      };
+      for (const auto& expected : cases) {
+        const Demand* demand = find(demands, std::string("1-") + expected.type + "-" + where);
+        ASSERT_NE(demand, nullptr) << expected.type << where;
+        EXPECT_EQ(demand->value, expected.expected.first) << expected.type << where;
+        EXPECT_EQ(demand->step, expected.expected.second) << expected.type << where;
+        EXPECT_EQ(demand->unit, expected.unit);
+      }
+    }
+  }
+  const auto stress = largest(0, 7, [&](int32_t s) { return frame.results.element.at({s, 2}).SIGMA; });
+  const Demand* sigma = find(demands, "1-PSE-2-0");
+  ASSERT_NE(sigma, nullptr);
+  EXPECT_EQ(sigma->value, stress.first);
+  EXPECT_EQ(sigma->unit, "kN/m2");
+
+  const std::string drift = readFile(frame.file("drift.txt"));
+  EXPECT_EQ(drift.rfind(" Storey drift ratios of the reported steps 0 to 7 (0. to 7.E-02 sec)\r\n"
+                        " Drift ratio limit 0.3E-01\r\n\r\n"
+                        "STOREY  NODES  HEIGHT (m)     DIR  PEAK RATIO     STEP  TIME (sec)     "
+                        "RESIDUAL       EXCEEDED\r\n",
+                        0),
+            0u)
+      << drift;
+  EXPECT_NE(drift.find("\r\n     2  5-1    2.5            Y    "), std::string::npos) << drift;
+}
+
+TEST(DemandsRun, AStoppedRunWritesItsWholeStepsMarkedIncomplete) {
+  FloorFrame frame;
+  // U2.unf ends inside step 6, before the record of floor node 5.
+  std::filesystem::resize_file(frame.file("U2.unf"), (6 * 5 + 4) * 48);
+  const ProcessResult run =
+      runTav({"--workdir", frame.dir(), "--elements", "1", "--floors", "1,5",
+              "--storey-heights", "3", "--demands", "run.json", "--peaks", "peaks.txt"},
+             frame.work.path);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("U2.unf"), std::string::npos) << run.err;
+  const RunDemands demands = readDemands(frame.file("run.json"));
+  EXPECT_FALSE(demands.complete);
+  EXPECT_EQ(demands.label, frame.work.path.filename().string());
+  EXPECT_EQ(demands.stepsRead, 6);
+  const Demand* residual = find(demands, "1-RID-1-1");
+  ASSERT_NE(residual, nullptr);
+  EXPECT_EQ(residual->step, 5);
+}
+
+TEST(DemandsRun, RefusesBadFloorsAndHeights) {
+  FloorFrame frame;
+  const struct {
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {{"--floors", "1,6", "--storey-heights", "3"}, "--floors: node 6 is outside 1..5"},
+      {{"--floors", "0,2", "--storey-heights", "3"}, "--floors: node 0 is outside 1..5"},
+      {{"--floors", "3", "--storey-heights", "3"}, "--floors needs at least two floors"},
+      {{"--floors", "1,x", "--storey-heights", "3"}, "'x' is not a node number"},
+      {{"--floors", "1,2,1", "--storey-heights", "3"}, "node 1 stands for two floors"},
+      {{"--floors", "1,2,3", "--storey-heights", "3,3,3"}, "gives 3 heights for the 2 storeys"},
+      {{"--floors", "1,2", "--storey-heights", "0"}, "'0' is not a height above 0"},
+      {{"--floors", "1,2", "--storey-heights", "-3"}, "'-3' is not a height above 0"},
+      {{"--floors", "1,2"}, "need --floors and --storey-heights"},
+      {{"--floors", "1,2", "--storey-heights", "3", "--drift-limit", "0.02"},
+       "--drift-limit is used by --drift only"},
+  };
+  for (const auto& refused : cases) {
+    std::vector<std::string> arguments = {"--workdir", frame.dir(), "--elements", "1",
+                                          "--demands", "run.json"};
+    arguments.insert(arguments.end(), refused.options.begin(), refused.options.end());
+    const ProcessResult run = runTav(arguments, frame.work.path);
+    EXPECT_EQ(run.exitStatus, 2) << refused.message;
+    EXPECT_NE(run.err.find(refused.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(frame.file("run.json"))) << refused.message;
+  }
+}
+
+// The way the README runs a suite on one machine: a run per work directory on every core.
+TEST(DemandsRun, ASuiteOnEveryCoreGivesTheTableOfOneRunAfterAnother) {
+  TempDir suite;
+  std::string list;
+  for (int record = 1; record <= 4; ++record) {
+    const std::string dir = (suite.path / ("rec-" + std::to_string(record))).string();
+    const std::string make = quoted(TAV_MAKE_WORKDIR) + " --steps 201 --record " +
+                             std::to_string(record) + " " + quoted(dir) + " >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    list += dir + "\n";
+  }
+  writeFile(suite.path / "suite.txt", list);
+  std::filesystem::create_directories(suite.path / "serial");
+  std::filesystem::create_directories(suite.path / "parallel");
+  const std::string options =
+      " --floors 1,10,19,28,37 --storey-heights 3.5 --elements 1,37,85 >/dev/null";
+  const std::string tav = quoted(TAV_BINARY);
+  const bool haveParallel = std::system("parallel --version >/dev/null 2>&1") == 0;
+  const std::string spread =
+      haveParallel
+          ? "parallel -j2 " + tav + " --workdir {} --demands parallel/{/}.json --label {/}" +
+                options + " :::: suite.txt"
+          : "xargs -P 2 -I{} sh -c '" + tav + " --workdir {} --demands parallel/$(basename {})" +
+                ".json --label $(basename {})" + options + "' < suite.txt";
+  const std::string serial = "while read -r d; do " + tav +
+                             " --workdir \"$d\" --demands serial/$(basename \"$d\").json" +
+                             " --label $(basename \"$d\")" + options + " || exit 1; done < suite.txt";
+  for (const std::string& command : {spread, serial}) {
+    const std::string inSuite = "cd " + quoted(suite.path.string()) + " && " + command;
+    ASSERT_EQ(std::system(inSuite.c_str()), 0) << command;
+  }
+  const std::string collect = "cd " + quoted(suite.path.string()) + " && " + tav +
+                              " collect serial/*.json --out serial.csv >/dev/null && " + tav +
+                              " collect parallel/rec-4.json parallel/rec-2.json parallel/rec-1.json"
+                              " parallel/rec-3.json --out parallel.csv --stats stats.csv >/dev/null";
+  ASSERT_EQ(std::system(collect.c_str()), 0);
+  const std::string table = readFile(suite.path / "parallel.csv");
+  EXPECT_EQ(table, readFile(suite.path / "serial.csv"));
+  EXPECT_EQ(table.rfind("label,1-PID-1-1,1-PID-1-2,1-PID-2-1,", 0), 0u) << table;
+  EXPECT_NE(table.find("\r\nrec-4,"), std::string::npos) << table;
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 6);
+  EXPECT_NE(readFile(suite.path / "stats.csv").find("\r\n1-PID-1-1,rad,4,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tav::testing
