@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds tav, writes the bundled example work directory, then its report, peak values, table of
-# values and plot in one run, and describes the work directory.
+# values and plot in one run, its storey drifts and demands, and describes the work directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,6 +12,9 @@ echo
 ./out/src/driver/tav --workdir example/work --report example/frame.rez \
   --nodes 10,13,45 --elements 1,37,60 --start 4.0 --end 6.0 \
   --peaks example/frame-peaks.txt --csv example/frame.csv --plot example/frame.svg
+./out/src/driver/tav --workdir example/work --elements 1,37,85 --floors 1,10,19,28,37 \
+  --storey-heights 3.5 --drift example/frame-drift.txt --drift-limit 0.005 \
+  --demands example/frame-demands.json >/dev/null
 echo
 echo "Report: $(pwd)/example/frame.rez"
 head -n 40 example/frame.rez | tr -d '\r'
@@ -23,3 +26,8 @@ echo "Values: $(pwd)/example/frame.csv"
 head -n 4 example/frame.csv | tr -d '\r'
 echo
 echo "Plot: $(pwd)/example/frame.svg"
+echo
+echo "Storey drifts: $(pwd)/example/frame-drift.txt"
+head -n 6 example/frame-drift.txt | tr -d '\r'
+echo
+echo "Demands: $(pwd)/example/frame-demands.json"

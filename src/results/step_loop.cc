@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <vector>
@@ -59,9 +60,18 @@ struct StepContext {
   ReadPlan motion;
   ReadPlan acceleration;
   ReadPlan element;
-  ReadPlan watchedMotion;  ///< the watched nodes, for the values only
-  ReadPlan watchedAcceleration;
+  bool reportsNodes = false;  ///< the selection has nodes: the node tables are written
+  /// Per node of the node plans, when watched nodes join the selection's: kSelected, kWatched
+  /// or both; empty when the plans hold the selection alone.
+  std::vector<uint8_t> nodeRoles;
 };
+
+constexpr uint8_t kSelected = 1;
+constexpr uint8_t kWatched = 2;
+
+uint8_t nodeRole(const StepContext& context, std::size_t item) {
+  return context.nodeRoles.empty() ? kSelected : context.nodeRoles[item];
+}
 
 // Where one step goes: the report's text and the step's values, either of them absent.
 struct StepTarget {
@@ -76,7 +86,7 @@ Status forEachRow(ReadPlan& plan, int64_t step, const StepTarget& target, UseRow
     if (!read.ok()) return read;
     for (std::size_t item = plan.runs[run].firstItem; item < plan.runs[run].endItem; ++item) {
       if (item >= plan.availableItems) return missingRecord(plan, item, step);
-      Status used = useRow(plan.items[item], itemBytes(plan, plan.runs[run], item));
+      Status used = useRow(plan.items[item], itemBytes(plan, plan.runs[run], item), item);
       if (!used.ok()) return used;
     }
     if (target.report != nullptr && !target.report->status.ok()) return target.report->status;
@@ -95,46 +105,45 @@ void startValues(StepValues* values, int64_t step, float time) {
   values->watchedAcceleration.clear();
 }
 
-// The watched nodes' records go into the values only; no report line comes from them.
-Status readWatchedNodes(StepContext& context, int64_t step, StepValues& values) {
-  const int K = context.model.dofPerNode;
-  Status status = forEachRow(context.watchedMotion, step, {}, [&](int32_t, auto bytes) {
-    values.watchedMotion.push_back(decodeNodeMotion(bytes, K));
-    return Status{};
-  });
-  if (!status.ok()) return status;
-  return forEachRow(context.watchedAcceleration, step, {}, [&](int32_t, auto bytes) {
-    values.watchedAcceleration.push_back(decodeNodeAcceleration(bytes, K));
-    return Status{};
-  });
-}
-
+// The node plans read the selected nodes and the watched ones together; only the selected
+// make report lines and the selection's values.
 Status readNodeRows(StepContext& context, int64_t step, const StepTarget& target) {
   const StepTables& tables = context.tables;
   const int K = context.model.dofPerNode;
-  ReportFile* report = target.report;
+  ReportFile* report = context.reportsNodes ? target.report : nullptr;
+  StepValues* values = target.values;
   if (report != nullptr) writeMotionHeading(*report, tables);
-  Status status = forEachRow(context.motion, step, target, [&](int32_t node, auto bytes) {
-    const NodeMotionRecord record = decodeNodeMotion(bytes, K);
-    if (report != nullptr) writeMotionRow(*report, tables, node, record);
-    if (target.values != nullptr) target.values->motion.push_back(record);
-    return Status{};
-  });
+  Status status =
+      forEachRow(context.motion, step, target, [&](int32_t node, auto bytes, std::size_t item) {
+        const NodeMotionRecord record = decodeNodeMotion(bytes, K);
+        const uint8_t role = nodeRole(context, item);
+        if (role & kSelected) {
+          if (report != nullptr) writeMotionRow(*report, tables, node, record);
+          if (values != nullptr) values->motion.push_back(record);
+        }
+        if ((role & kWatched) && values != nullptr) values->watchedMotion.push_back(record);
+        return Status{};
+      });
   if (!status.ok()) return status;
   if (report != nullptr) writeAccelerationHeading(*report, tables);
-  return forEachRow(context.acceleration, step, target, [&](int32_t node, auto bytes) {
-    const NodeAccelerationRecord record = decodeNodeAcceleration(bytes, K);
-    if (report != nullptr) writeAccelerationRow(*report, tables, node, record);
-    if (target.values != nullptr) target.values->acceleration.push_back(record);
-    return Status{};
-  });
+  return forEachRow(
+      context.acceleration, step, target, [&](int32_t node, auto bytes, std::size_t item) {
+        const NodeAccelerationRecord record = decodeNodeAcceleration(bytes, K);
+        const uint8_t role = nodeRole(context, item);
+        if (role & kSelected) {
+          if (report != nullptr) writeAccelerationRow(*report, tables, node, record);
+          if (values != nullptr) values->acceleration.push_back(record);
+        }
+        if ((role & kWatched) && values != nullptr) values->watchedAcceleration.push_back(record);
+        return Status{};
+      });
 }
 
 Status readElementRows(StepContext& context, int64_t step, const StepTarget& target) {
   const ModelData& model = context.model;
   ReportFile* report = target.report;
   if (report != nullptr) writeElementHeading(*report, context.tables);
-  return forEachRow(context.element, step, target, [&](int32_t element, auto bytes) {
+  return forEachRow(context.element, step, target, [&](int32_t element, auto bytes, std::size_t) {
     const ElementResultRecord record = decodeElementResult(bytes, model.dofPerNode);
     const int group = elementGroup(model, element);
     if (group == 0) return Status(undefinedElement(element));
@@ -149,10 +158,6 @@ Status readElementRows(StepContext& context, int64_t step, const StepTarget& tar
 Status writeStep(StepContext& context, int64_t step, const StepTarget& target) {
   const float time = stepTime(step, context.model.DT);
   startValues(target.values, step, time);
-  if (target.values != nullptr && !context.watchedMotion.items.empty()) {
-    Status status = readWatchedNodes(context, step, *target.values);
-    if (!status.ok()) return status;
-  }
   if (target.report != nullptr) {
     writeStepHeader(*target.report, context.tables, static_cast<int32_t>(step), time);
   }
@@ -167,26 +172,43 @@ Status writeStep(StepContext& context, int64_t step, const StepTarget& target) {
   return target.report != nullptr ? target.report->status : Status{};
 }
 
+// The nodes the node plans read: the selection's, joined by the watched nodes when there are
+// any, with each one's role.
+std::vector<int32_t> nodesToRead(const Selection& selection,
+                                 const std::vector<int32_t>& watchedNodes,
+                                 std::vector<uint8_t>& roles) {
+  if (watchedNodes.empty()) return selection.selectedNodes;
+  std::vector<int32_t> nodes;
+  std::set_union(selection.selectedNodes.begin(), selection.selectedNodes.end(),
+                 watchedNodes.begin(), watchedNodes.end(), std::back_inserter(nodes));
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  for (int32_t node : nodes) {
+    const bool selected = std::binary_search(selection.selectedNodes.begin(),
+                                             selection.selectedNodes.end(), node);
+    const bool watched = std::binary_search(watchedNodes.begin(), watchedNodes.end(), node);
+    roles.push_back(static_cast<uint8_t>((selected ? kSelected : 0) | (watched ? kWatched : 0)));
+  }
+  return nodes;
+}
+
 StepContext makeContext(const ModelData& model, const StepTables& tables,
                         const Selection& selection, const std::vector<int32_t>& watchedNodes,
                         const ResultFiles& files, std::size_t windowBytes, int64_t lastStep) {
   const int K = model.dofPerNode;
-  const auto nodePlan = [&](const InputFile& file, int unit, ResultFile kind,
-                            const std::vector<int32_t>& nodes) {
-    return makeReadPlan(file, unit, recordLength(kind, K), model.nodeCount, nodes, windowBytes);
-  };
+  std::vector<uint8_t> roles;
+  const std::vector<int32_t> nodes = nodesToRead(selection, watchedNodes, roles);
   StepContext context{
       model,
       tables,
-      nodePlan(files.motion, kMotionUnit, ResultFile::motion, selection.selectedNodes),
-      nodePlan(files.acceleration, kAccelerationUnit, ResultFile::acceleration,
-               selection.selectedNodes),
+      makeReadPlan(files.motion, kMotionUnit, recordLength(ResultFile::motion, K), model.nodeCount,
+                   nodes, windowBytes),
+      makeReadPlan(files.acceleration, kAccelerationUnit, recordLength(ResultFile::acceleration, K),
+                   model.nodeCount, nodes, windowBytes),
       makeReadPlan(files.element, kElementUnit, recordLength(ResultFile::element, K),
                    model.elementCount, selection.selectedElements, windowBytes),
-      nodePlan(files.motion, kMotionUnit, ResultFile::motion, watchedNodes),
-      nodePlan(files.acceleration, kAccelerationUnit, ResultFile::acceleration, watchedNodes)};
-  for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element,
-                         &context.watchedMotion, &context.watchedAcceleration}) {
+      !selection.selectedNodes.empty(),
+      std::move(roles)};
+  for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
     if (!plan->items.empty()) startReadAhead(*plan, lastStep);
   }
   return context;

@@ -90,8 +90,8 @@ struct StepValues {
   std::vector<NodeMotionRecord> motion;
   std::vector<NodeAccelerationRecord> acceleration;
   std::vector<ElementValues> elements;
-  /// The records of StepOutputs::watchedNodes, in that order; read before the step's report
-  /// lines, so a missing one stops every output at the step before.
+  /// The records of StepOutputs::watchedNodes, in that order. A step whose lists are shorter
+  /// than their nodes is the one where a missing record stopped the loop.
   std::vector<NodeMotionRecord> watchedMotion;
   std::vector<NodeAccelerationRecord> watchedAcceleration;
 };
@@ -106,7 +106,8 @@ struct StepOutputs {
   /// Sees every step's values in step order, on the calling thread.
   std::function<void(const StepValues&)> observe;
   /// Nodes (ascending, any node of the model) read into every step's values beside the
-  /// selection, for `observe` alone: never written to the report or the table.
+  /// selection, for `observe` alone: read with the selected nodes' records, never written to
+  /// the report or the table.
   std::vector<int32_t> watchedNodes;
 };
 
