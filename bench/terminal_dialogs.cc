@@ -60,9 +60,10 @@ void timeSelectionDialog(TerminalFront& front, std::vector<double>& openMs,
   selection.selectedNodes.reserve(static_cast<std::size_t>(model.nodeCount));
   selection.selectedElements.reserve(static_cast<std::size_t>(model.elementCount));
   InfoTexts texts;
-  Platform platform = terminalPlatform(front);
+  ConsoleOutput console;
+  Desktop desktop = terminalDesktop(front, console);
   const Clock::time_point start = Clock::now();
-  platform.runModal = [&](DialogRecord& dialog) {
+  desktop.runModal = [&](DialogRecord& dialog) {
     enterDialogScreen(front.screen);
     DialogView view = openDialogView(dialog);
     drawDialog(front.screen, dialog, view);
@@ -83,7 +84,7 @@ void timeSelectionDialog(TerminalFront& front, std::vector<double>& openMs,
     toConsole(front);
     return true;
   };
-  runSelectionDialog(selection, model, texts, platform);
+  runSelectionDialog(selection, model, texts, desktop);
 }
 
 struct RunSetup {
@@ -195,14 +196,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string report = dir + "/monitor.rez";
-  const Platform platform = terminalPlatform(front);
+  ConsoleOutput console;
+  const Desktop desktop = terminalDesktop(front, console);
   std::vector<double> bare;
   std::vector<double> monitored;
   std::vector<double> inHooks;
   for (int round = 0; round < 7; ++round) {
     bare.push_back(timedRun(run, report, StepProgress{}));
     ProgressMonitor monitor;
-    const StepProgress hooks = progressMonitorHooks(monitor, run.model, platform);
+    const StepProgress hooks = progressMonitorHooks(monitor, run.model, desktop);
     double spentMs = 0;
     monitored.push_back(timedRun(run, report, timedHooks(hooks, spentMs)));
     inHooks.push_back(100.0 * spentMs / monitored.back());

@@ -65,7 +65,7 @@ Played runWith(std::vector<Action> actions, std::optional<std::string> startDire
   Played run;
   run.user.actions.assign(actions.begin(), actions.end());
   run.user.currentDirectory = std::move(startDirectory);
-  run.status = runInteractive(scriptedPlatform(run.user));
+  run.status = runInteractive(scriptedDesktop(run.user));
   return run;
 }
 
@@ -464,10 +464,10 @@ TEST(InteractiveRun, AnInterruptEndsTheRunAfterWholeStepsWithItsMessage) {
                                                          };
   run.user.actions.assign(actions.begin(), actions.end());
   run.user.currentDirectory = frame.exe.string();
-  Platform platform = scriptedPlatform(run.user);
+  Desktop desktop = scriptedDesktop(run.user);
   int asked = 0;  // the loop asks before each step: Ctrl+C comes while step 4 is written
-  platform.interruption = [&asked] { return ++asked > 5 ? 130 : 0; };
-  run.status = runInteractive(platform);
+  desktop.console.interruption = [&asked] { return ++asked > 5 ? 130 : 0; };
+  run.status = runInteractive(desktop);
   expectScriptPlayed(run);
   EXPECT_EQ(run.status, 130);
   EXPECT_EQ(run.user.errors, std::vector<std::string>{"tav: the run was interrupted; the report "
@@ -483,8 +483,8 @@ TEST(InteractiveRun, AnInterruptEndsTheRunAfterWholeStepsWithItsMessage) {
   Played cancelled;
   cancelled.user.actions = {pickFile(frame.path("comdin.dat")), cancelFile()};
   cancelled.user.currentDirectory = frame.exe.string();
-  Platform interrupted = scriptedPlatform(cancelled.user);
-  interrupted.interruption = [] { return 143; };
+  Desktop interrupted = scriptedDesktop(cancelled.user);
+  interrupted.console.interruption = [] { return 143; };
   EXPECT_EQ(runInteractive(interrupted), 143);
   EXPECT_EQ(cancelled.user.errors, std::vector<std::string>{});
 }
@@ -555,8 +555,8 @@ TEST(ProgressMonitor, BarFollowsTheStepsInJumpsOfTen) {
     model.TT = c.TT;
     ScriptedUser user;
     ProgressMonitor monitor;
-    const Platform platform = scriptedPlatform(user);
-    const StepProgress progress = progressMonitorHooks(monitor, model, platform);
+    const Desktop desktop = scriptedDesktop(user);
+    const StepProgress progress = progressMonitorHooks(monitor, model, desktop);
     progress.open(c.firstStep, c.lastStep);
     for (int32_t step = c.firstStep; step <= c.lastStep; ++step) progress.step(step + 1);
     progress.close();
@@ -580,8 +580,8 @@ TEST(ProgressMonitor, ASpanBeyondTheBarsRangeStillFillsTheBar) {
   model.TT = 100.0f;  // 100 000 steps
   ScriptedUser user;
   ProgressMonitor monitor;
-  const Platform platform = scriptedPlatform(user);
-  const StepProgress progress = progressMonitorHooks(monitor, model, platform);
+  const Desktop desktop = scriptedDesktop(user);
+  const StepProgress progress = progressMonitorHooks(monitor, model, desktop);
   progress.open(0, 100000);
   for (int32_t step = 0; step <= 100000; ++step) progress.step(step + 1);
   progress.close();
@@ -601,12 +601,12 @@ TEST(WorkDirChoice, InitialFolderReplacesTheLastThreeCharactersByWork) {
 
 TEST(WorkDirChoice, APathLongerThanTheDialogsFieldCountsAsAFailedDialog) {
   for (const std::size_t length : {259u, 260u}) {
-    Platform platform;
-    platform.chooseFile = [length](const FileRequest&) {
+    Desktop desktop;
+    desktop.showFileDialog = [length](const FileRequest&) {
       return FileChoice{true, "/" + std::string(length - 1, 'a')};
     };
     std::string fileName = "tav.rez";
-    const bool accepted = chooseFile(platform, "", {}, "", 1, "", fileName);
+    const bool accepted = runFileOpenDialog(desktop, "", {}, "", 1, "", fileName);
     EXPECT_EQ(accepted, length < 260u) << length;
     EXPECT_EQ(fileName.size(), accepted ? length : 7u) << length;
   }

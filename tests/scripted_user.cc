@@ -80,7 +80,7 @@ bool fileExistsIgnoringCase(const std::filesystem::path& path) {
 DialogRecord snapshot(const DialogRecord& dialog) {
   DialogRecord copy = dialog;
   for (DialogControl& control : copy.controls) control.callback = nullptr;
-  copy.platform = nullptr;
+  copy.desktop = nullptr;
   return copy;
 }
 
@@ -147,7 +147,7 @@ bool runModal(ScriptedUser& user, DialogRecord& dialog) {
   return true;
 }
 
-FileChoice chooseFile(ScriptedUser& user, const FileRequest& request) {
+FileChoice answerFileDialog(ScriptedUser& user, const FileRequest& request) {
   user.fileRequests.push_back(request);
   note(user, "file dialog: " + request.title);
   const auto action = nextAction(user, {ActionKind::pickFile, ActionKind::cancelFile},
@@ -254,33 +254,35 @@ Action pressKey() {
   return makeAction(ActionKind::pressKey);
 }
 
-Platform scriptedPlatform(ScriptedUser& user) {
-  Platform platform;
-  platform.writeLine = [&user](std::string_view line) { writeLine(user, line); };
-  platform.messageBox = [&user](std::string_view title, std::string_view text) {
+Desktop scriptedDesktop(ScriptedUser& user) {
+  Desktop desktop;
+  desktop.console.writeLine = [&user](std::string_view line) { writeLine(user, line); };
+  desktop.messageBox = [&user](std::string_view title, std::string_view text) {
     user.messageBoxes.push_back({std::string(title), std::string(text)});
     note(user, "message box: " + std::string(title) + ": " + std::string(text));
     const auto action = nextAction(user, {ActionKind::answer}, "message box " + std::string(title));
     return action ? action->answer : MessageBoxAnswer::cancel;
   };
-  platform.writeText = [&user](std::string_view text) { user.pendingText += text; };
-  platform.readLine = [&user] { return readLine(user); };
-  platform.errorLine = [&user](std::string_view line) {
+  desktop.writeText = [&user](std::string_view text) { user.pendingText += text; };
+  desktop.readLine = [&user] { return readLine(user); };
+  desktop.console.errorLine = [&user](std::string_view line) {
     user.errors.emplace_back(line);
     note(user, "error: " + std::string(line));
   };
-  platform.setTitle = [&user](std::string_view title) {
+  desktop.setTitle = [&user](std::string_view title) {
     user.title = std::string(title);
     note(user, "title: " + std::string(title));
   };
-  platform.waitForKey = [&user] {
+  desktop.waitForKey = [&user] {
     ++user.keyWaits;
     note(user, "key wait");
     nextAction(user, {ActionKind::pressKey}, "the key wait");
   };
-  platform.chooseFile = [&user](const FileRequest& request) { return chooseFile(user, request); };
-  platform.currentDirectory = [&user] { return user.currentDirectory; };
-  platform.setCurrentDirectory = [&user](const std::string& path) {
+  desktop.showFileDialog = [&user](const FileRequest& request) {
+    return answerFileDialog(user, request);
+  };
+  desktop.currentDirectory = [&user] { return user.currentDirectory; };
+  desktop.setCurrentDirectory = [&user](const std::string& path) {
     user.directoriesMadeCurrent.push_back(path);
     note(user, "current directory: " + path);
     const std::filesystem::path full = resolved(user, path);
@@ -288,26 +290,26 @@ Platform scriptedPlatform(ScriptedUser& user) {
     user.currentDirectory = full.string();
     return true;
   };
-  platform.directoryExists = [&user](const std::string& path) {
+  desktop.directoryExists = [&user](const std::string& path) {
     return isDirectory(resolved(user, path).string());
   };
-  platform.fileExists = [&user](const std::string& path) {
+  desktop.fileExists = [&user](const std::string& path) {
     return fileExistsIgnoringCase(resolved(user, path));
   };
-  platform.runModal = [&user](DialogRecord& dialog) { return runModal(user, dialog); };
-  platform.showModeless = [&user](const DialogRecord& dialog) {
+  desktop.runModal = [&user](DialogRecord& dialog) { return runModal(user, dialog); };
+  desktop.showModeless = [&user](const DialogRecord& dialog) {
     user.dialogStates.push_back(snapshot(dialog));
     note(user, dialogName(dialog) + " shown");
     return true;
   };
-  platform.updateControl = [&user](const DialogRecord& dialog, int controlId) {
+  desktop.updateControl = [&user](const DialogRecord& dialog, int controlId) {
     updateControl(user, dialog, controlId);
   };
-  platform.closeDialog = [&user](const DialogRecord& dialog) {
+  desktop.closeDialog = [&user](const DialogRecord& dialog) {
     user.dialogStates.push_back(snapshot(dialog));
     note(user, dialogName(dialog) + " closed");
   };
-  return platform;
+  return desktop;
 }
 
 }  // namespace tav::scripted

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/desktop.h"
 #include "dialogs/dialog_facility.h"
-#include "platform/platform.h"
 
 namespace tav::scripted {
 
@@ -88,7 +88,7 @@ struct ScriptedUser {
   std::string pendingText;  ///< console text written without a line end
 };
 
-/// The platform record that plays the user's actions and records into `user`.
-Platform scriptedPlatform(ScriptedUser& user);
+/// The desktop record that plays the user's actions and records into `user`.
+Desktop scriptedDesktop(ScriptedUser& user);
 
 }  // namespace tav::scripted

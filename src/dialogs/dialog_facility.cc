@@ -24,8 +24,8 @@ bool hasEntry(const DialogControl& control, int32_t entry) {
 
 // Values set while the dialog is shown reach the screen at once.
 void redraw(const DialogRecord& dialog, int controlId) {
-  if (dialog.shown && dialog.platform != nullptr && dialog.platform->updateControl) {
-    dialog.platform->updateControl(dialog, controlId);
+  if (dialog.shown && dialog.desktop != nullptr && dialog.desktop->updateControl) {
+    dialog.desktop->updateControl(dialog, controlId);
   }
 }
 
@@ -127,34 +127,34 @@ int32_t dialogGetInt(const DialogRecord& dialog, int controlId, int32_t i) {
   return control->selectedEntries[static_cast<std::size_t>(i - 1)];
 }
 
-int dialogRunModal(DialogRecord& dialog, const Platform& platform) {
-  if (dialog.layout == nullptr || !platform.runModal) return -1;
-  dialog.platform = &platform;
+int dialogRunModal(DialogRecord& dialog, const Desktop& desktop) {
+  if (dialog.layout == nullptr || !desktop.runModal) return -1;
+  dialog.desktop = &desktop;
   dialog.shown = true;
   dialog.closeRequested = false;
-  const bool appeared = platform.runModal(dialog);
+  const bool appeared = desktop.runModal(dialog);
   dialog.shown = false;
-  dialog.platform = nullptr;
+  dialog.desktop = nullptr;
   return appeared ? dialog.result : -1;
 }
 
-void dialogShowModeless(DialogRecord& dialog, const Platform& platform) {
-  if (dialog.layout == nullptr || !platform.showModeless) return;
-  dialog.platform = &platform;
+void dialogShowModeless(DialogRecord& dialog, const Desktop& desktop) {
+  if (dialog.layout == nullptr || !desktop.showModeless) return;
+  dialog.desktop = &desktop;
   dialog.shown = true;
   dialog.closeRequested = false;
-  if (!platform.showModeless(dialog)) {
+  if (!desktop.showModeless(dialog)) {
     dialog.shown = false;
-    dialog.platform = nullptr;
+    dialog.desktop = nullptr;
   }
 }
 
 void dialogClose(DialogRecord& dialog) {
   if (!dialog.shown) return;
-  if (dialog.platform != nullptr && dialog.platform->closeDialog)
-    dialog.platform->closeDialog(dialog);
+  if (dialog.desktop != nullptr && dialog.desktop->closeDialog)
+    dialog.desktop->closeDialog(dialog);
   dialog.shown = false;
-  dialog.platform = nullptr;
+  dialog.desktop = nullptr;
 }
 
 void dialogRelease(DialogRecord& dialog) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogs/desktop.h"
 #include "dialogs/dialog_templates.h"
-#include "platform/platform.h"
 
 namespace tav {
 
@@ -46,14 +46,14 @@ struct DialogControl {
 };
 
 /// One dialog: its template, controls, result (the id of the button that closed it) and, while
-/// it is shown, the platform that shows it.
+/// it is shown, the desktop that shows it.
 struct DialogRecord {
   const DialogTemplate* layout = nullptr;
   std::vector<DialogControl> controls;
   int result = 1;
   bool shown = false;
   bool closeRequested = false;  ///< a button closed the modal dialog
-  const Platform* platform = nullptr;
+  const Desktop* desktop = nullptr;
 };
 
 /// Builds the controls of a template: texts empty (captions from the template), lists without
@@ -82,10 +82,10 @@ int32_t dialogGetInt(const DialogRecord& dialog, int controlId, int32_t i);
 
 /// Shows the dialog until a button closes it; returns that button's id, or -1 when the dialog
 /// could not be shown.
-int dialogRunModal(DialogRecord& dialog, const Platform& platform);
+int dialogRunModal(DialogRecord& dialog, const Desktop& desktop);
 
 /// Shows the dialog and returns at once; values set afterwards reach the screen at once.
-void dialogShowModeless(DialogRecord& dialog, const Platform& platform);
+void dialogShowModeless(DialogRecord& dialog, const Desktop& desktop);
 
 /// Removes a shown dialog from the screen.
 void dialogClose(DialogRecord& dialog);

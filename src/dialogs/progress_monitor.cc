@@ -20,12 +20,12 @@ int32_t barValue(const ProgressMonitor& monitor, int64_t steps) {
 }  // namespace
 
 void openProgressMonitor(ProgressMonitor& monitor, int32_t firstStep, int32_t lastStep,
-                         int64_t progressSpan, const Platform& platform) {
+                         int64_t progressSpan, const Desktop& desktop) {
   monitor.firstStep = firstStep;
   monitor.lastStep = lastStep;
   monitor.progressSpan = std::max<int64_t>(progressSpan, 0);
   dialogInit(monitor.dialog, kProgressTemplateId);
-  dialogShowModeless(monitor.dialog, platform);
+  dialogShowModeless(monitor.dialog, desktop);
   dialogSetInt(monitor.dialog, kProgressBarId, 0, DialogProperty::rangeMin);
   dialogSetInt(monitor.dialog, kProgressBarId, barValue(monitor, monitor.progressSpan),
                DialogProperty::rangeMax);

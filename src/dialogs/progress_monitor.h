@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dialogs/desktop.h"
 #include "dialogs/dialog_facility.h"
-#include "platform/platform.h"
 
 namespace tav {
 
@@ -22,7 +22,7 @@ struct ProgressMonitor {
 /// to the step of TT. A span beyond the bar's 16-bit range is scaled to it, so that the bar still
 /// runs from empty to full.
 void openProgressMonitor(ProgressMonitor& monitor, int32_t firstStep, int32_t lastStep,
-                         int64_t progressSpan, const Platform& platform);
+                         int64_t progressSpan, const Desktop& desktop);
 
 /// Moves the bar to the steps finished when the step just reached is a multiple of 10, and with
 /// it the bar's text (the step written, the window's last step, the steps written of the

@@ -66,7 +66,7 @@ void fillDialog(DialogRecord& dialog, const ModelData& model, const InfoTexts& t
 }  // namespace
 
 int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
-                       const Platform& platform) {
+                       const Desktop& desktop) {
   clearSelection(selection);
   setLanguage(model, model.languageName);  // the file's language, or the one chosen last
   texts = buildInfoTexts(model);
@@ -79,7 +79,7 @@ int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
                       });
   }
   fillDialog(dialog, model, texts);
-  const int result = dialogRunModal(dialog, platform);
+  const int result = dialogRunModal(dialog, desktop);
   dialogRelease(dialog);
   return result;
 }

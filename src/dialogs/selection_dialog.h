@@ -4,11 +4,11 @@
 
 #include <cstddef>
 
+#include "dialogs/desktop.h"
 #include "dialogs/dialog_facility.h"
 #include "model/info_texts.h"
 #include "model/model_data.h"
 #include "model/selection.h"
-#include "platform/platform.h"
 
 namespace tav {
 
@@ -22,7 +22,7 @@ inline constexpr std::size_t kTimeTextLength = 40;
 /// name, builds the information texts into `texts`, fills the dialog and shows it. Returns 1 for
 /// OK, 2 for Cancel (also Esc and the close box) and -1 when the dialog could not be shown.
 int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
-                       const Platform& platform);
+                       const Desktop& desktop);
 
 /// Reads all five controls of the dialog back into the selection and the model's language,
 /// whichever of them changed.

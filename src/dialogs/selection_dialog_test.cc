@@ -45,7 +45,7 @@ Pass playPass(std::vector<Action> actions, Selection& selection, ModelData& mode
   Pass pass;
   pass.user.actions.assign(actions.begin(), actions.end());
   InfoTexts texts;
-  pass.result = runSelectionDialog(selection, model, texts, scriptedPlatform(pass.user));
+  pass.result = runSelectionDialog(selection, model, texts, scriptedDesktop(pass.user));
   EXPECT_EQ(pass.user.problems, std::vector<std::string>{});
   EXPECT_TRUE(pass.user.actions.empty());
   return pass;
@@ -189,7 +189,7 @@ TEST(DialogFacility, PlacedValuesAndUserActions) {
   ScriptedUser user;
   user.actions = {toggleEntry(kElementListId, 3), toggleEntry(kElementListId, 1),
                   pressButton(kCancelButtonId)};
-  EXPECT_EQ(dialogRunModal(dialog, scriptedPlatform(user)), kCancelButtonId);
+  EXPECT_EQ(dialogRunModal(dialog, scriptedDesktop(user)), kCancelButtonId);
   EXPECT_EQ(calls, (std::vector<std::string>{"1003 selection", "1003 selection"}));
   EXPECT_EQ(dialogGetInt(dialog, kElementListId, 1), 1);
   EXPECT_EQ(dialogGetInt(dialog, kElementListId, 2), 3);
@@ -201,7 +201,7 @@ TEST(DialogFacility, PlacedValuesAndUserActions) {
   // The monitor's Cancel button is hidden: only Esc gives its result.
   ASSERT_TRUE(dialogInit(dialog, kProgressTemplateId));
   user.actions = {pressButton(kCancelButtonId), pressEscape()};
-  EXPECT_EQ(dialogRunModal(dialog, scriptedPlatform(user)), kCancelButtonId);
+  EXPECT_EQ(dialogRunModal(dialog, scriptedDesktop(user)), kCancelButtonId);
   ASSERT_EQ(user.problems.size(), 1u);
   EXPECT_EQ(user.problems[0].rfind("dialog 105 refused press button 2", 0), 0u);
 }

@@ -121,13 +121,14 @@ int withinMemory(Run run, const std::function<void(const std::string&)>& errorLi
 int main(int argc, char** argv) {
   tav::catchInterrupts();
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.empty()) {
-    return tav::runWithFrontEnd([](const tav::Platform& platform) {
-      return withinMemory([&platform] { return tav::runInteractive(platform); },
-                          platform.errorLine);
-    });
-  }
   tav::ConsoleOutput console;
+  if (arguments.empty()) {
+    const int status = tav::runWithFrontEnd(console, [](const tav::Desktop& desktop) {
+      return withinMemory([&desktop] { return tav::runInteractive(desktop); },
+                          desktop.console.errorLine);
+    });
+    return tav::finishConsole(console, status);
+  }
   const int status =
       withinMemory([&] { return runBatchCommand(arguments, console); },
                    [&console](const std::string& line) { tav::writeErrorLine(console, line); });

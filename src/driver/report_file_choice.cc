@@ -6,14 +6,14 @@
 
 namespace tav {
 
-std::optional<std::string> chooseReportFile(const Platform& platform) {
+std::optional<std::string> chooseReportFile(const Desktop& desktop) {
   std::vector<FileFilter> filters = {
       {std::string(kRezFilesName), std::string(kRezFilesPattern)},
       {std::string(kTextFilesName), std::string(kTextFilesPattern)},
   };
   std::string fileName(kDefaultReportName);
   // No initial folder: the platform's dialog chooses it; the work directory is current.
-  if (!chooseFile(platform, "", std::move(filters), kReportDialogTitle, 1, "", fileName)) {
+  if (!runFileOpenDialog(desktop, "", std::move(filters), kReportDialogTitle, 1, "", fileName)) {
     return std::nullopt;
   }
   // Trailing blanks are no part of a name: the file written and the file named agree.

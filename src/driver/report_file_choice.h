@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "dialogs/desktop.h"
 
 namespace tav {
 
 /// Shows the file-open dialog for report files, opening with the name "tav.rez". The full path
 /// of the confirmed file; nothing when the user cancelled or the dialog failed.
-std::optional<std::string> chooseReportFile(const Platform& platform);
+std::optional<std::string> chooseReportFile(const Desktop& desktop);
 
 }  // namespace tav

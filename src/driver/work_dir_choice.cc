@@ -24,9 +24,10 @@ std::string fullDirectory(const std::string& current, const std::string& directo
 
 }  // namespace
 
-bool chooseFile(const Platform& platform, std::string_view initialFolder,
-                std::vector<FileFilter> filters, std::string_view title, int filterIndex,
-                std::string_view defaultExtension, std::string& fileName) {
+bool runFileOpenDialog(const Desktop& desktop, std::string_view initialFolder,
+                       std::vector<FileFilter> filters, std::string_view title,
+                       int filterIndex, std::string_view defaultExtension,
+                       std::string& fileName) {
   FileRequest request;
   request.initialFolder = std::string(initialFolder);
   request.filters = std::move(filters);
@@ -34,7 +35,7 @@ bool chooseFile(const Platform& platform, std::string_view initialFolder,
   request.filterIndex = filterIndex;
   request.defaultExtension = std::string(defaultExtension);
   request.fileName = fileName;
-  const FileChoice choice = platform.chooseFile(request);
+  const FileChoice choice = desktop.showFileDialog(request);
   if (!choice.accepted || choice.path.empty() || choice.path.size() >= request.fileNameLength) {
     return false;
   }
@@ -49,40 +50,40 @@ std::string initialWorkFolder(std::string_view currentDirectory) {
   return folder;
 }
 
-std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Platform& platform) {
-  const std::optional<std::string> current = platform.currentDirectory();
+std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Desktop& desktop) {
+  const std::optional<std::string> current = desktop.currentDirectory();
   if (!current) return std::nullopt;
   const std::string initialFolder = initialWorkFolder(*current);
   while (true) {
-    if (chooseFile(platform, initialFolder,
-                   {{std::string(kAllFilesName), std::string(kAllFilesPattern)}},
-                   kWorkDirDialogTitle, 1, "", dialog.fileName)) {
+    if (runFileOpenDialog(desktop, initialFolder,
+                          {{std::string(kAllFilesName), std::string(kAllFilesPattern)}},
+                          kWorkDirDialogTitle, 1, "", dialog.fileName)) {
       WorkDir chosen{folderOf(dialog.fileName), ""};
-      chosen.directory = fullDirectory(*current, chosen.workDir);
-      platform.setCurrentDirectory(chosen.workDir);
+      chosen.directory = fullDirectory(*current, chosen.asChosen);
+      desktop.setCurrentDirectory(chosen.asChosen);
       return chosen;
     }
-    platform.writeText(kWorkDirPrompt);
-    const std::optional<std::string> line = platform.readLine();
+    desktop.writeText(kWorkDirPrompt);
+    const std::optional<std::string> line = desktop.readLine();
     if (!line) {
-      platform.writeLine("");  // ends the prompt's line
+      desktop.console.writeLine("");  // ends the prompt's line
       return std::nullopt;
     }
     WorkDir typed{std::string(trimTrailing(std::string_view(*line).substr(0, kPathLength))), ""};
-    if (platform.directoryExists(typed.workDir)) {
-      typed.directory = fullDirectory(*current, typed.workDir);
-      platform.setCurrentDirectory(typed.workDir);
+    if (desktop.directoryExists(typed.asChosen)) {
+      typed.directory = fullDirectory(*current, typed.asChosen);
+      desktop.setCurrentDirectory(typed.asChosen);
       return typed;
     }
-    platform.writeLine(kDirectoryMissing);
+    desktop.console.writeLine(kDirectoryMissing);
   }
 }
 
-bool checkRequiredFiles(const std::string& directory, const Platform& platform) {
+bool checkRequiredFiles(const std::string& directory, const Desktop& desktop) {
   const std::string folder(trimTrailing(directory));
   bool allThere = true;
   for (const RequiredFile& required : kRequiredFiles) {
-    if (!platform.fileExists(joinPath(folder, std::string(required.name)))) allThere = false;
+    if (!desktop.fileExists(joinPath(folder, std::string(required.name)))) allThere = false;
   }
   return allThere;
 }

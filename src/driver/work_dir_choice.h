@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "dialogs/desktop.h"
 
 namespace tav {
 
@@ -21,7 +21,7 @@ struct WorkDirDialog {
 struct WorkDir {
   /// As chosen: the picked file's folder with its trailing separator, or the typed line without
   /// its trailing blanks.
-  std::string workDir;
+  std::string asChosen;
   /// The same as a full path; the input files are looked for in it.
   std::string directory;
 };
@@ -29,9 +29,10 @@ struct WorkDir {
 /// Shows the file-open dialog. `fileName` holds the initial name and, when the user confirms a
 /// file, its full path; a path that does not fit the dialog's 260 characters counts as a failed
 /// dialog. True when a file was confirmed.
-bool chooseFile(const Platform& platform, std::string_view initialFolder,
-                std::vector<FileFilter> filters, std::string_view title, int filterIndex,
-                std::string_view defaultExtension, std::string& fileName);
+bool runFileOpenDialog(const Desktop& desktop, std::string_view initialFolder,
+                       std::vector<FileFilter> filters, std::string_view title,
+                       int filterIndex, std::string_view defaultExtension,
+                       std::string& fileName);
 
 /// The folder the work-directory dialog opens in: the current directory without its last three
 /// characters, followed by "work" (a program in C:\app\exe looks in C:\app\work).
@@ -39,10 +40,10 @@ std::string initialWorkFolder(std::string_view currentDirectory);
 
 /// Lets the user choose the work directory and makes it the current directory. Nothing when the
 /// run ends here: the current directory cannot be obtained, or the console input has ended.
-std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Platform& platform);
+std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Desktop& desktop);
 
 /// True when comdin.dat, U01.unf, U2.unf and el.unf all exist in the directory, whatever the
 /// letter case of their names. All four are looked for.
-bool checkRequiredFiles(const std::string& directory, const Platform& platform);
+bool checkRequiredFiles(const std::string& directory, const Desktop& desktop);
 
 }  // namespace tav

@@ -4,13 +4,14 @@
 
 #include <functional>
 
-#include "platform/platform.h"
+#include "dialogs/desktop.h"
+#include "platform/console_output.h"
 
 namespace tav {
 
-/// Fills the platform record for this system's front end, runs `run` with it and restores the
-/// screen on every way out. Returns run's status, or 2 after a message on standard error when
-/// no front end can be shown here.
-int runWithFrontEnd(const std::function<int(const Platform& platform)>& run);
+/// Fills the desktop record of this system's front end, whose console lines go through `console`,
+/// runs `run` with it and restores the screen on every way out. Returns run's status, or 2 after
+/// a message on standard error when no front end can be shown here.
+int runWithFrontEnd(ConsoleOutput& console, const std::function<int(const Desktop& desktop)>& run);
 
 }  // namespace tav

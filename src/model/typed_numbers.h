@@ -1,6 +1,6 @@
 #pragma once
-// Turning the texts typed into the dialog's fields into numbers: the longest prefix that forms a
-// number is taken, and a text without one gives 0. Nothing typed is rejected here.
+// Turning typed texts into numbers. The dialog's fields take the longest prefix that forms a
+// number, and a text without one gives 0; the batch command's times must be wholly one number.
 
 #include <cstdint>
 #include <optional>

@@ -2,10 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
-#include "platform/system_operations.h"
 
 namespace tav {
 
@@ -89,28 +87,7 @@ int finishConsole(ConsoleOutput& console, int status) {
 Platform consolePlatform(ConsoleOutput& console) {
   Platform platform;
   platform.writeLine = [&console](std::string_view line) { writeConsoleLine(console, line); };
-  platform.writeText = [&console](std::string_view text) { writeConsoleText(console, text); };
   platform.errorLine = [&console](std::string_view line) { writeErrorLine(console, line); };
-  // Without a window, the box is its text on standard error, and nobody can press Retry.
-  platform.messageBox = [&console](std::string_view, std::string_view text) {
-    writeErrorLine(console, text);
-    return MessageBoxAnswer::cancel;
-  };
-  platform.readLine = [&console] {
-    flush(console, console.out);
-    return readConsoleLine(standardInput());
-  };
-  platform.waitForKey = [&console] {
-    flush(console, console.out);
-    waitForKeyStroke(standardInput());
-  };
-  platform.setTitle = [](std::string_view) {};
-  platform.chooseFile = [](const FileRequest&) { return FileChoice{}; };
-  fillFileSystemOperations(platform);
-  platform.runModal = [](DialogRecord&) { return false; };
-  platform.showModeless = [](const DialogRecord&) { return false; };
-  platform.updateControl = [](const DialogRecord&, int) {};
-  platform.closeDialog = [](const DialogRecord&) {};
   platform.interruption = [] { return interruptStatus(); };
   return platform;
 }

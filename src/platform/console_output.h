@@ -41,10 +41,8 @@ void clearProgressLine(ConsoleOutput& console);
 /// `err` and turns a status of 0 into kConsoleLostStatus; returns the status to exit with.
 int finishConsole(ConsoleOutput& console, int status);
 
-/// The platform record of a run on the console alone: lines, the console prompt and the key
-/// wait on the streams and standard input, the file system's answers, and interrupts as noted
-/// by catchInterrupts. It shows no windows: the file dialog gives no choice and dialogs
-/// cannot be shown. The operations keep a reference to `console`.
+/// The platform record of a run on the standard streams: its lines through `console`, and
+/// interrupts as noted by catchInterrupts. The operations keep a reference to `console`.
 Platform consolePlatform(ConsoleOutput& console);
 
 }  // namespace tav

@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogs/dialog_facility.h"
-#include "work_dir_fixture.h"
-
 namespace tav {
 namespace {
 
@@ -41,34 +38,19 @@ TEST(ConsoleOutput, EndsTheProgressLineBeforeAnyOtherLine) {
   std::fclose(err);
 }
 
-// The batch run's record answers every operation a stage may call: none is left empty.
-TEST(ConsoleOutput, PlatformRecordAnswersEveryOperation) {
-  testing::TempDir dir;
-  testing::writeFile(dir.path / "COMDIN.DAT", "x");
+// The batch run's record writes through the line printer and answers the interrupt question.
+TEST(ConsoleOutput, PlatformRecordWritesThroughTheConsole) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   ASSERT_TRUE(out != nullptr && err != nullptr);
   ConsoleOutput console{.out = out, .err = err, .progressShown = false, .lost = {}};
   const Platform platform = consolePlatform(console);
+  showProgressLine(console, " step 1 (10%)");
   platform.writeLine("line");
-  platform.writeText("text ");
   platform.errorLine("error");
-  EXPECT_EQ(platform.messageBox("TAV Message", "refused"), MessageBoxAnswer::cancel);
-  platform.setTitle("Marivelto Info");
-  EXPECT_FALSE(platform.chooseFile(FileRequest{}).accepted);
-  EXPECT_TRUE(platform.currentDirectory().has_value());
-  EXPECT_TRUE(platform.directoryExists(dir.path.string()));
-  EXPECT_TRUE(platform.fileExists((dir.path / "comdin.dat").string()));
-  EXPECT_FALSE(platform.fileExists((dir.path / "el.unf").string()));
-  DialogRecord dialog;
-  EXPECT_FALSE(platform.runModal(dialog));
-  EXPECT_FALSE(platform.showModeless(dialog));
-  platform.updateControl(dialog, 1);
-  platform.closeDialog(dialog);
   EXPECT_EQ(platform.interruption(), 0);
-  EXPECT_TRUE(platform.readLine && platform.waitForKey && platform.setCurrentDirectory);
-  EXPECT_EQ(contentOf(out), "line\ntext ");
-  EXPECT_EQ(contentOf(err), "error\nrefused\n");
+  EXPECT_EQ(contentOf(out), "line\n");
+  EXPECT_EQ(contentOf(err), "\r step 1 (10%)\nerror\n");
   std::fclose(out);
   std::fclose(err);
 }

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "front_end/front_end.h"
 #include "front_end/terminal/terminal_platform.h"
@@ -13,36 +12,28 @@
 
 namespace tav {
 
-namespace {
-
-void writeOut(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-}  // namespace
-
-int runWithFrontEnd(const std::function<int(const Platform& platform)>& run) {
+int runWithFrontEnd(ConsoleOutput& console,
+                    const std::function<int(const Desktop& desktop)>& run) {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
-    writeOut(stderr,
-             "tav: the interactive run needs a terminal, but standard input or output is "
-             "redirected; use the batch command instead (tav --help).\n");
+    writeErrorLine(console,
+                   "tav: the interactive run needs a terminal, but standard input or output is "
+                   "redirected; use the batch command instead (tav --help).");
     return 2;
   }
   terminal::TerminalFront front;
   const std::string problem = terminal::openScreen(front.screen, nullptr, stdout, stdin);
   if (!problem.empty()) {
-    writeOut(stderr, "tav: the interactive run cannot draw its dialogs here: " + problem +
-                         "; use the batch command instead (tav --help).\n");
+    writeErrorLine(console, "tav: the interactive run cannot draw its dialogs here: " + problem +
+                                "; use the batch command instead (tav --help).");
     return 2;
   }
   terminal::prepareTerminalRestore(terminal::restoreText(front.screen));
-  const Platform platform = terminal::terminalPlatform(front);
-  const int status = run(platform);
+  const Desktop desktop = terminal::terminalDesktop(front, console);
+  const int status = run(desktop);
   terminal::toConsole(front);
   terminal::restoreTerminalTitle(front.screen);
   terminal::closeScreen(front.screen);
   terminal::removeTerminalRestore();
-  std::fflush(stdout);
   return status;
 }
 

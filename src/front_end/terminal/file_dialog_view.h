@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "dialogs/desktop.h"
 #include "front_end/terminal/edit_line.h"
 #include "front_end/terminal/keys.h"
 #include "front_end/terminal/list_cursor.h"

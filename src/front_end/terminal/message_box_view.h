@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "dialogs/desktop.h"
 #include "front_end/terminal/keys.h"
 
 namespace tav::terminal {

@@ -1,13 +1,12 @@
 #include "front_end/terminal/terminal_platform.h"
 
-#include <cstdio>
 #include <string>
 
 #include "dialogs/dialog_facility.h"
+#include "front_end/terminal/system_operations.h"
+#include "front_end/terminal/terminal_restore.h"
 #include "platform/console.h"
 #include "platform/signals.h"
-#include "platform/system_operations.h"
-#include "front_end/terminal/terminal_restore.h"
 
 namespace tav::terminal {
 
@@ -21,10 +20,6 @@ constexpr auto kProgressRedraw = std::chrono::milliseconds(100);
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
       .count();
-}
-
-void writeOut(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 void toDialogs(TerminalFront& front) {
@@ -58,8 +53,8 @@ bool runModal(TerminalFront& front, DialogRecord& dialog) {
   return true;
 }
 
-FileChoice chooseFile(TerminalFront& front, const FileRequest& request,
-                      const std::string& current) {
+FileChoice runFileDialog(TerminalFront& front, const FileRequest& request,
+                         const std::string& current) {
   toDialogs(front);
   const FolderAccess access = systemFolderAccess();
   FileDialogView view = openFileDialog(request, current, access, screenRows(front.screen),
@@ -108,44 +103,42 @@ void toConsole(TerminalFront& front) {
   }
 }
 
-Platform terminalPlatform(TerminalFront& front) {
-  Platform platform;
-  fillFileSystemOperations(platform);
-  platform.writeLine = [&front](std::string_view line) {
+Desktop terminalDesktop(TerminalFront& front, ConsoleOutput& console) {
+  Desktop desktop;
+  fillFileSystemOperations(desktop);
+  // Console text is written on the console's own screen, by the run's one line printer.
+  desktop.console.writeLine = [&front, &console](std::string_view line) {
     toConsole(front);
-    writeOut(stdout, line);
-    writeOut(stdout, "\n");
+    writeConsoleLine(console, line);
   };
-  platform.writeText = [&front](std::string_view text) {
+  desktop.console.errorLine = [&front, &console](std::string_view line) {
     toConsole(front);
-    writeOut(stdout, text);
-    std::fflush(stdout);
+    writeErrorLine(console, line);
   };
-  platform.readLine = [&front] {
+  desktop.console.interruption = [] { return interruptStatus(); };
+  desktop.writeText = [&front, &console](std::string_view text) {
+    toConsole(front);
+    writeConsoleText(console, text);
+  };
+  desktop.readLine = [&front] {
     toConsole(front);
     return readConsoleLine(standardInput());
   };
-  platform.errorLine = [&front](std::string_view line) {
-    toConsole(front);
-    std::fflush(stdout);
-    writeOut(stderr, line);
-    writeOut(stderr, "\n");
-  };
-  platform.setTitle = [&front](std::string_view title) { setTerminalTitle(front.screen, title); };
-  platform.interruption = [] { return interruptStatus(); };
-  platform.waitForKey = [&front] {
+  desktop.setTitle = [&front](std::string_view title) { setTerminalTitle(front.screen, title); };
+  desktop.waitForKey = [&front] {
     toConsole(front);
     discardTypedKeys();  // a key typed while the run was busy is no answer to the prompt
     waitForKeyStroke(standardInput());
   };
-  platform.messageBox = [&front](std::string_view title, std::string_view text) {
+  desktop.messageBox = [&front](std::string_view title, std::string_view text) {
     return messageBox(front, title, text);
   };
-  platform.chooseFile = [&front, current = platform.currentDirectory](const FileRequest& request) {
-    return chooseFile(front, request, current().value_or("/"));
+  desktop.showFileDialog = [&front,
+                             current = desktop.currentDirectory](const FileRequest& request) {
+    return runFileDialog(front, request, current().value_or("/"));
   };
-  platform.runModal = [&front](DialogRecord& dialog) { return runModal(front, dialog); };
-  platform.showModeless = [&front](const DialogRecord& dialog) {
+  desktop.runModal = [&front](DialogRecord& dialog) { return runModal(front, dialog); };
+  desktop.showModeless = [&front](const DialogRecord& dialog) {
     toDialogs(front);
     front.modeless = &dialog;
     front.modelessView = openDialogView(dialog, screenRows(front.screen));
@@ -153,7 +146,7 @@ Platform terminalPlatform(TerminalFront& front) {
     drawModeless(front);
     return true;
   };
-  platform.updateControl = [&front](const DialogRecord& dialog, int) {
+  desktop.updateControl = [&front](const DialogRecord& dialog, int) {
     // After an interrupt gave the console back, the loop only runs to its next step boundary.
     if (&dialog != front.modeless || Clock::now() - front.drawnAt < kProgressRedraw ||
         interruptRequested()) {
@@ -161,11 +154,11 @@ Platform terminalPlatform(TerminalFront& front) {
     }
     drawModeless(front);
   };
-  platform.closeDialog = [&front](const DialogRecord& dialog) {
+  desktop.closeDialog = [&front](const DialogRecord& dialog) {
     if (&dialog == front.modeless) front.modeless = nullptr;
     toConsole(front);
   };
-  return platform;
+  return desktop;
 }
 
 }  // namespace tav::terminal

@@ -1,12 +1,13 @@
 #pragma once
-// The platform record of the terminal front end: console lines as ordinary lines of the
+// The desktop record of the terminal front end: console lines as ordinary lines of the
 // terminal, dialogs drawn on its alternate screen while they are open.
 
 #include <chrono>
 
-#include "platform/platform.h"
+#include "dialogs/desktop.h"
 #include "front_end/terminal/dialog_view.h"
 #include "front_end/terminal/screen.h"
+#include "platform/console_output.h"
 
 namespace tav::terminal {
 
@@ -19,8 +20,9 @@ struct TerminalFront {
   std::chrono::steady_clock::time_point drawnAt;
 };
 
-/// The platform record that shows everything on the front's screen and the console.
-Platform terminalPlatform(TerminalFront& front);
+/// The desktop record that shows the dialogs on the front's screen and writes the console lines
+/// through `console`, back on the console's own screen. Both are kept by reference.
+Desktop terminalDesktop(TerminalFront& front, ConsoleOutput& console);
 
 /// Leaves the dialogs' screen if it is up: console text goes to the console.
 void toConsole(TerminalFront& front);

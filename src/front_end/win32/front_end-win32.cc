@@ -9,21 +9,15 @@
 #include <commdlg.h>
 // clang-format on
 
-#include <cstdio>
-
+#include "front_end/front_end.h"
+#include "front_end/win32/dialog_window-win32.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "front_end/front_end.h"
 #include "platform/signals.h"
-#include "front_end/win32/dialog_window-win32.h"
 
 namespace tav {
 
 namespace {
-
-void writeOut(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
 
 // The filter as the dialog reads it: name and pattern of each pair NUL-ended, one more NUL last.
 std::wstring filterText(const std::vector<FileFilter>& filters) {
@@ -35,7 +29,7 @@ std::wstring filterText(const std::vector<FileFilter>& filters) {
   return text + L'\0';
 }
 
-FileChoice chooseFile(const FileRequest& request) {
+FileChoice runCommonFileDialog(const FileRequest& request) {
   // Without a folder of its own the dialog would open where an earlier run left it; it opens in
   // the current directory, the work directory once that is chosen, instead.
   const std::string current = absolutePath(".");
@@ -73,74 +67,64 @@ MessageBoxAnswer messageBox(std::string_view title, std::string_view text) {
   return pressed == IDRETRY ? MessageBoxAnswer::retry : MessageBoxAnswer::cancel;
 }
 
-void consoleOperations(Platform& platform) {
-  platform.writeLine = [](std::string_view line) {
-    writeOut(stdout, line);
-    writeOut(stdout, "\n");
-  };
-  platform.writeText = [](std::string_view text) { writeOut(stdout, text); };
-  platform.errorLine = [](std::string_view line) {
-    std::fflush(stdout);
-    writeOut(stderr, line);
-    writeOut(stderr, "\n");
-  };
-  platform.readLine = [] { return readConsoleLine(standardInput()); };
-  platform.waitForKey = [] { waitForKeyStroke(standardInput()); };
-  platform.interruption = [] { return interruptStatus(); };
-  platform.setTitle = [](std::string_view title) {
+// The console lines go through the run's one line printer, as in the batch run.
+void consoleOperations(Desktop& desktop, ConsoleOutput& console) {
+  desktop.console = consolePlatform(console);
+  desktop.writeText = [&console](std::string_view text) { writeConsoleText(console, text); };
+  desktop.readLine = [] { return readConsoleLine(standardInput()); };
+  desktop.waitForKey = [] { waitForKeyStroke(standardInput()); };
+  desktop.setTitle = [](std::string_view title) {
     SetConsoleTitleW(wideText(std::string(title)).c_str());
   };
 }
 
-void fileSystemOperations(Platform& platform) {
-  platform.currentDirectory = []() -> std::optional<std::string> {
+void fileSystemOperations(Desktop& desktop) {
+  desktop.currentDirectory = []() -> std::optional<std::string> {
     // absolutePath hands "." back when the system cannot tell the current directory.
     std::string current = absolutePath(".");
     if (current == ".") return std::nullopt;
     return current;
   };
-  platform.setCurrentDirectory = [](const std::string& path) {
+  desktop.setCurrentDirectory = [](const std::string& path) {
     return SetCurrentDirectoryW(wideText(path).c_str()) != 0;
   };
-  platform.directoryExists = [](const std::string& path) { return isDirectory(path); };
+  desktop.directoryExists = [](const std::string& path) { return isDirectory(path); };
   // Windows compares file names without regard to letter case itself.
-  platform.fileExists = [](const std::string& path) { return isFile(path); };
+  desktop.fileExists = [](const std::string& path) { return isFile(path); };
 }
 
-void dialogOperations(Platform& platform, DialogWindows& windows) {
-  platform.chooseFile = chooseFile;
-  platform.messageBox = messageBox;
-  platform.runModal = [&windows](DialogRecord& dialog) { return runModalDialog(windows, dialog); };
-  platform.showModeless = [&windows](const DialogRecord& dialog) {
+void dialogOperations(Desktop& desktop, DialogWindows& windows) {
+  desktop.showFileDialog = runCommonFileDialog;
+  desktop.messageBox = messageBox;
+  desktop.runModal = [&windows](DialogRecord& dialog) { return runModalDialog(windows, dialog); };
+  desktop.showModeless = [&windows](const DialogRecord& dialog) {
     return showModelessDialog(windows, dialog);
   };
-  platform.updateControl = [&windows](const DialogRecord& dialog, int controlId) {
+  desktop.updateControl = [&windows](const DialogRecord& dialog, int controlId) {
     updateDialogControl(windows, dialog, controlId);
   };
-  platform.closeDialog = [&windows](const DialogRecord& dialog) {
+  desktop.closeDialog = [&windows](const DialogRecord& dialog) {
     closeDialogWindow(windows, dialog);
   };
 }
 
 }  // namespace
 
-int runWithFrontEnd(const std::function<int(const Platform& platform)>& run) {
+int runWithFrontEnd(ConsoleOutput& console,
+                    const std::function<int(const Desktop& desktop)>& run) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   if (InitCommonControlsEx(&controls) == 0) {
-    std::fputs(
-        "tav: the Windows common controls cannot be loaded; use the batch command (tav "
-        "--help).\n",
-        stderr);
+    writeErrorLine(console,
+                   "tav: the Windows common controls cannot be loaded; use the batch command "
+                   "(tav --help).");
     return 2;
   }
   DialogWindows windows;
-  Platform platform;
-  consoleOperations(platform);
-  fileSystemOperations(platform);
-  dialogOperations(platform, windows);
-  const int status = run(platform);
-  std::fflush(stdout);
-  return status;
+  Desktop desktop;
+  consoleOperations(desktop, console);
+  fileSystemOperations(desktop);
+  dialogOperations(desktop, windows);
+  return run(desktop);
 }
 
 }  // namespace tav

@@ -1,31 +1,31 @@
-#include "platform/system_operations.h"
+#include "front_end/terminal/system_operations.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "platform/file_system.h"
 
-namespace tav {
+namespace tav::terminal {
 
 namespace fs = std::filesystem;
 
-void fillFileSystemOperations(Platform& platform) {
-  platform.currentDirectory = []() -> std::optional<std::string> {
+void fillFileSystemOperations(Desktop& desktop) {
+  desktop.currentDirectory = []() -> std::optional<std::string> {
     std::error_code error;
     const fs::path current = fs::current_path(error);
     if (error) return std::nullopt;
     return current.string();
   };
-  platform.setCurrentDirectory = [](const std::string& path) {
+  desktop.setCurrentDirectory = [](const std::string& path) {
     std::error_code error;
     fs::current_path(path, error);
     return !error;
   };
-  platform.directoryExists = [](const std::string& path) {
+  desktop.directoryExists = [](const std::string& path) {
     return !path.empty() && isDirectory(path);
   };
   // The file's name in any letter case, as the analysis programs may write it.
-  platform.fileExists = [](const std::string& path) {
+  desktop.fileExists = [](const std::string& path) {
     const fs::path full(path);
     if (!full.has_filename()) return false;
     const std::string folder = full.has_parent_path() ? full.parent_path().string() : ".";
@@ -34,4 +34,4 @@ void fillFileSystemOperations(Platform& platform) {
   };
 }
 
-}  // namespace tav
+}  // namespace tav::terminal
