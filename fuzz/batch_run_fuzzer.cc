@@ -27,7 +27,7 @@
 #include "fuzz_support.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
-#include "model/model_reader.h"
+#include "platform/model_file.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -111,8 +111,8 @@ tav::BatchOptions batchOptions(const fs::path& dir) {
 // The stages of runBatch after its checks, for a work directory that passed them, with the
 // step loop in chunks of one step on two threads, reading through mapped windows.
 tav::Status runInChunks(const tav::BatchOptions& options, const std::string& reportPath) {
-  auto files = tav::findWorkFiles(options.workDir);
-  auto model = tav::readModel(files->model, tav::kModelUnit);
+  auto files = tav::findWorkFiles(options.workDir, tav::nativeFileSystem());
+  auto model = tav::readModel(tav::nativeFileSystem(), files->model, tav::kModelUnit);
   const tav::InfoTexts texts = tav::buildInfoTexts(*model);
   auto selection = tav::batchSelection(options, *model);
   require(selection.ok(), "the options give a selection again");

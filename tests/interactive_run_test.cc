@@ -202,7 +202,7 @@ TEST(InteractiveRun, ReportIsTheBatchCommandsForTheSameChoices) {
   };
   const Case cases[] = {
       {{chooseEntry(kLanguageListId, 2), toggleShown(kNodeListId, "117"),
-        editText(kStartTimeId, "0.05"), editText(kEndTimeId, "0.12 s"),
+        editText(kStartTimeId, "0.05"), editText(kEndTimeId, " 0.12 "),
         toggleShown(kElementListId, "7"), toggleShown(kElementListId, "31")},
        {"--language", "romanian", "--nodes", "117", "--elements", "7,31", "--start", "0.05",
         "--end", "0.12"}},
@@ -397,6 +397,46 @@ TEST(InteractiveRun, CorrectsTheWindowAfterRefusingAStartAtTT) {
   EXPECT_NE(report.find("Step 20  MOMENT 0.2 (sec)"), std::string::npos);
 }
 
+TEST(InteractiveRun, ATimeTextNotWhollyANumberOrAStartAfterTheEndBringsTheDialogBack) {
+  struct Case {
+    int field;
+    std::string typed;
+    std::string message;
+  };
+  const Case cases[] = {
+      {kStartTimeId, "1,5", " Start Time: '1,5' is not a time in seconds such as 1.5 or 2.5E-3"},
+      {kStartTimeId, "abc", " Start Time: 'abc' is not a time in seconds such as 1.5 or 2.5E-3"},
+      {kEndTimeId, "0.15 x", " End Time: '0.15 x' is not a time in seconds such as 1.5 or 2.5E-3"},
+      {kEndTimeId, "0.05", "the start time 0.1 is after the end time 0.5E-01: the window holds no "
+                           "step"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Frame frame;
+    // The second pass takes the same nodes with blank times: the start at 0, the end at TT.
+    const Played run = runIn(frame, pickFiles(frame) + std::vector<Action>{
+                                                           toggleShown(kNodeListId, "5"),
+                                                           editText(kStartTimeId, "0.1"),
+                                                           editText(c.field, c.typed),
+                                                           pressButton(kOkButtonId),
+                                                           answer(MessageBoxAnswer::retry),
+                                                           toggleShown(kNodeListId, "5"),
+                                                           editText(kStartTimeId, ""),
+                                                           editText(kEndTimeId, " "),
+                                                           pressButton(kOkButtonId),
+                                                           pressKey(),
+                                                       });
+    expectScriptPlayed(run);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.user.messageBoxes.size(), 1u);
+    EXPECT_EQ(run.user.messageBoxes[0].title, "TAV: ERROR");
+    EXPECT_EQ(run.user.messageBoxes[0].text, c.message);
+    const std::string report = readFile(frame.work / "tav.rez");
+    EXPECT_NE(report.find("Step 0  MOMENT 0. (sec)"), std::string::npos);
+    EXPECT_NE(report.find("Step 20  MOMENT 0.2 (sec)"), std::string::npos);
+  }
+}
+
 TEST(InteractiveRun, DropsTrailingBlanksOfTheChosenReportName) {
   Frame frame;
   const Played run =
@@ -411,28 +451,6 @@ TEST(InteractiveRun, DropsTrailingBlanksOfTheChosenReportName) {
   EXPECT_FALSE(fs::exists(frame.work / "x.rez  "));
   EXPECT_NE(std::find(run.user.console.begin(), run.user.console.end(), " " + frame.path("x.rez")),
             run.user.console.end());
-}
-
-TEST(InteractiveRun, AnEmptyWindowWritesTheHeaderAndTheClosingLines) {
-  Frame frame;
-  const Played run = runIn(frame, pickFiles(frame) + std::vector<Action>{
-                                                         toggleShown(kElementListId, "7"),
-                                                         editText(kStartTimeId, "0.1"),
-                                                         editText(kEndTimeId, "0.02"),
-                                                         pressButton(kOkButtonId),
-                                                         pressKey(),
-                                                     });
-  expectScriptPlayed(run);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readFile(frame.work / "tav.rez"),
-            " Motion History is calculated with:\r\n Time Step DT = 0.01 up to time TT = 0.2\r\n");
-  // The monitor opens with its range and closes at once.
-  EXPECT_EQ(eventsStartingWith(run.user, "bar"),
-            (std::vector<std::string>{"bar 0..100 at 0", "bar 0..10 at 0"}));
-  EXPECT_EQ(eventsStartingWith(run.user, "dialog 105"),
-            (std::vector<std::string>{"dialog 105 shown", "dialog 105 closed"}));
-  EXPECT_EQ(run.user.console.back(), "Press any key");
-  EXPECT_EQ(run.user.keyWaits, 1);
 }
 
 TEST(InteractiveRun, StopsAtAnElementWithoutGroupAfterItsLineOnStandardError) {
@@ -500,7 +518,6 @@ TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {
   const Case cases[] = {
       {"record missing", "tav.rez", "el.unf", 1, "end-of-file during read, unit 4, file "},
       {"model cut short", "tav.rez", "comdin.dat", 1, "end-of-file during read, unit 3, file "},
-      {"report is an input", "U2.unf", "", 2, "the report file "},
   };
   for (const Case& c : cases) {
     Frame frame;
@@ -520,6 +537,33 @@ TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {
     EXPECT_EQ(std::count(run.user.console.begin(), run.user.console.end(), " * TAV finished"), 0);
     EXPECT_EQ(readFile(frame.work / "U2.unf"), u2) << c.name;
   }
+}
+
+TEST(InteractiveRun, AReportNamedLikeAnInputBringsTheReportDialogBack) {
+  Frame frame;
+  const std::string u2 = readFile(frame.work / "U2.unf");
+  const Played retried = runIn(
+      frame,
+      pickFiles(frame, "u2.UNF") +
+          std::vector<Action>{answer(MessageBoxAnswer::retry), pickFile(frame.path("tav.rez")),
+                              toggleShown(kNodeListId, "5"), pressButton(kOkButtonId), pressKey()});
+  expectScriptPlayed(retried);
+  EXPECT_EQ(retried.status, 0);
+  ASSERT_EQ(retried.user.messageBoxes.size(), 1u);
+  EXPECT_EQ(retried.user.messageBoxes[0].text.rfind(
+                "the report file " + frame.path("u2.UNF") + " is the input file ", 0),
+            0u)
+      << retried.user.messageBoxes[0].text;
+  EXPECT_EQ(retried.user.fileRequests.size(), 3u);
+  EXPECT_EQ(retried.user.errors, std::vector<std::string>{});
+  EXPECT_NE(readFile(frame.work / "tav.rez").find("\r\nStep 0 "), std::string::npos);
+
+  const Played cancelled = runIn(
+      frame, pickFiles(frame, "U2.unf") + std::vector<Action>{answer(MessageBoxAnswer::cancel)});
+  expectScriptPlayed(cancelled);
+  EXPECT_EQ(cancelled.status, 0);
+  EXPECT_EQ(cancelled.user.errors, std::vector<std::string>{});
+  EXPECT_EQ(readFile(frame.work / "U2.unf"), u2);
 }
 
 TEST(ProgressMonitor, BarFollowsTheStepsInJumpsOfTen) {
@@ -563,6 +607,12 @@ TEST(ProgressMonitor, BarFollowsTheStepsInJumpsOfTen) {
     std::vector<std::string> expected = {"bar 0..100 at 0"};
     expected.insert(expected.end(), c.bar.begin(), c.bar.end());
     EXPECT_EQ(eventsStartingWith(user, "bar"), expected) << c.name;
+    // The text beside the bar ends with every step of the window written.
+    const int32_t total = c.lastStep - c.firstStep + 1;
+    EXPECT_EQ(user.barText, "Step " + std::to_string(c.lastStep) + " of " +
+                                std::to_string(c.lastStep) + ": " + std::to_string(total) +
+                                " of " + std::to_string(total) + " steps (100%)")
+        << c.name;
     EXPECT_EQ(user.events.front(), "dialog 105 shown") << c.name;
     EXPECT_EQ(user.events.back(), "dialog 105 closed") << c.name;
   }

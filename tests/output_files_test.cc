@@ -3,11 +3,10 @@
 // stops every output at the same whole step.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -84,17 +83,17 @@ TEST(OutputFiles, ARefusedOutputLeavesEveryFileAsItWas) {
     const char* path;       // {other}: the file of the output beside it; {work}: the work folder
     const char* otherPath;  // what the output beside it names instead of its own file, if not ""
     int exitStatus;
-    const char* message;    // {title}, {fileTitle}, {dir}: the outputs folder, {work}
+    const char* message;  // {title}, {fileTitle}, {dir}: the outputs folder, {work}
   };
   const Case cases[] = {
-      {"a missing folder", "nodir/x.out", "", 1,
-       "cannot open {title}, file {dir}/nodir/x.out: No such file or directory"},
-      {"a read-only folder", "readonly/x.out", "", 1,
-       "cannot open {title}, file {dir}/readonly/x.out: Permission denied"},
-      {"a file another run writes", "locked.out", "", 1,
-       "cannot open {title}, file {dir}/locked.out: another run or program is writing it"},
+      {"a missing folder", "nodir/x.svg", "", 1,
+       "cannot open {title}, file {dir}/nodir/x.svg: No such file or directory"},
+      {"a read-only folder", "readonly/x.svg", "", 1,
+       "cannot open {title}, file {dir}/readonly/x.svg: Permission denied"},
+      {"a file another run writes", "locked.svg", "", 1,
+       "cannot open {title}, file {dir}/locked.svg: another run or program is writing it"},
       {"a file named twice that exists", "sub/../{other}", "", 2, ""},
-      {"a file named twice that does not exist yet", "sublink/new.out", "sub/new.out", 2, ""},
+      {"a file named twice that does not exist yet", "sublink/new.svg", "sub/new.svg", 2, ""},
       {"an input file", "{work}/comdin.dat", "", 2,
        "{fileTitle} {work}/comdin.dat is the input file {work}/comdin.dat, which is never written"},
   };
@@ -103,12 +102,15 @@ TEST(OutputFiles, ARefusedOutputLeavesEveryFileAsItWas) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kOutputs[index].option) + ", " + c.what);
       if (std::string(c.what) == "a read-only folder" && geteuid() == 0) continue;
+      // The plot's name must end in .svg, which no input's does.
+      const bool plot = kOutputs[index].title == std::string("the plot");
+      if (std::string(c.what) == "an input file" && plot) continue;
       OutputsFrame frame;
       const fs::path& dir = frame.outputs.path;
       fs::create_directory(dir / "readonly");
       fs::permissions(dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
-      writeFile(dir / "locked.out", "held by another run\r\n");
-      const int held = open((dir / "locked.out").c_str(), O_WRONLY);
+      writeFile(dir / "locked.svg", "held by another run\r\n");
+      const int held = open((dir / "locked.svg").c_str(), O_WRONLY);
       ASSERT_EQ(flock(held, LOCK_EX), 0);
       const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
       for (const auto& entry : fs::recursive_directory_iterator(dir)) {
@@ -120,8 +122,13 @@ TEST(OutputFiles, ARefusedOutputLeavesEveryFileAsItWas) {
       paths[index] = replaced(replaced(c.path, "{other}", kOutputs[other].file), "{work}",
                               frame.work.path.string());
       if (*c.otherPath != '\0') paths[other] = c.otherPath;
-      std::vector<std::string> arguments = {"--workdir", frame.work.path.string(), "--nodes",
-                                            "all", "--elements", "all"};
+      if (!paths[3].ends_with(".svg")) {
+        // The plot's name must end in .svg: the output beside it names the plot's file instead.
+        paths[other] = replaced(c.path, "{other}", kOutputs[index].file);
+        paths[index] = kOutputs[index].file;
+      }
+      std::vector<std::string> arguments = {
+          "--workdir", frame.work.path.string(), "--nodes", "all", "--elements", "all"};
       for (std::size_t i = 0; i < kOutputs.size(); ++i) {
         arguments.insert(arguments.end(), {kOutputs[i].option, paths[i]});
       }
@@ -176,17 +183,17 @@ struct LongFrame {
   std::map<std::string, std::string> completeRun(const std::vector<std::string>& options,
                                                  long last) const {
     TempDir dir;
-    std::vector<std::string> arguments = {"--workdir", work.path.string(), "--nodes", "all",
-                                          "--elements", "all", "--end",
-                                          std::to_string(last) + "E-2"};
+    std::vector<std::string> arguments = {
+        "--workdir", work.path.string(),          "--nodes", "all", "--elements", "all",
+        "--end",     std::to_string(last) + "E-2"};
     for (std::size_t i = 0; i < options.size(); ++i) {
-      arguments.insert(arguments.end(), {options[i], "out" + std::to_string(i)});
+      arguments.insert(arguments.end(), {options[i], "out" + std::to_string(i) + ".svg"});
     }
     std::map<std::string, std::string> files;
     const ProcessResult result = runTav(arguments, dir.path);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     for (std::size_t i = 0; i < options.size(); ++i) {
-      files[options[i]] = readFile(dir.path / ("out" + std::to_string(i)));
+      files[options[i]] = readFile(dir.path / ("out" + std::to_string(i) + ".svg"));
     }
     return files;
   }
@@ -249,8 +256,10 @@ TEST(OutputFiles, AFailingOutputStopsEveryOutputAtTheSameWholeStep) {
   };
   const Case cases[] = {
       {"a full disk under the report", {"--report", "--peaks", "--plot"}, {"--report"}, 600 << 10},
-      {"a full disk under the report and the values", {"--report", "--peaks", "--csv", "--plot"},
-       {"--report", "--csv"}, 900 << 10},
+      {"a full disk under the report and the values",
+       {"--report", "--peaks", "--csv", "--plot"},
+       {"--report", "--csv"},
+       900 << 10},
       {"a full disk under the plot", {"--peaks", "--plot", "--csv"}, {"--plot"}, 16 << 10},
       {"a closed pipe for the report", {"--report", "--peaks", "--csv", "--plot"}, {}, 0},
   };
@@ -259,13 +268,14 @@ TEST(OutputFiles, AFailingOutputStopsEveryOutputAtTheSameWholeStep) {
     SCOPED_TRACE(c.what);
     SmallDisk disk(frame.outputs.path / ("disk" + std::to_string(&c - cases)),
                    std::max<std::size_t>(c.room, 4096));
-    std::vector<std::string> arguments = {"--workdir", frame.work.path.string(), "--nodes", "all",
-                                          "--elements", "all"};
+    std::vector<std::string> arguments = {
+        "--workdir", frame.work.path.string(), "--nodes", "all", "--elements", "all"};
     std::map<std::string, fs::path> paths;
     for (const std::string& option : c.options) {
-      const bool onDisk = std::find(c.onTheDisk.begin(), c.onTheDisk.end(), option) !=
-                          c.onTheDisk.end();
-      paths[option] = (onDisk ? disk.path : frame.outputs.path) / (option.substr(2) + ".out");
+      const bool onDisk =
+          std::find(c.onTheDisk.begin(), c.onTheDisk.end(), option) != c.onTheDisk.end();
+      const std::string name = option.substr(2) + (option == "--plot" ? ".svg" : ".out");
+      paths[option] = (onDisk ? disk.path : frame.outputs.path) / name;
       const bool piped = c.room == 0 && option == "--report";
       arguments.insert(arguments.end(), {option, piped ? "-" : paths[option].string()});
     }
@@ -304,7 +314,8 @@ TEST(OutputFiles, AFailingOutputStopsEveryOutputAtTheSameWholeStep) {
       EXPECT_LE(output.last, common);
       EXPECT_EQ(whole.at(output.option).compare(0, written.size(), written), 0);
       if (output.last >= 0 && output.option != "--plot" && output.option != "--peaks") {
-        const std::string prefix = frame.completeRun({output.option}, output.last).at(output.option);
+        const std::string prefix =
+            frame.completeRun({output.option}, output.last).at(output.option);
         EXPECT_EQ(written.compare(0, prefix.size(), prefix), 0);
       }
     }

@@ -71,12 +71,6 @@ std::filesystem::path resolved(const ScriptedUser& user, const std::string& path
   return full.lexically_normal();
 }
 
-bool fileExistsIgnoringCase(const std::filesystem::path& path) {
-  if (!path.has_filename()) return false;
-  auto found = findIgnoringCase(path.parent_path().string(), path.filename().string());
-  return found.ok() && found->has_value() && isFile(**found);
-}
-
 DialogRecord snapshot(const DialogRecord& dialog) {
   DialogRecord copy = dialog;
   for (DialogControl& control : copy.controls) control.callback = nullptr;
@@ -184,7 +178,15 @@ void updateControl(ScriptedUser& user, const DialogRecord& dialog, int controlId
     note(user, dialogName(dialog) + " control " + std::to_string(controlId) + " updated");
     return;
   }
-  user.barStates.push_back({control->rangeMin, control->rangeMax, control->position});
+  user.barText = control->text;
+  // A new text alone does not move the bar.
+  const BarState state{control->rangeMin, control->rangeMax, control->position};
+  if (!user.barStates.empty() && user.barStates.back().rangeMin == state.rangeMin &&
+      user.barStates.back().rangeMax == state.rangeMax &&
+      user.barStates.back().position == state.position && !control->text.empty()) {
+    return;
+  }
+  user.barStates.push_back(state);
   note(user, "bar " + std::to_string(control->rangeMin) + ".." + std::to_string(control->rangeMax) +
                  " at " + std::to_string(control->position));
 }
@@ -284,9 +286,6 @@ Desktop scriptedDesktop(ScriptedUser& user) {
   };
   desktop.directoryExists = [&user](const std::string& path) {
     return isDirectory(resolved(user, path).string());
-  };
-  desktop.fileExists = [&user](const std::string& path) {
-    return fileExistsIgnoringCase(resolved(user, path));
   };
   desktop.runModal = [&user](DialogRecord& dialog) { return runModal(user, dialog); };
   desktop.showModeless = [&user](const DialogRecord& dialog) {

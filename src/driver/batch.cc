@@ -10,10 +10,10 @@
 #include "driver/spectra_options.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
-#include "model/model_reader.h"
 #include "model/number_format.h"
 #include "model/text_util.h"
 #include "platform/file_system.h"
+#include "platform/model_file.h"
 
 namespace tav {
 
@@ -23,15 +23,20 @@ Error usageError(const std::string& message) {
   return Error{"tav: " + message + "\nTry 'tav --help' for more information.", 2};
 }
 
-std::optional<int32_t> parsePositive(std::string_view text) {
+// A whole number of digits; one too large for 32 bits is kept as the largest 64-bit value, so that
+// the caller names it as out of range rather than as no number.
+std::optional<int64_t> parsePositive(std::string_view text) {
   text = trimBlanks(text);
-  int32_t value = 0;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) return std::nullopt;
+  int64_t value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || text[0] == '-' || result.ec != std::errc() ||
-      result.ptr != text.data() + text.size()) {
-    return std::nullopt;
-  }
+  if (result.ec == std::errc::result_out_of_range) return INT64_MAX;
   return value;
+}
+
+std::string boundText(std::string_view item, int64_t value) {
+  return value == INT64_MAX ? std::string(trimBlanks(item)) : std::to_string(value);
 }
 
 // Largest selection a report is written for: beyond it the lists alone would take gigabytes.
@@ -154,24 +159,24 @@ bool isAll(std::string_view list) { return trimBlanks(list) == "all"; }
 // A time option's text, read whole: nothing when it is absent or blank, so the default holds.
 Expected<std::optional<float>> timeOption(const std::optional<std::string>& text,
                                           std::string_view name) {
-  if (!text || trimBlanks(*text).empty()) return std::optional<float>();
-  const std::optional<float> time = timeFromWholeText(*text);
-  if (!time) {
-    return usageError(std::string(name) + ": '" + *text +
-                      "' is not a time in seconds such as 1.5 or 2.5E-3");
+  if (!text) return std::optional<float>();
+  TimeReading reading = readWholeTime(*text, name);
+  if (reading.refusal) return usageError(*reading.refusal);
+  return reading.time;
+}
+
+// The plot is always SVG: a name that promises another format would mislead whoever opens it.
+Status checkPlotName(const std::string& plot) {
+  constexpr std::string_view kExtension = ".svg";
+  const std::string_view name =
+      std::string_view(plot).substr(std::min(plot.size(), plot.find_last_of("/\\") + 1));
+  if (plot.empty() ||
+      (name.size() > kExtension.size() &&
+       equalIgnoringAsciiCase(name.substr(name.size() - kExtension.size()), kExtension))) {
+    return {};
   }
-  return time;
-}
-
-std::string timeText(float time) {
-  return std::string(trimTrailing(numberText(time, FieldKind::G14_7)));
-}
-
-// The batch command refuses what would be an empty window, which the dialog lets through.
-Status checkWindowOrder(const Selection& selection) {
-  if (selection.tStart <= selection.tEnd) return {};
-  return usageError("the start time " + timeText(selection.tStart) + " is after the end time " +
-                    timeText(selection.tEnd) + ": the window holds no step");
+  return usageError("--plot: the plot is written as SVG and wants a name ending in .svg, not '" +
+                    plot + "'");
 }
 
 // Options that only the drift table or the demand file use are refused without them, rather
@@ -263,8 +268,12 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   for (const OutputEntry& entry : kOutputEntries) {
     std::string& name = options.outputs.*entry.path;
     name = std::string(trimTrailing(name));
+    const bool named = std::find(given.begin(), given.end(), entry.option) != given.end();
+    if (named && name.empty()) return usageError(std::string(entry.option) + " needs a file name");
     anyOutput = anyOutput || !name.empty();
   }
+  Status plotName = checkPlotName(options.outputs.plot);
+  if (!plotName.ok()) return plotName.error;
   if (options.workDir.empty()) return usageError("--workdir is required");
   if (!anyOutput) {
     return usageError(
@@ -283,6 +292,14 @@ Expected<Selection> batchSelection(const BatchOptions& options, const ModelData&
                                         "--elements", elementCount)
                       : parseNumberList(options.elements, "--elements", elementCount);
   if (!elements) return elements.error();
+  // "all" of nothing would end in the dialog's "nothing selected", which does not say why.
+  if (nodes->empty() && elements->empty()) {
+    if (isAll(options.nodes)) {
+      return usageError("--nodes all: the model offers no node for selection (every node's codes "
+                        "are non-zero)");
+    }
+    if (isAll(options.elements)) return usageError("--elements all: the model has no element");
+  }
   auto start = timeOption(options.start, "--start");
   if (!start) return start.error();
   auto end = timeOption(options.end, "--end");
@@ -306,19 +323,28 @@ Expected<std::vector<NumberRange>> parseNumberRanges(std::string_view text, std:
     const std::size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
     const std::size_t dash = item.find('-');
-    const auto first = parsePositive(item.substr(0, dash));
-    const auto last = dash == std::string_view::npos ? first : parsePositive(item.substr(dash + 1));
-    if (!first || !last || *last < *first) {
+    const std::string_view firstText = item.substr(0, dash);
+    const std::string_view lastText =
+        dash == std::string_view::npos ? firstText : item.substr(dash + 1);
+    const auto first = parsePositive(firstText);
+    const auto last = parsePositive(lastText);
+    if (!first || !last) {
       return usageError(name + ": '" + std::string(trimBlanks(item)) + "' is neither " +
                         (nodes ? "a node" : "an element") + " number nor a range such as 1-10");
     }
-    for (const int32_t bound : {*first, *last}) {
+    for (const auto& [bound, written] : {std::pair{*first, firstText}, {*last, lastText}}) {
       if (bound < 1 || bound > largest) {
-        return usageError(name + ": " + noun + " " + std::to_string(bound) + " is outside 1.." +
+        return usageError(name + ": " + noun + " " + boundText(written, bound) + " is outside 1.." +
                           std::to_string(largest));
       }
     }
-    ranges.push_back({*first, *last, dash == std::string_view::npos});
+    if (*last < *first) {
+      return usageError(name + ": the range " + std::string(trimBlanks(item)) +
+                        " runs the wrong way: write it as " + std::to_string(*last) + "-" +
+                        std::to_string(*first));
+    }
+    ranges.push_back({static_cast<int32_t>(*first), static_cast<int32_t>(*last),
+                      dash == std::string_view::npos});
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
@@ -403,9 +429,10 @@ std::string batchUsage() {
 
 Status runBatch(const BatchOptions& options, const Platform& console,
                 const StepProgress& progress) {
+  const FileSystem& fileSystem = *console.fileSystem;
   const std::string workDir = absolutePath(options.workDir);
-  if (!isDirectory(workDir)) return usageError("work directory not found: " + workDir);
-  auto files = findWorkFiles(workDir);
+  if (!fileSystem.isDirectory(workDir)) return usageError("work directory not found: " + workDir);
+  auto files = findWorkFiles(workDir, fileSystem);
   if (!files) return files.error();
   RunOutputs outputs;
   for (const OutputEntry& entry : kOutputEntries) {
@@ -415,7 +442,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   Status distinct = checkOutputPaths(outputs, *files);
   if (!distinct.ok()) return distinct;
 
-  auto model = readModel(files->model, kModelUnit);
+  auto model = readModel(fileSystem, files->model, kModelUnit);
   if (!model) return model.error();
   if (options.language) setLanguage(*model, *options.language);
   const InfoTexts texts = buildInfoTexts(*model);
@@ -433,8 +460,8 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (auto refusal = checkSelection(*selection, *model, console.writeLine)) {
     return Error{std::string(refusal->text), 2};
   }
-  Status ordered = checkWindowOrder(*selection);
-  if (!ordered.ok()) return ordered;
+  // The batch command refuses what would be an empty window, as the dialog's checks do.
+  if (auto refusal = checkWindowOrder(*selection)) return usageError(refusal->text);
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 

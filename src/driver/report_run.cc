@@ -16,30 +16,20 @@
 
 namespace tav {
 
-namespace {
-
-// Only a regular file, or a link to one, is an input: opening a directory fails, and a named
-// pipe or a device would wait for a writer or never end.
-bool isRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(utf8Path(path), error);
-}
-
-}  // namespace
-
-Expected<WorkFiles> locateWorkFiles(const std::string& dir) {
+Expected<WorkFiles> locateWorkFiles(const std::string& dir, const FileSystem& fileSystem) {
   WorkFiles files;
   files.dir = dir;
+  files.system = &fileSystem;
   for (const RequiredFile& required : kRequiredFiles) {
-    auto found = findIgnoringCase(dir, std::string(required.name));
+    auto found = fileSystem.findIgnoringCase(dir, std::string(required.name));
     if (!found) return found.error();
-    if (found->has_value() && isRegularFile(**found)) files.*required.path = **found;
+    if (found->has_value() && fileSystem.isInputFile(**found)) files.*required.path = **found;
   }
   return files;
 }
 
-Expected<WorkFiles> findWorkFiles(const std::string& dir) {
-  auto files = locateWorkFiles(dir);
+Expected<WorkFiles> findWorkFiles(const std::string& dir, const FileSystem& fileSystem) {
+  auto files = locateWorkFiles(dir, fileSystem);
   if (!files) return files.error();
   for (const RequiredFile& required : kRequiredFiles) {
     if (((*files).*required.path).empty()) {
@@ -202,7 +192,7 @@ Status writeOutputs(const ReportRun& run) {
   }
   Gathered gathered;
   const StepOutputs steps = stepOutputs(run, *open, gathered);
-  auto results = openResultFiles(run.files.motion, run.files.acceleration, run.files.element);
+  auto results = openResultFiles(*run.files.system, run.files.motion, run.files.acceleration, run.files.element);
   if (!results) return closeOutputs(*open, results.error());
   Status looped = runSteps(StepRun{run.model, run.selection, run.window, *results, steps,
                                    run.progress, run.tuning});

@@ -54,24 +54,25 @@ struct OutputEntry {
   std::string RunOutputs::*path;
   std::string_view LanguageTexts::*inFile;
   bool perStep;
+  std::string_view option;  ///< the batch command's option that names its file
 };
 
 /// Every output, in the order of OutputKind.
 inline constexpr std::array<OutputEntry, kOutputKinds> kOutputEntries{{
     {OutputKind::report, {"the report", "the report file", kReportUnit}, &RunOutputs::report,
-     &LanguageTexts::resultsInFile, true},
+     &LanguageTexts::resultsInFile, true, "--report"},
     {OutputKind::peaks, {"the peak table", "the peak table file", 0}, &RunOutputs::peaks,
-     &LanguageTexts::peaksInFile, false},
+     &LanguageTexts::peaksInFile, false, "--peaks"},
     {OutputKind::values, {"the table of values", "the file of the table of values", 0},
-     &RunOutputs::csv, &LanguageTexts::valuesInFile, true},
+     &RunOutputs::csv, &LanguageTexts::valuesInFile, true, "--csv"},
     {OutputKind::plot, {"the plot", "the plot file", 0}, &RunOutputs::plot,
-     &LanguageTexts::plotInFile, false},
+     &LanguageTexts::plotInFile, false, "--plot"},
     {OutputKind::drift, {"the drift table", "the drift table file", 0}, &RunOutputs::drift,
-     &LanguageTexts::driftInFile, false},
+     &LanguageTexts::driftInFile, false, "--drift"},
     {OutputKind::demands, {"the demand file", "the demand file", 0}, &RunOutputs::demands,
-     &LanguageTexts::demandsInFile, false},
+     &LanguageTexts::demandsInFile, false, "--demands"},
     {OutputKind::spectra, {"the table of spectra", "the file of the table of spectra", 0},
-     &RunOutputs::spectra, &LanguageTexts::spectraInFile, false},
+     &RunOutputs::spectra, &LanguageTexts::spectraInFile, false, "--spectra"},
 }};
 
 /// The entry of an output.

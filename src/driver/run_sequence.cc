@@ -10,7 +10,7 @@
 #include "driver/report_run.h"
 #include "driver/work_dir_choice.h"
 #include "model/file_errors.h"
-#include "model/model_reader.h"
+#include "platform/model_file.h"
 #include "model/texts.h"
 #include "model/utf8_path.h"
 
@@ -44,9 +44,15 @@ std::optional<WorkDir> workDirWithFiles(const Desktop& desktop) {
 bool acceptedSelection(Selection& selection, ModelData& model, InfoTexts& texts,
                        const Desktop& desktop) {
   while (true) {
-    if (runSelectionDialog(selection, model, texts, desktop) == kCancelButtonId) return false;
-    const std::optional<SelectionRefusal> refusal =
-        checkSelection(selection, model, desktop.console.writeLine);
+    TypedTimes typed;
+    if (runSelectionDialog(selection, model, texts, desktop, &typed) == kCancelButtonId) {
+      return false;
+    }
+    // The times are read whole, as the batch command reads them: a decimal comma or a unit
+    // brings the dialog back rather than a window the user did not mean.
+    std::optional<SelectionRefusal> refusal = readTypedTimes(typed, selection, model);
+    if (!refusal) refusal = checkSelection(selection, model, desktop.console.writeLine);
+    if (!refusal) refusal = checkWindowOrder(selection);
     if (!refusal) return true;
     if (desktop.messageBox(refusal->title, refusal->text) == MessageBoxAnswer::cancel) {
       return false;
@@ -54,31 +60,49 @@ bool acceptedSelection(Selection& selection, ModelData& model, InfoTexts& texts,
   }
 }
 
+// The report file the user chose and its full path.
+struct ReportChoice {
+  std::string file;
+  std::string path;
+};
+
+// Asks for a report file until it is none of the input files; nothing when the user cancels.
+std::optional<ReportChoice> chooseReport(const WorkDir& workDir, const WorkFiles& files,
+                                         const Desktop& desktop) {
+  while (true) {
+    std::optional<std::string> reportFile = chooseReportFile(desktop);
+    if (!reportFile) return std::nullopt;
+    // The dialog gives a full path; anything else is taken in the work directory.
+    ReportChoice choice{*reportFile,
+                        utf8PathText(utf8Path(workDir.directory) / utf8Path(*reportFile))};
+    Status distinct = checkNotInput(outputEntry(OutputKind::report).name, choice.path, files);
+    if (distinct.ok()) return choice;
+    if (desktop.messageBox(kReportRefusedTitle, distinct.error.message) ==
+        MessageBoxAnswer::cancel) {
+      return std::nullopt;
+    }
+  }
+}
+
 // Everything after the report file has been chosen.
-int reportRun(const WorkDir& workDir, const std::string& reportFile, const Desktop& desktop) {
-  auto files = findWorkFiles(workDir.directory);
-  if (!files) return stopWithError(desktop.console, files.error());
-  // The dialog gives a full path; anything else is taken in the work directory.
-  const std::string reportPath = utf8PathText(utf8Path(workDir.directory) / utf8Path(reportFile));
-  Status distinct = checkNotInput(outputEntry(OutputKind::report).name, reportPath, *files);
-  if (!distinct.ok()) return stopWithError(desktop.console, distinct.error);
-  auto model = readModel(files->model, kModelUnit);
+int reportRun(const WorkFiles& files, const ReportChoice& report, const Desktop& desktop) {
+  auto model = readModel(*files.system, files.model, kModelUnit);
   if (!model) return stopWithError(desktop.console, model.error());
 
   Selection selection;
   InfoTexts texts;
   if (!acceptedSelection(selection, *model, texts, desktop)) return kOrderlyEnd;
-  auto window = prepareSteps(*model, selection, *files);
+  auto window = prepareSteps(*model, selection, files);
   if (!window) return stopWithError(desktop.console, window.error());
   echoSelection(selection, *model, texts, desktop.console.writeLine);
 
   ProgressMonitor monitor;
   Status written =
-      writeOutputs(ReportRun{*model, selection, texts, *window, *files, reportAlone(reportPath),
+      writeOutputs(ReportRun{*model, selection, texts, *window, files, reportAlone(report.path),
                              progressMonitorHooks(monitor, *model, desktop), {}});
   closeProgressMonitor(monitor);  // the loop leaves it open when it stops early
   if (!written.ok()) return stopWithError(desktop.console, written.error);
-  writeClosingLines(desktop.console, reportAlone(reportFile), model->isRomanian);
+  writeClosingLines(desktop.console, reportAlone(report.file), model->isRomanian);
   desktop.console.writeLine("");
   desktop.console.writeLine(kPressAnyKey);
   desktop.waitForKey();
@@ -89,10 +113,12 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Deskt
 int runChoicesAndReport(const Desktop& desktop) {
   const std::optional<WorkDir> workDir = workDirWithFiles(desktop);
   if (!workDir) return kOrderlyEnd;
-  const std::optional<std::string> reportFile = chooseReportFile(desktop);
-  if (!reportFile) return kOrderlyEnd;
+  auto files = findWorkFiles(workDir->directory, *desktop.console.fileSystem);
+  if (!files) return stopWithError(desktop.console, files.error());
+  const std::optional<ReportChoice> report = chooseReport(*workDir, *files, desktop);
+  if (!report) return kOrderlyEnd;
   desktop.setTitle(kConsoleTitle);
-  return reportRun(*workDir, *reportFile, desktop);
+  return reportRun(*files, *report, desktop);
 }
 
 }  // namespace
@@ -107,11 +133,11 @@ int runInteractive(const Desktop& desktop) {
 StepProgress progressMonitorHooks(ProgressMonitor& monitor, const ModelData& model,
                                   const Desktop& desktop) {
   StepProgress progress;
-  progress.open = [&monitor, &model, &desktop](int32_t firstStep, int32_t) {
+  progress.open = [&monitor, &model, &desktop](int32_t firstStep, int32_t lastStep) {
     // progressSpan: from the window's first step to the step of TT.
     const double span = nearestInteger(model.TT / model.DT) - static_cast<double>(firstStep);
     const double kept = std::clamp(std::isnan(span) ? 0.0 : span, 0.0, 1e15);
-    openProgressMonitor(monitor, firstStep, static_cast<int64_t>(kept), desktop);
+    openProgressMonitor(monitor, firstStep, lastStep, static_cast<int64_t>(kept), desktop);
   };
   progress.step = [&monitor](int32_t reachedStep) { reportProgress(monitor, reachedStep); };
   progress.close = [&monitor] { closeProgressMonitor(monitor); };
