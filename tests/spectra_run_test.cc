@@ -2,6 +2,7 @@
 // input gives the peaks, a ground record added to relative accelerations against the absolute
 // ones, and the refusals of bad options and records.
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -135,6 +136,36 @@ TEST(SpectraRun, GroundRecordAddedGivesTheAbsoluteSpectra) {
   }
 }
 
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The picture alone: a panel per component (K = 2), a curve per node and damping and a dashed
+// broadened one beside each, as a well-formed document.
+TEST(SpectraRun, PictureHasAPanelPerComponentAndACurvePerNodeAndDamping) {
+  SpectraFrame frame;
+  const ProcessResult run =
+      runTav({"--workdir", frame.dir(), "--nodes", "1,2", "--spectra-plot", "s.svg", "--damping",
+              "0.02,0.1", "--periods", "0.05-2:20", "--broaden", "0.2"},
+             frame.work.path);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::string svg = readFile(frame.file("s.svg"));
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  const bool wellFormed =
+      XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  EXPECT_TRUE(wellFormed);
+  EXPECT_EQ(occurrences(svg, "<g class=\"panel\""), 2u);
+  EXPECT_EQ(occurrences(svg, "<polyline"), 2u * 2u * 2u * 2u);
+  EXPECT_EQ(occurrences(svg, "<polyline class=\"curve\" stroke=\"#1f77b4\" stroke-dasharray"), 2u);
+  EXPECT_NE(svg.find("NODE 2, 10 %, broadened 20 %"), std::string::npos);
+  EXPECT_NE(svg.find("PERIOD (sec)"), std::string::npos);
+}
+
 TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
   SpectraFrame frame;
   writeFile(frame.work.path / "short.txt", "0\n1\n2\n");
@@ -172,7 +203,8 @@ TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
   const ProcessResult alone =
       runTav({"--workdir", frame.dir(), "--report", "r.rez", "--damping", "0.1"}, frame.work.path);
   EXPECT_EQ(alone.exitStatus, 2);
-  EXPECT_NE(alone.err.find("used by --spectra only"), std::string::npos) << alone.err;
+  EXPECT_NE(alone.err.find("used by --spectra and --spectra-plot only"), std::string::npos)
+      << alone.err;
 }
 
 }  // namespace

@@ -102,22 +102,19 @@ const ValueOption kValueOptions[] = {
     {"--csv", [](BatchOptions& o, const std::string& v) { return (o.csv = v, Status{}); }},
     {"--plot", [](BatchOptions& o, const std::string& v) { return (o.plot = v, Status{}); }},
     {"--drift", [](BatchOptions& o, const std::string& v) { return (o.drift = v, Status{}); }},
-    {"--demands",
-     [](BatchOptions& o, const std::string& v) { return (o.demands = v, Status{}); }},
+    {"--demands", [](BatchOptions& o, const std::string& v) { return (o.demands = v, Status{}); }},
     {"--floors", [](BatchOptions& o, const std::string& v) { return (o.floors = v, Status{}); }},
     {"--storey-heights",
      [](BatchOptions& o, const std::string& v) { return (o.storeyHeights = v, Status{}); }},
     {"--drift-limit",
      [](BatchOptions& o, const std::string& v) { return (o.driftLimit = v, Status{}); }},
     {"--label", [](BatchOptions& o, const std::string& v) { return (o.label = v, Status{}); }},
-    {"--spectra",
-     [](BatchOptions& o, const std::string& v) { return (o.spectra = v, Status{}); }},
-    {"--damping",
-     [](BatchOptions& o, const std::string& v) { return (o.damping = v, Status{}); }},
-    {"--periods",
-     [](BatchOptions& o, const std::string& v) { return (o.periods = v, Status{}); }},
-    {"--broaden",
-     [](BatchOptions& o, const std::string& v) { return (o.broaden = v, Status{}); }},
+    {"--spectra", [](BatchOptions& o, const std::string& v) { return (o.spectra = v, Status{}); }},
+    {"--spectra-plot",
+     [](BatchOptions& o, const std::string& v) { return (o.spectraPlot = v, Status{}); }},
+    {"--damping", [](BatchOptions& o, const std::string& v) { return (o.damping = v, Status{}); }},
+    {"--periods", [](BatchOptions& o, const std::string& v) { return (o.periods = v, Status{}); }},
+    {"--broaden", [](BatchOptions& o, const std::string& v) { return (o.broaden = v, Status{}); }},
     {"--nodes", [](BatchOptions& o, const std::string& v) { return (o.nodes = v, Status{}); }},
     {"--elements",
      [](BatchOptions& o, const std::string& v) { return (o.elements = v, Status{}); }},
@@ -186,10 +183,12 @@ Expected<BatchOptions> checkDemandOptions(BatchOptions& options) {
   if (options.demands.empty() && !options.label.empty()) {
     return usageError("--label is used by --demands only");
   }
-  if (options.spectra.empty() && (!options.damping.empty() || !options.periods.empty() ||
-                                  !options.broaden.empty() || !options.ground.empty())) {
+  if (options.spectra.empty() && options.spectraPlot.empty() &&
+      (!options.damping.empty() || !options.periods.empty() || !options.broaden.empty() ||
+       !options.ground.empty())) {
     return usageError(
-        "--damping, --periods, --broaden and --ground-acceleration are used by --spectra only");
+        "--damping, --periods, --broaden and --ground-acceleration are used by --spectra and "
+        "--spectra-plot only");
   }
   return options;
 }
@@ -255,16 +254,18 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   }
   if (options.help || options.version) return options;
   // Trailing blanks are no part of a name: the file written and the file named agree.
-  for (std::string* name : {&options.report, &options.peaks, &options.csv, &options.plot,
-                            &options.drift, &options.demands, &options.spectra}) {
+  for (std::string* name :
+       {&options.report, &options.peaks, &options.csv, &options.plot, &options.drift,
+        &options.demands, &options.spectra, &options.spectraPlot}) {
     *name = std::string(trimTrailing(*name));
   }
   if (options.workDir.empty()) return usageError("--workdir is required");
   if (options.report.empty() && options.peaks.empty() && options.csv.empty() &&
       options.plot.empty() && options.drift.empty() && options.demands.empty() &&
-      options.spectra.empty()) {
+      options.spectra.empty() && options.spectraPlot.empty()) {
     return usageError(
-        "--report, --peaks, --csv, --plot, --drift, --demands or --spectra is required");
+        "--report, --peaks, --csv, --plot, --drift, --demands, --spectra or --spectra-plot is "
+        "required");
   }
   return checkDemandOptions(options);
 }
@@ -364,6 +365,7 @@ std::string batchUsage() {
          "           [--drift-limit RATIO] [--label TEXT]\n"
          "           [--spectra FILE.csv [--damping LIST] [--periods LIST|FIRST-LAST:COUNT]\n"
          "            [--broaden R] [--ground-acceleration C=FILE ...]]\n"
+         "           [--spectra-plot FILE.svg]\n"
          "       tav info --workdir DIR [--json]\n"
          "       tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv\n"
          "                   [--stats STATS.csv] [--failed FAILED.csv]\n"
@@ -388,7 +390,8 @@ std::string batchUsage() {
          "--spectra writes the response spectra (sd, psv, psa) of the selected nodes'\n"
          "accelerations for each --damping (default 0.05) and --periods (default\n"
          "0.02-10:100, log-spaced); --broaden R adds psa widened by +-R in period;\n"
-         "--ground-acceleration C=FILE adds a ground record to component C first.\n"
+         "--ground-acceleration C=FILE adds a ground record to component C first;\n"
+         "--spectra-plot draws them (psa against the period), with the same options.\n"
          "tav info describes the work directory and checks its files (--json for scripts).\n"
          "tav collect merges the demand files of many runs into one table (a row per run).\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
@@ -405,10 +408,13 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!files) return files.error();
   RunOutputs outputs;
   for (auto [given, path] : {std::pair{&options.report, &outputs.report},
-                             {&options.peaks, &outputs.peaks}, {&options.csv, &outputs.csv},
-                             {&options.plot, &outputs.plot}, {&options.drift, &outputs.drift},
+                             {&options.peaks, &outputs.peaks},
+                             {&options.csv, &outputs.csv},
+                             {&options.plot, &outputs.plot},
+                             {&options.drift, &outputs.drift},
                              {&options.demands, &outputs.demands},
-                             {&options.spectra, &outputs.spectra}}) {
+                             {&options.spectra, &outputs.spectra},
+                             {&options.spectraPlot, &outputs.spectraPlot}}) {
     if (!given->empty()) *path = *given == kStandardOutputPath ? *given : absolutePath(*given);
   }
   Status distinct = checkOutputPaths(outputs, *files);
@@ -437,7 +443,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 
-  if (!outputs.spectra.empty()) {
+  if (!outputs.spectra.empty() || !outputs.spectraPlot.empty()) {
     auto spectra = spectraChoice(options, *model, *window);
     if (!spectra) return spectra.error();
     outputs.spectraChoice = std::move(*spectra);

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "model/file_errors.h"
 #include "model/text_util.h"
 #include "model/texts.h"
 #include "model/utf8_path.h"
-#include "platform/file_system.h"
 #include "outputs/peaks.h"
 #include "outputs/plot.h"
+#include "outputs/spectra_plot.h"
 #include "outputs/value_table.h"
+#include "platform/file_system.h"
 #include "report/report_file.h"
 
 namespace tav {
@@ -82,15 +83,16 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
 }
 
 Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
-  const std::string* paths[] = {&outputs.report, &outputs.peaks,   &outputs.csv,
-                                &outputs.plot,   &outputs.drift,   &outputs.demands,
-                                &outputs.spectra};
+  const std::string* paths[] = {&outputs.report,  &outputs.peaks,      &outputs.csv,
+                                &outputs.plot,    &outputs.drift,      &outputs.demands,
+                                &outputs.spectra, &outputs.spectraPlot};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     const std::string& path = *paths[i];
     if (path == kStandardOutputPath && i > 0) {
-      return Error{"tav: only the report can go to standard output (-); name a file for the "
-                   "peaks, the values, the plot, the drifts, the demands and the spectra",
-                   2};
+      return Error{
+          "tav: only the report can go to standard output (-); name a file for the "
+          "peaks, the values, the plot, the drifts, the demands and the spectra and their plot",
+          2};
     }
     if (path.empty() || path == kStandardOutputPath) continue;
     Status distinct = checkReportPath(path, files);
@@ -115,6 +117,7 @@ struct ExtraFiles {
   std::optional<ReportFile> drift;
   std::optional<ReportFile> demands;
   std::optional<ReportFile> spectra;
+  std::optional<ReportFile> spectraPlot;
   PeakTable peakTable;
   SpectraTracker spectraTracker;
   ValueTableLayout csvLayout;
@@ -188,7 +191,7 @@ Expected<std::optional<ReportFile>> createIfNamed(const std::string& path) {
 Status closeAll(std::optional<ReportFile>& report, ExtraFiles& extras, Status status) {
   for (std::optional<ReportFile>* file :
        {&report, &extras.peaks, &extras.csv, &extras.plot, &extras.drift, &extras.demands,
-        &extras.spectra}) {
+        &extras.spectra, &extras.spectraPlot}) {
     if (!file->has_value()) continue;
     Status closed = closeReport(**file);
     if (status.ok() && !closed.ok()) status = closed;
@@ -203,10 +206,14 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
                     const StepProgress& progress, const StepLoopTuning& tuning) {
   std::optional<ReportFile> report;
   ExtraFiles extras;
-  for (auto [path, file] : {std::pair{&outputs.report, &report}, {&outputs.peaks, &extras.peaks},
-                            {&outputs.csv, &extras.csv}, {&outputs.plot, &extras.plot},
-                            {&outputs.drift, &extras.drift}, {&outputs.demands, &extras.demands},
-                            {&outputs.spectra, &extras.spectra}}) {
+  for (auto [path, file] : {std::pair{&outputs.report, &report},
+                            {&outputs.peaks, &extras.peaks},
+                            {&outputs.csv, &extras.csv},
+                            {&outputs.plot, &extras.plot},
+                            {&outputs.drift, &extras.drift},
+                            {&outputs.demands, &extras.demands},
+                            {&outputs.spectra, &extras.spectra},
+                            {&outputs.spectraPlot, &extras.spectraPlot}}) {
     auto created = createIfNamed(*path);
     if (!created) return closeAll(report, extras, created.error());
     *file = std::move(*created);
@@ -229,15 +236,16 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
     extras.tracker = makeDemandTracker(model, outputs.floors, selection.selectedElements);
     steps.watchedNodes = watchFloors(extras);
   }
-  if (extras.spectra) {
+  const bool spectra = extras.spectra || extras.spectraPlot;
+  if (spectra) {
     extras.spectraTracker = makeSpectraTracker(model, selection, outputs.spectraChoice);
   }
-  if (extras.peaks || extras.plot || demands || extras.spectra) {
-    steps.observe = [&extras, demands](const StepValues& values) {
+  if (extras.peaks || extras.plot || demands || spectra) {
+    steps.observe = [&extras, demands, spectra](const StepValues& values) {
       if (extras.peaks) observePeaks(extras.peakTable, values);
       if (extras.plot) observePlot(extras.picture, values);
       if (demands) observeFloors(extras, values);
-      if (extras.spectra) observeSpectra(extras.spectraTracker, values);
+      if (spectra) observeSpectra(extras.spectraTracker, values);
     };
   }
   auto results = openResultFiles(files.motion, files.acceleration, files.element);
@@ -259,6 +267,10 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
     const std::string text = spectraTableText(extras.spectraTracker, model);
     appendBlock(*extras.spectra, text.data(), text.size());
   }
+  if (extras.spectraPlot) {
+    const std::string svg = spectraPlotSvg(extras.spectraTracker, model);
+    appendBlock(*extras.spectraPlot, svg.data(), svg.size());
+  }
   return closeAll(report, extras, looped);
 }
 
@@ -279,13 +291,10 @@ void writeClosingLines(const Platform& platform, const std::string& reportPath, 
 void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool isRomanian) {
   const LanguageTexts& words = textsFor(isRomanian);
   const std::pair<std::string_view, const std::string*> named[] = {
-      {words.resultsInFile, &outputs.report},
-      {words.peaksInFile, &outputs.peaks},
-      {words.valuesInFile, &outputs.csv},
-      {words.plotInFile, &outputs.plot},
-      {words.driftInFile, &outputs.drift},
-      {words.demandsInFile, &outputs.demands},
-      {words.spectraInFile, &outputs.spectra}};
+      {words.resultsInFile, &outputs.report},  {words.peaksInFile, &outputs.peaks},
+      {words.valuesInFile, &outputs.csv},      {words.plotInFile, &outputs.plot},
+      {words.driftInFile, &outputs.drift},     {words.demandsInFile, &outputs.demands},
+      {words.spectraInFile, &outputs.spectra}, {words.spectraPlotInFile, &outputs.spectraPlot}};
   platform.writeLine("");
   bool any = false;
   for (const auto& [title, path] : named) {

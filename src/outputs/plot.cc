@@ -217,6 +217,38 @@ void writePanel(std::string& svg, const Plot& plot, const PlotPanel& panel, std:
 
 }  // namespace
 
+std::string svgEscaped(std::string_view text) {
+  return escaped(text);
+}
+
+std::string svgPixel(double value) {
+  return pixel(value);
+}
+
+std::string svgNumber(double value) {
+  return numberText(value);
+}
+
+double svgTickStep(double low, double high) {
+  return tickStep(Range{low, high});
+}
+
+std::string_view svgColour(std::size_t index) {
+  return kColours[index % std::size(kColours)];
+}
+
+std::string svgDocumentStart(double width, double height) {
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + pixel(width) + "\" height=\"" +
+         pixel(height) + "\" viewBox=\"0 0 " + pixel(width) + " " + pixel(height) + "\">\n";
+  svg +=
+      "<style>text{font:12px sans-serif;fill:#222}.title{font-weight:bold;font-size:13px}"
+      ".grid{stroke:#ddd;stroke-width:1}.frame{fill:none;stroke:#444;stroke-width:1}"
+      ".curve,.key{fill:none;stroke-width:1.2}</style>\n";
+  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  return svg;
+}
+
 Plot makePlot(const ModelData& model, const Selection& selection, const StepWindow& window) {
   Plot plot;
   plot.K = shownComponents(model.dofPerNode);
@@ -275,14 +307,7 @@ void writePlotSvg(ReportFile& out, const Plot& plot) {
   for (const PlotPanel& panel : plot.panels) {
     if (!panel.curves.empty()) height += panelHeight(panel);
   }
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + pixel(kWidth) + "\" height=\"" +
-         pixel(height) + "\" viewBox=\"0 0 " + pixel(kWidth) + " " + pixel(height) + "\">\n";
-  svg +=
-      "<style>text{font:12px sans-serif;fill:#222}.title{font-weight:bold;font-size:13px}"
-      ".grid{stroke:#ddd;stroke-width:1}.frame{fill:none;stroke:#444;stroke-width:1}"
-      ".curve,.key{fill:none;stroke-width:1.2}</style>\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  std::string svg = svgDocumentStart(kWidth, height);
   double top = 10;
   for (std::size_t q = 0; q < plot.panels.size(); ++q) {
     const PlotPanel& panel = plot.panels[q];

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model_data.h"
@@ -58,5 +59,20 @@ void observePlot(Plot& plot, const StepValues& values);
 
 /// Writes the picture as an SVG document.
 void writePlotSvg(ReportFile& out, const Plot& plot);
+
+// Pieces of the SVG writer that the spectra's picture draws with too.
+
+/// A text with the characters that markup reserves escaped.
+std::string svgEscaped(std::string_view text);
+/// A pixel coordinate with one decimal.
+std::string svgPixel(double value);
+/// A number as the axes label it.
+std::string svgNumber(double value);
+/// A tick spacing of 1, 2 or 5 times a power of ten giving about five ticks over low..high.
+double svgTickStep(double low, double high);
+/// The colour of curve `index`, from the writer's palette.
+std::string_view svgColour(std::size_t index);
+/// The document's start: the XML declaration, the svg element, the styles and a white ground.
+std::string svgDocumentStart(double width, double height);
 
 }  // namespace tav
