@@ -208,5 +208,12 @@ inline constexpr std::string_view kEnglishEntry = "English";
 inline constexpr std::string_view kRomanianEntry = "Romanian";
 inline constexpr std::string_view kInitialStartTime = "0.0";
 inline constexpr std::string_view kProgressDialogTitle = "Progress Monitor";
+// The progress monitor's line where a front end has room for it: "Step 530 of 600: 131 of 201
+// steps (65%)", and how to stop the run.
+inline constexpr std::string_view kProgressStepWord = "Step ";
+inline constexpr std::string_view kProgressOfWord = " of ";
+inline constexpr std::string_view kProgressStepsWord = " steps (";
+inline constexpr std::string_view kProgressStopNote =
+    "Ctrl+C stops the run; the report keeps the whole steps written.";
 
 }  // namespace tav
