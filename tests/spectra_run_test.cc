@@ -73,10 +73,9 @@ std::map<std::string, double> tableValues(const std::string& text) {
 
 TEST(SpectraRun, ConstantInputGivesTheClosedFormTexts) {
   SpectraFrame frame;
-  const ProcessResult run =
-      runTav({"--workdir", frame.dir(), "--nodes", "1", "--spectra", "s.csv", "--damping", "0",
-              "--periods", "0.5,0.2", "--broaden", "0.1"},
-             frame.work.path);
+  const ProcessResult run = runTav({"--workdir", frame.dir(), "--nodes", "1", "--spectra", "s.csv",
+                                    "--damping", "0", "--periods", "0.5,0.2", "--broaden", "0.1"},
+                                   frame.work.path);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find(" * Response spectra in file: "), std::string::npos);
   // The peaks fall on steps 10 and 25 (half a period), where the exact step is the peak.
@@ -119,10 +118,9 @@ TEST(SpectraRun, GroundRecordAddedGivesTheAbsoluteSpectra) {
   ASSERT_EQ(absolute.size(), 2u * 9u * 3u * 2u);
   for (const char* record : {"ground.txt", "timed.txt"}) {
     const ProcessResult run =
-        runTav({"--workdir", frame.dir(), "--nodes", "2", "--spectra", "relative.csv",
-                "--damping", "0,0.05", "--periods", "0.05-2:9", "--start", "0.2",
-                "--ground-acceleration", std::string("X=") + record, "--ground-acceleration",
-                std::string("Y=") + record},
+        runTav({"--workdir", frame.dir(), "--nodes", "2", "--spectra", "relative.csv", "--damping",
+                "0,0.05", "--periods", "0.05-2:9", "--start", "0.2", "--ground-acceleration",
+                std::string("X=") + record, "--ground-acceleration", std::string("Y=") + record},
                frame.work.path);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto relative = tableValues(readFile(frame.file("relative.csv")));
@@ -161,7 +159,7 @@ TEST(SpectraRun, PictureHasAPanelPerComponentAndACurvePerNodeAndDamping) {
   EXPECT_TRUE(wellFormed);
   EXPECT_EQ(occurrences(svg, "<g class=\"panel\""), 2u);
   EXPECT_EQ(occurrences(svg, "<polyline"), 2u * 2u * 2u * 2u);
-  EXPECT_EQ(occurrences(svg, "<polyline class=\"curve\" stroke=\"#1f77b4\" stroke-dasharray"), 2u);
+  EXPECT_EQ(occurrences(svg, "stroke=\"#1f77b4\" stroke-dasharray=\"6 3\" points="), 2u);
   EXPECT_NE(svg.find("NODE 2, 10 %, broadened 20 %"), std::string::npos);
   EXPECT_NE(svg.find("PERIOD (sec)"), std::string::npos);
 }
@@ -193,8 +191,8 @@ TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
        "given twice for component X"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"--workdir", frame.dir(), "--nodes", "1",
-                                          "--spectra", "s.csv"};
+    std::vector<std::string> arguments = {"--workdir", frame.dir(), "--nodes",
+                                          "1",         "--spectra", "s.csv"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ProcessResult run = runTav(arguments, frame.work.path);
     EXPECT_EQ(run.exitStatus, 2) << c.message;

@@ -3,30 +3,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <utility>
+#include <string_view>
 
 #include "model/file_errors.h"
 #include "model/text_util.h"
 #include "model/texts.h"
 #include "model/utf8_path.h"
+#include "platform/file_system.h"
 #include "outputs/peaks.h"
 #include "outputs/plot.h"
 #include "outputs/spectra_plot.h"
 #include "outputs/value_table.h"
-#include "platform/file_system.h"
 #include "report/report_file.h"
 
 namespace tav {
 
 namespace {
-
-// Only a regular file, or a link to one, is an input: opening a directory fails, and a named
-// pipe or a device would wait for a writer or never end.
-bool isRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(utf8Path(path), error);
-}
 
 // The inputs are found whatever the letter case of their names, so a report in the work
 // directory named like an input in another case is refused too: where the file system ignores
@@ -41,19 +34,20 @@ bool namesInput(const std::string& reportPath, const std::string& input) {
 
 }  // namespace
 
-Expected<WorkFiles> locateWorkFiles(const std::string& dir) {
+Expected<WorkFiles> locateWorkFiles(const std::string& dir, const FileSystem& fileSystem) {
   WorkFiles files;
   files.dir = dir;
+  files.system = &fileSystem;
   for (const RequiredFile& required : kRequiredFiles) {
-    auto found = findIgnoringCase(dir, std::string(required.name));
+    auto found = fileSystem.findIgnoringCase(dir, std::string(required.name));
     if (!found) return found.error();
-    if (found->has_value() && isRegularFile(**found)) files.*required.path = **found;
+    if (found->has_value() && fileSystem.isInputFile(**found)) files.*required.path = **found;
   }
   return files;
 }
 
-Expected<WorkFiles> findWorkFiles(const std::string& dir) {
-  auto files = locateWorkFiles(dir);
+Expected<WorkFiles> findWorkFiles(const std::string& dir, const FileSystem& fileSystem) {
+  auto files = locateWorkFiles(dir, fileSystem);
   if (!files) return files.error();
   for (const RequiredFile& required : kRequiredFiles) {
     if (((*files).*required.path).empty()) {
@@ -83,16 +77,15 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
 }
 
 Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
-  const std::string* paths[] = {&outputs.report,  &outputs.peaks,      &outputs.csv,
-                                &outputs.plot,    &outputs.drift,      &outputs.demands,
+  const std::string* paths[] = {&outputs.report, &outputs.peaks,   &outputs.csv,
+                                &outputs.plot,   &outputs.drift,   &outputs.demands,
                                 &outputs.spectra, &outputs.spectraPlot};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     const std::string& path = *paths[i];
     if (path == kStandardOutputPath && i > 0) {
-      return Error{
-          "tav: only the report can go to standard output (-); name a file for the "
-          "peaks, the values, the plot, the drifts, the demands and the spectra and their plot",
-          2};
+      return Error{"tav: only the report can go to standard output (-); name a file for the "
+                   "peaks, the values, the plot, the drifts, the demands and the spectra",
+                   2};
     }
     if (path.empty() || path == kStandardOutputPath) continue;
     Status distinct = checkReportPath(path, files);
@@ -206,12 +199,9 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
                     const StepProgress& progress, const StepLoopTuning& tuning) {
   std::optional<ReportFile> report;
   ExtraFiles extras;
-  for (auto [path, file] : {std::pair{&outputs.report, &report},
-                            {&outputs.peaks, &extras.peaks},
-                            {&outputs.csv, &extras.csv},
-                            {&outputs.plot, &extras.plot},
-                            {&outputs.drift, &extras.drift},
-                            {&outputs.demands, &extras.demands},
+  for (auto [path, file] : {std::pair{&outputs.report, &report}, {&outputs.peaks, &extras.peaks},
+                            {&outputs.csv, &extras.csv}, {&outputs.plot, &extras.plot},
+                            {&outputs.drift, &extras.drift}, {&outputs.demands, &extras.demands},
                             {&outputs.spectra, &extras.spectra},
                             {&outputs.spectraPlot, &extras.spectraPlot}}) {
     auto created = createIfNamed(*path);
@@ -248,7 +238,7 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
       if (spectra) observeSpectra(extras.spectraTracker, values);
     };
   }
-  auto results = openResultFiles(files.motion, files.acceleration, files.element);
+  auto results = openResultFiles(*files.system, files.motion, files.acceleration, files.element);
   if (!results) return closeAll(report, extras, results.error());
   Status looped = runSteps(model, selection, window, *results, steps, progress, tuning);
   closeResultFiles(*results);
@@ -291,10 +281,14 @@ void writeClosingLines(const Platform& platform, const std::string& reportPath, 
 void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool isRomanian) {
   const LanguageTexts& words = textsFor(isRomanian);
   const std::pair<std::string_view, const std::string*> named[] = {
-      {words.resultsInFile, &outputs.report},  {words.peaksInFile, &outputs.peaks},
-      {words.valuesInFile, &outputs.csv},      {words.plotInFile, &outputs.plot},
-      {words.driftInFile, &outputs.drift},     {words.demandsInFile, &outputs.demands},
-      {words.spectraInFile, &outputs.spectra}, {words.spectraPlotInFile, &outputs.spectraPlot}};
+      {words.resultsInFile, &outputs.report},
+      {words.peaksInFile, &outputs.peaks},
+      {words.valuesInFile, &outputs.csv},
+      {words.plotInFile, &outputs.plot},
+      {words.driftInFile, &outputs.drift},
+      {words.demandsInFile, &outputs.demands},
+      {words.spectraInFile, &outputs.spectra},
+      {words.spectraPlotInFile, &outputs.spectraPlot}};
   platform.writeLine("");
   bool any = false;
   for (const auto& [title, path] : named) {

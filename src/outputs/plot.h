@@ -25,6 +25,7 @@ struct PlotColumn {
   int32_t lowStep = 0;
   int32_t highStep = 0;
   bool found = false;
+  bool gap = false;  ///< a value that is not a number (or is infinite) fell in the column
 };
 
 /// One curve: its legend text.
@@ -70,9 +71,15 @@ std::string svgPixel(double value);
 std::string svgNumber(double value);
 /// A tick spacing of 1, 2 or 5 times a power of ten giving about five ticks over low..high.
 double svgTickStep(double low, double high);
+/// A tick label in the one style of an axis over low..high with ticks `step` apart.
+std::string svgTickText(double value, double low, double high, double step);
+/// The presentation attributes of the writer's kinds of element.
+enum class SvgLook { text, title, grid, frame, line };
+/// The attributes of one kind, as `name="value"` pairs.
+std::string_view svgLook(SvgLook look);
 /// The colour of curve `index`, from the writer's palette.
 std::string_view svgColour(std::size_t index);
-/// The document's start: the XML declaration, the svg element, the styles and a white ground.
+/// The document's start: the XML declaration, the svg element and a white ground.
 std::string svgDocumentStart(double width, double height);
 
 }  // namespace tav

@@ -40,14 +40,19 @@ double yOf(const Axes& axes, double value) {
 void writeAxes(std::string& svg, const Axes& axes) {
   const double top = axes.top + kPlotTop;
   const double bottom = top + kPlotHeight;
+  const std::string grid(svgLook(SvgLook::grid));
+  const std::string text(svgLook(SvgLook::text));
   const double step = svgTickStep(0, axes.high);
   for (double tick = 0; tick <= axes.high * (1 + 1e-9); tick += step) {
     const std::string y = svgPixel(yOf(axes, tick));
-    svg += "<line class=\"grid\" x1=\"" + svgPixel(kLeft) + "\" x2=\"" +
+    svg += "<line class=\"grid\" " + grid + " x1=\"" + svgPixel(kLeft) + "\" x2=\"" +
            svgPixel(kLeft + kPlotWidth) + "\" y1=\"" + y + "\" y2=\"" + y + "\"/>\n";
-    svg += "<text x=\"" + svgPixel(kLeft - 6) + "\" y=\"" + svgPixel(yOf(axes, tick) + 4) +
-           "\" text-anchor=\"end\">" + svgNumber(tick) + "</text>\n";
+    svg += "<text " + text + " x=\"" + svgPixel(kLeft - 6) + "\" y=\"" +
+           svgPixel(yOf(axes, tick) + 4) + "\" text-anchor=\"end\">" +
+           svgTickText(tick, 0, axes.high, step) + "</text>\n";
   }
+  // The period labels in one style, with the decimals of the smallest.
+  const double smallest = std::pow(10.0, std::floor(axes.logLow + 1e-9));
   // 1, 2 and 5 times the powers of ten inside the periods' range.
   for (int decade = static_cast<int>(std::floor(axes.logLow));
        decade <= static_cast<int>(std::ceil(axes.logHigh)); ++decade) {
@@ -56,10 +61,11 @@ void writeAxes(std::string& svg, const Axes& axes) {
       const double logPeriod = std::log10(period);
       if (logPeriod < axes.logLow - 1e-9 || logPeriod > axes.logHigh + 1e-9) continue;
       const std::string x = svgPixel(xOf(axes, period));
-      svg += "<line class=\"grid\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + svgPixel(top) +
-             "\" y2=\"" + svgPixel(bottom) + "\"/>\n";
-      svg += "<text x=\"" + x + "\" y=\"" + svgPixel(bottom + 16) + "\" text-anchor=\"middle\">" +
-             svgNumber(period) + "</text>\n";
+      svg += "<line class=\"grid\" " + grid + " x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" +
+             svgPixel(top) + "\" y2=\"" + svgPixel(bottom) + "\"/>\n";
+      svg += "<text " + text + " x=\"" + x + "\" y=\"" + svgPixel(bottom + 16) +
+             "\" text-anchor=\"middle\">" +
+             svgTickText(period, smallest, std::pow(10.0, axes.logHigh), smallest) + "</text>\n";
     }
   }
 }
@@ -112,22 +118,24 @@ std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model
     }
     axes.high = axes.high > 0 ? axes.high * 1.05 : 1;
     svg += "<g class=\"panel\" id=\"panel-" + std::string(kComponents[c]) + "\">\n";
-    svg += "<text class=\"title\" x=\"" + svgPixel(kLeft) + "\" y=\"" + svgPixel(axes.top + 20) +
-           "\">" +
+    const std::string text(svgLook(SvgLook::text));
+    svg += "<text class=\"title\" " + std::string(svgLook(SvgLook::title)) + " x=\"" +
+           svgPixel(kLeft) + "\" y=\"" + svgPixel(axes.top + 20) + "\">" +
            svgEscaped(std::string(kComponents[c]) + ": " +
                       headingWithUnit(texts.pseudoAccelerationWord, units.accelerationUnit)) +
            "</text>\n";
     writeAxes(svg, axes);
-    svg += "<rect class=\"frame\" x=\"" + svgPixel(kLeft) + "\" y=\"" +
-           svgPixel(axes.top + kPlotTop) + "\" width=\"" + svgPixel(kPlotWidth) + "\" height=\"" +
-           svgPixel(kPlotHeight) + "\"/>\n";
-    svg += "<text x=\"" + svgPixel(kLeft + kPlotWidth / 2) + "\" y=\"" +
+    svg += "<rect class=\"frame\" " + std::string(svgLook(SvgLook::frame)) + " x=\"" +
+           svgPixel(kLeft) + "\" y=\"" + svgPixel(axes.top + kPlotTop) + "\" width=\"" +
+           svgPixel(kPlotWidth) + "\" height=\"" + svgPixel(kPlotHeight) + "\"/>\n";
+    svg += "<text " + text + " x=\"" + svgPixel(kLeft + kPlotWidth / 2) + "\" y=\"" +
            svgPixel(axes.top + kPlotTop + kPlotHeight + 36) + "\" text-anchor=\"middle\">" +
            svgEscaped(texts.periodAxis) + "</text>\n";
     const std::size_t plain = tracker.nodes.size() * dampings;
     for (std::size_t i = 0; i < spectra.size(); ++i) {
       const std::size_t curve = i % plain;
-      std::string style = "stroke=\"" + std::string(svgColour(curve)) + "\"";
+      std::string style =
+          std::string(svgLook(SvgLook::line)) + " stroke=\"" + std::string(svgColour(curve)) + "\"";
       if (i >= plain) style += " stroke-dasharray=\"6 3\"";
       std::string label = std::string(texts.nodeWord) + " " +
                           std::to_string(tracker.nodes[curve / dampings]) + ", " +
@@ -148,7 +156,7 @@ std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model
       svg += "<line class=\"key\" " + style + " x1=\"" + svgPixel(kLegendLeft) + "\" x2=\"" +
              svgPixel(kLegendLeft + 28) + "\" y1=\"" + svgPixel(y) + "\" y2=\"" + svgPixel(y) +
              "\"/>\n";
-      svg += "<text class=\"legend\" x=\"" + svgPixel(kLegendLeft + 34) + "\" y=\"" +
+      svg += "<text class=\"legend\" " + text + " x=\"" + svgPixel(kLegendLeft + 34) + "\" y=\"" +
              svgPixel(y + 4) + "\">" + svgEscaped(label) + "</text>\n";
     }
     svg += "</g>\n";
