@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <string_view>
@@ -82,8 +83,16 @@ Work runSpectra(int count, int channels, unsigned seed) {
   return work;
 }
 
-double spectraPerSecond(int threads, int perThread, int channels, Work& total) {
+// Spectra per second of wall time, and per second of processor time (the figure to read on a
+// machine shared with other work).
+struct Rates {
+  double wall = 0.0;
+  double processor = 0.0;
+};
+
+Rates spectraPerSecond(int threads, int perThread, int channels, Work& total) {
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   std::vector<Work> works(static_cast<std::size_t>(threads));
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
@@ -95,12 +104,13 @@ double spectraPerSecond(int threads, int perThread, int channels, Work& total) {
   for (std::thread& thread : pool) thread.join();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   for (const Work& w : works) {
     total.refinements += w.refinements;
     total.points += w.points;
     total.checksum += w.checksum;
   }
-  return threads * perThread / seconds;
+  return {threads * perThread / seconds, threads * perThread / cpuSeconds};
 }
 
 int number(std::string_view text) {
@@ -137,11 +147,11 @@ int main(int argc, char** argv) {
   double one = 0.0;
   for (int threads : {1, 2}) {
     Work total;
-    const double rate = spectraPerSecond(threads, perThread, channels, total);
-    if (threads == 1) one = rate;
-    std::printf("%d thread%s  %8.0f spectra/s%s  points looked at closely %.3f %%  (%g)\n", threads,
-                threads == 1 ? " " : "s", rate,
-                threads == 1 ? "      " : (" x" + std::to_string(rate / one).substr(0, 4)).c_str(),
+    const Rates rate = spectraPerSecond(threads, perThread, channels, total);
+    if (threads == 1) one = rate.wall;
+    std::printf("%d thread%s  %7.0f spectra/s (x%.2f)  %7.0f per processor-second  "
+                "turns refined %.3f %% of points  (%g)\n",
+                threads, threads == 1 ? " " : "s", rate.wall, rate.wall / one, rate.processor,
                 100.0 * static_cast<double>(total.refinements) / static_cast<double>(total.points),
                 total.checksum);
   }

@@ -15,6 +15,8 @@ echo
 ./out/src/driver/tav --workdir example/work --elements 1,37,85 --floors 1,10,19,28,37 \
   --storey-heights 3.5 --drift example/frame-drift.txt --drift-limit 0.005 \
   --demands example/frame-demands.json >/dev/null
+./out/src/driver/tav --workdir example/work --nodes 10,28,45 \
+  --spectra example/frame-spectra.csv --broaden 0.15 >/dev/null
 echo
 echo "Report: $(pwd)/example/frame.rez"
 head -n 40 example/frame.rez | tr -d '\r'
@@ -31,3 +33,6 @@ echo "Storey drifts: $(pwd)/example/frame-drift.txt"
 head -n 6 example/frame-drift.txt | tr -d '\r'
 echo
 echo "Demands: $(pwd)/example/frame-demands.json"
+echo
+echo "Response spectra: $(pwd)/example/frame-spectra.csv"
+head -n 4 example/frame-spectra.csv | tr -d '\r'

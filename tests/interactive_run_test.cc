@@ -563,6 +563,12 @@ TEST(ProgressMonitor, BarFollowsTheStepsInJumpsOfTen) {
     std::vector<std::string> expected = {"bar 0..100 at 0"};
     expected.insert(expected.end(), c.bar.begin(), c.bar.end());
     EXPECT_EQ(eventsStartingWith(user, "bar"), expected) << c.name;
+    // The text beside the bar ends with every step of the window written.
+    const int32_t total = c.lastStep - c.firstStep + 1;
+    EXPECT_EQ(user.barText, "Step " + std::to_string(c.lastStep) + " of " +
+                                std::to_string(c.lastStep) + ": " + std::to_string(total) +
+                                " of " + std::to_string(total) + " steps (100%)")
+        << c.name;
     EXPECT_EQ(user.events.front(), "dialog 105 shown") << c.name;
     EXPECT_EQ(user.events.back(), "dialog 105 closed") << c.name;
   }

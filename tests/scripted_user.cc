@@ -184,7 +184,15 @@ void updateControl(ScriptedUser& user, const DialogRecord& dialog, int controlId
     note(user, dialogName(dialog) + " control " + std::to_string(controlId) + " updated");
     return;
   }
-  user.barStates.push_back({control->rangeMin, control->rangeMax, control->position});
+  user.barText = control->text;
+  // A new text alone does not move the bar.
+  const BarState state{control->rangeMin, control->rangeMax, control->position};
+  if (!user.barStates.empty() && user.barStates.back().rangeMin == state.rangeMin &&
+      user.barStates.back().rangeMax == state.rangeMax &&
+      user.barStates.back().position == state.position && !control->text.empty()) {
+    return;
+  }
+  user.barStates.push_back(state);
   note(user, "bar " + std::to_string(control->rangeMin) + ".." + std::to_string(control->rangeMax) +
                  " at " + std::to_string(control->position));
 }

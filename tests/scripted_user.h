@@ -79,6 +79,7 @@ struct ScriptedUser {
   std::vector<MessageBoxShown> messageBoxes;
   std::vector<DialogRecord> dialogStates;  ///< each dialog when shown and when closed
   std::vector<BarState> barStates;
+  std::string barText;  ///< the bar's text as last drawn
   std::vector<std::string> directoriesMadeCurrent;
   int keyWaits = 0;
   /// Actions that were missing, refused or not fitting what the run showed.

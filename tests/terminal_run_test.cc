@@ -107,6 +107,20 @@ bool pickWorkFile(const Terminal& terminal, const std::string& name) {
   return terminal.waitFor("Select Output File (rez)");
 }
 
+// The report of the interactive run in the work directory equals the batch command's for the
+// same choices.
+void expectBatchReport(const Example& example, std::vector<std::string> choices) {
+  std::vector<std::string> arguments = {"--workdir", example.work.string(), "--report",
+                                        "batch.rez"};
+  arguments.insert(arguments.end(), choices.begin(), choices.end());
+  const ProcessResult batch = runTav(arguments, example.root.path);
+  ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+  const std::string expected = readFile(example.root.path / "batch.rez");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(firstDifferingLines(readFile(example.work / "tav.rez"), expected), "")
+      << "the interactive report differs from the batch command's";
+}
+
 #define REQUIRE_TMUX() \
   if (!haveTmux()) GTEST_SKIP() << "tmux is missing: bash scripts/setup.sh installs it"
 
@@ -136,15 +150,70 @@ TEST(TerminalRun, AWholeRunByKeysWritesTheBatchCommandsReport) {
   ASSERT_TRUE(terminal.waitFor("EXIT=0"));
   EXPECT_TRUE(terminal.waitFor("MODES=kept"));
 
-  const ProcessResult batch =
-      runTav({"--workdir", example.work.string(), "--report", "batch.rez", "--nodes", "10,13,45",
-              "--elements", "1,37,60", "--start", "4.0", "--end", "6.0", "--language", "romanian"},
-             example.root.path);
-  ASSERT_EQ(batch.exitStatus, 0) << batch.err;
-  const std::string expected = readFile(example.root.path / "batch.rez");
-  ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(firstDifferingLines(readFile(example.work / "tav.rez"), expected), "")
-      << "the interactive report differs from the batch command's";
+  expectBatchReport(example, {"--nodes", "10,13,45", "--elements", "1,37,60", "--start", "4.0",
+                              "--end", "6.0", "--language", "romanian"});
+}
+
+TEST(TerminalRun, StrayKeysRangesAndThePaddedEndTimeOnATallLinuxConsole) {
+  REQUIRE_TMUX();
+  Example example;
+  Terminal terminal(example.exe, 80, 40, "TERM=linux");
+  ASSERT_TRUE(pickWorkFile(terminal, "comdin.dat"));
+  terminal.keys("Enter");
+  ASSERT_TRUE(terminal.waitFor("SELECT for History"));
+  // F1 (an escape sequence this terminal does not name) and Alt+x are ignored, not Cancel.
+  terminal.keys("F1 M-x");
+  // Shift+Tab from OK: the language, NODES, ELEMENTS, End Time.
+  terminal.keys("BTab BTab BTab BTab");
+  // End goes after "20.", not after the blanks that pad it.
+  terminal.keys("End BSpace BSpace BSpace");
+  terminal.text("19.5");
+  terminal.keys("BTab");
+  terminal.text("19.0");
+  ASSERT_TRUE(terminal.waitFor("19.5 "));
+  // The lists take the rows beyond 24: NODES shows 10 to 29.
+  ASSERT_TRUE(terminal.waitFor("[ ] 29"));
+  // ELEMENTS: Ctrl+A takes all, again none; Space on 1 and Shift+Page Down take a page.
+  terminal.keys("Tab Tab C-a");
+  ASSERT_TRUE(terminal.waitFor("100 selected"));
+  terminal.keys("C-a Space S-NPage");
+  // NODES: Space on 10, Shift+Down twice, Shift+Up once: 10 and 11.
+  terminal.keys("Tab Space S-Down S-Down S-Up");
+  ASSERT_TRUE(terminal.waitFor("2 selected"));
+  terminal.keys("Enter");
+  ASSERT_TRUE(terminal.waitFor("Press any key"));
+  terminal.keys("x");
+  ASSERT_TRUE(terminal.waitFor("EXIT=0"));
+  EXPECT_EQ(terminal.screen().find("OP"), std::string::npos) << "no stray byte at the prompt";
+  expectBatchReport(example, {"--nodes", "10,11", "--elements", "1-20", "--start", "19.0",
+                              "--end", "19.5"});
+}
+
+TEST(TerminalRun, TheMonitorFitsWhereTheSelectionDialogFitsAndTheTitleComesBack) {
+  REQUIRE_TMUX();
+  Example example;
+  Terminal terminal(example.exe, 76, 24, "TERM=tmux-256color");
+  // Everything tav writes, for the monitor that may come and go between two looks.
+  const fs::path written = terminal.scratch.path / "written";
+  terminal.tmux("pipe-pane -t run -o " + quoted("cat >> " + quoted(written.string())));
+  const std::string title = terminal.tmux("display -p -t run '#{pane_title}'");
+  ASSERT_TRUE(pickWorkFile(terminal, "comdin.dat"));
+  terminal.keys("Enter");
+  ASSERT_TRUE(terminal.waitFor("SELECT for History"));
+  terminal.keys("BTab BTab C-a");
+  ASSERT_TRUE(terminal.waitFor("36 selected"));
+  terminal.keys("Enter");
+  ASSERT_TRUE(terminal.waitFor("Press any key"));
+  EXPECT_NE(terminal.tmux("display -p -t run '#{pane_title}'"), title);
+  terminal.keys("x");
+  ASSERT_TRUE(terminal.waitFor("EXIT=0"));
+  EXPECT_EQ(terminal.tmux("display -p -t run '#{pane_title}'"), title)
+      << "the title from before the run is back";
+  const std::string output = readFile(written);
+  EXPECT_NE(output.find("Progress Monitor"), std::string::npos);
+  EXPECT_NE(output.find("Ctrl+C stops the run"), std::string::npos);
+  EXPECT_EQ(output.find("needs a terminal"), std::string::npos);
+  expectBatchReport(example, {"--nodes", "all"});
 }
 
 TEST(TerminalRun, EveryDialogsCancelEndsTheRunWithoutAReport) {

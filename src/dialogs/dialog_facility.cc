@@ -198,6 +198,16 @@ bool dialogUserToggleEntry(DialogRecord& dialog, int controlId, int32_t entry) {
   return true;
 }
 
+bool dialogUserSetSelection(DialogRecord& dialog, int controlId, std::vector<int32_t> entries) {
+  DialogControl* control = findControl(dialog, controlId);
+  if (!dialog.shown || !isKind(control, ControlKind::listBox)) return false;
+  std::erase_if(entries, [&](int32_t entry) { return !hasEntry(*control, entry); });
+  if (entries == control->selectedEntries) return true;
+  control->selectedEntries = std::move(entries);
+  notify(dialog, *control, DialogEvent::selectionChanged);
+  return true;
+}
+
 bool dialogUserChooseEntry(DialogRecord& dialog, int controlId, int32_t entry) {
   DialogControl* control = findControl(dialog, controlId);
   if (!dialog.shown || !isKind(control, ControlKind::dropDownList) || !hasEntry(*control, entry)) {

@@ -103,6 +103,9 @@ DialogControl* findControl(DialogRecord& dialog, int controlId);
 bool dialogUserEditText(DialogRecord& dialog, int controlId, std::string_view text);
 /// The user clicked entry k of a list, selecting it or taking its selection back.
 bool dialogUserToggleEntry(DialogRecord& dialog, int controlId, int32_t entry);
+/// The user set a list's whole selection at once (a range or every entry): `entries` ascending,
+/// each within the list; the callback runs once.
+bool dialogUserSetSelection(DialogRecord& dialog, int controlId, std::vector<int32_t> entries);
 /// The user picked entry k of a drop-down list.
 bool dialogUserChooseEntry(DialogRecord& dialog, int controlId, int32_t entry);
 /// The user pressed a visible push button: its id becomes the result and the dialog closes.

@@ -7,6 +7,7 @@
 #include "model/selection_checks.h"
 #include "driver/demand_options.h"
 #include "driver/report_run.h"
+#include "driver/spectra_options.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
 #include "model/model_reader.h"
@@ -109,6 +110,14 @@ const ValueOption kValueOptions[] = {
     {"--drift-limit",
      [](BatchOptions& o, const std::string& v) { return (o.driftLimit = v, Status{}); }},
     {"--label", [](BatchOptions& o, const std::string& v) { return (o.label = v, Status{}); }},
+    {"--spectra",
+     [](BatchOptions& o, const std::string& v) { return (o.spectra = v, Status{}); }},
+    {"--damping",
+     [](BatchOptions& o, const std::string& v) { return (o.damping = v, Status{}); }},
+    {"--periods",
+     [](BatchOptions& o, const std::string& v) { return (o.periods = v, Status{}); }},
+    {"--broaden",
+     [](BatchOptions& o, const std::string& v) { return (o.broaden = v, Status{}); }},
     {"--nodes", [](BatchOptions& o, const std::string& v) { return (o.nodes = v, Status{}); }},
     {"--elements",
      [](BatchOptions& o, const std::string& v) { return (o.elements = v, Status{}); }},
@@ -120,6 +129,11 @@ const ValueOption kValueOptions[] = {
 
 Status setOption(BatchOptions& options, std::vector<std::string_view>& given, std::string_view name,
                  const std::string& value) {
+  // Once per component: the component letters are checked when the model tells K.
+  if (name == "--ground-acceleration") {
+    options.ground.push_back(value);
+    return {};
+  }
   for (const ValueOption& option : kValueOptions) {
     if (option.name != name) continue;
     if (std::find(given.begin(), given.end(), option.name) != given.end()) {
@@ -172,7 +186,47 @@ Expected<BatchOptions> checkDemandOptions(BatchOptions& options) {
   if (options.demands.empty() && !options.label.empty()) {
     return usageError("--label is used by --demands only");
   }
+  if (options.spectra.empty() && (!options.damping.empty() || !options.periods.empty() ||
+                                  !options.broaden.empty() || !options.ground.empty())) {
+    return usageError(
+        "--damping, --periods, --broaden and --ground-acceleration are used by --spectra only");
+  }
   return options;
+}
+
+// The spectra's dampings, periods, broadening and ground records, read once the model and the
+// window are known.
+Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelData& model,
+                                      const StepWindow& window) {
+  SpectraChoice choice;
+  if (!options.damping.empty()) {
+    auto dampings = parseDampings(options.damping);
+    if (!dampings) return dampings.error();
+    choice.dampings = std::move(*dampings);
+  }
+  auto periods = parsePeriods(options.periods.empty() ? "0.02-10:100" : options.periods);
+  if (!periods) return periods.error();
+  choice.periods = std::move(*periods);
+  if (!options.broaden.empty()) {
+    auto broadening = parseBroadening(options.broaden);
+    if (!broadening) return broadening.error();
+    choice.broadening = *broadening;
+  }
+  const int K = model.dofPerNode == 3 ? 3 : 2;
+  for (const std::string& given : options.ground) {
+    auto ground = parseGroundOption(given, K);
+    if (!ground) return ground.error();
+    auto& record = choice.ground[static_cast<std::size_t>(ground->first)];
+    if (!record.empty()) {
+      return usageError("--ground-acceleration is given twice for component " +
+                        given.substr(0, given.find('=')));
+    }
+    auto values = readGroundRecord(absolutePath(ground->second), static_cast<double>(model.DT),
+                                   window.firstStep, window.lastStep);
+    if (!values) return values.error();
+    record = std::move(*values);
+  }
+  return choice;
 }
 
 }  // namespace
@@ -202,13 +256,15 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   if (options.help || options.version) return options;
   // Trailing blanks are no part of a name: the file written and the file named agree.
   for (std::string* name : {&options.report, &options.peaks, &options.csv, &options.plot,
-                            &options.drift, &options.demands}) {
+                            &options.drift, &options.demands, &options.spectra}) {
     *name = std::string(trimTrailing(*name));
   }
   if (options.workDir.empty()) return usageError("--workdir is required");
   if (options.report.empty() && options.peaks.empty() && options.csv.empty() &&
-      options.plot.empty() && options.drift.empty() && options.demands.empty()) {
-    return usageError("--report, --peaks, --csv, --plot, --drift or --demands is required");
+      options.plot.empty() && options.drift.empty() && options.demands.empty() &&
+      options.spectra.empty()) {
+    return usageError(
+        "--report, --peaks, --csv, --plot, --drift, --demands or --spectra is required");
   }
   return checkDemandOptions(options);
 }
@@ -306,6 +362,8 @@ std::string batchUsage() {
          "           [--read blocks|mapped] [--drift FILE] [--demands FILE.json]\n"
          "           [--floors NODE,NODE,... --storey-heights H|H1,H2,...]\n"
          "           [--drift-limit RATIO] [--label TEXT]\n"
+         "           [--spectra FILE.csv [--damping LIST] [--periods LIST|FIRST-LAST:COUNT]\n"
+         "            [--broaden R] [--ground-acceleration C=FILE ...]]\n"
          "       tav info --workdir DIR [--json]\n"
          "       tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv\n"
          "                   [--stats STATS.csv] [--failed FAILED.csv]\n"
@@ -327,6 +385,10 @@ std::string batchUsage() {
          "--floors nodes (ground first); --demands the run's demands (drifts, floor peaks,\n"
          "element stresses) as JSON for tav collect, labelled --label (default: the\n"
          "work directory's name).\n"
+         "--spectra writes the response spectra (sd, psv, psa) of the selected nodes'\n"
+         "accelerations for each --damping (default 0.05) and --periods (default\n"
+         "0.02-10:100, log-spaced); --broaden R adds psa widened by +-R in period;\n"
+         "--ground-acceleration C=FILE adds a ground record to component C first.\n"
          "tav info describes the work directory and checks its files (--json for scripts).\n"
          "tav collect merges the demand files of many runs into one table (a row per run).\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
@@ -345,7 +407,8 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   for (auto [given, path] : {std::pair{&options.report, &outputs.report},
                              {&options.peaks, &outputs.peaks}, {&options.csv, &outputs.csv},
                              {&options.plot, &outputs.plot}, {&options.drift, &outputs.drift},
-                             {&options.demands, &outputs.demands}}) {
+                             {&options.demands, &outputs.demands},
+                             {&options.spectra, &outputs.spectra}}) {
     if (!given->empty()) *path = *given == kStandardOutputPath ? *given : absolutePath(*given);
   }
   Status distinct = checkOutputPaths(outputs, *files);
@@ -374,6 +437,11 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 
+  if (!outputs.spectra.empty()) {
+    auto spectra = spectraChoice(options, *model, *window);
+    if (!spectra) return spectra.error();
+    outputs.spectraChoice = std::move(*spectra);
+  }
   echoSelection(*selection, *model, texts, console.writeLine);
   StepProgress hooks = progress;
   hooks.interrupted = console.interruption;

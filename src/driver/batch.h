@@ -29,6 +29,11 @@ struct BatchOptions {
   std::string storeyHeights;
   std::string driftLimit;
   std::string label;
+  std::string spectra;  ///< --spectra: the table of response spectra
+  std::string damping;
+  std::string periods;
+  std::string broaden;
+  std::vector<std::string> ground;  ///< --ground-acceleration C=FILE, once per component
   std::string nodes;
   std::string elements;
   std::optional<std::string> start;  ///< --start: 0 when absent or blank

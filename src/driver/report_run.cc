@@ -82,13 +82,14 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
 }
 
 Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
-  const std::string* paths[] = {&outputs.report, &outputs.peaks,  &outputs.csv,
-                                &outputs.plot,   &outputs.drift, &outputs.demands};
+  const std::string* paths[] = {&outputs.report, &outputs.peaks,   &outputs.csv,
+                                &outputs.plot,   &outputs.drift,   &outputs.demands,
+                                &outputs.spectra};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     const std::string& path = *paths[i];
     if (path == kStandardOutputPath && i > 0) {
       return Error{"tav: only the report can go to standard output (-); name a file for the "
-                   "peaks, the values, the plot, the drifts and the demands",
+                   "peaks, the values, the plot, the drifts, the demands and the spectra",
                    2};
     }
     if (path.empty() || path == kStandardOutputPath) continue;
@@ -113,7 +114,9 @@ struct ExtraFiles {
   std::optional<ReportFile> plot;
   std::optional<ReportFile> drift;
   std::optional<ReportFile> demands;
+  std::optional<ReportFile> spectra;
   PeakTable peakTable;
+  SpectraTracker spectraTracker;
   ValueTableLayout csvLayout;
   Plot picture;
   DemandTracker tracker;
@@ -184,7 +187,8 @@ Expected<std::optional<ReportFile>> createIfNamed(const std::string& path) {
 
 Status closeAll(std::optional<ReportFile>& report, ExtraFiles& extras, Status status) {
   for (std::optional<ReportFile>* file :
-       {&report, &extras.peaks, &extras.csv, &extras.plot, &extras.drift, &extras.demands}) {
+       {&report, &extras.peaks, &extras.csv, &extras.plot, &extras.drift, &extras.demands,
+        &extras.spectra}) {
     if (!file->has_value()) continue;
     Status closed = closeReport(**file);
     if (status.ok() && !closed.ok()) status = closed;
@@ -201,7 +205,8 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
   ExtraFiles extras;
   for (auto [path, file] : {std::pair{&outputs.report, &report}, {&outputs.peaks, &extras.peaks},
                             {&outputs.csv, &extras.csv}, {&outputs.plot, &extras.plot},
-                            {&outputs.drift, &extras.drift}, {&outputs.demands, &extras.demands}}) {
+                            {&outputs.drift, &extras.drift}, {&outputs.demands, &extras.demands},
+                            {&outputs.spectra, &extras.spectra}}) {
     auto created = createIfNamed(*path);
     if (!created) return closeAll(report, extras, created.error());
     *file = std::move(*created);
@@ -224,11 +229,15 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
     extras.tracker = makeDemandTracker(model, outputs.floors, selection.selectedElements);
     steps.watchedNodes = watchFloors(extras);
   }
-  if (extras.peaks || extras.plot || demands) {
+  if (extras.spectra) {
+    extras.spectraTracker = makeSpectraTracker(model, selection, outputs.spectraChoice);
+  }
+  if (extras.peaks || extras.plot || demands || extras.spectra) {
     steps.observe = [&extras, demands](const StepValues& values) {
       if (extras.peaks) observePeaks(extras.peakTable, values);
       if (extras.plot) observePlot(extras.picture, values);
       if (demands) observeFloors(extras, values);
+      if (extras.spectra) observeSpectra(extras.spectraTracker, values);
     };
   }
   auto results = openResultFiles(files.motion, files.acceleration, files.element);
@@ -245,6 +254,10 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
     const std::string text = demandFileJson(
         runDemands(extras, model, selection, window, files, outputs, looped.ok()));
     appendBlock(*extras.demands, text.data(), text.size());
+  }
+  if (extras.spectra) {
+    const std::string text = spectraTableText(extras.spectraTracker, model);
+    appendBlock(*extras.spectra, text.data(), text.size());
   }
   return closeAll(report, extras, looped);
 }
@@ -271,7 +284,8 @@ void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool
       {words.valuesInFile, &outputs.csv},
       {words.plotInFile, &outputs.plot},
       {words.driftInFile, &outputs.drift},
-      {words.demandsInFile, &outputs.demands}};
+      {words.demandsInFile, &outputs.demands},
+      {words.spectraInFile, &outputs.spectra}};
   platform.writeLine("");
   bool any = false;
   for (const auto& [title, path] : named) {

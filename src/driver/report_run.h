@@ -12,6 +12,7 @@
 #include "model/model_data.h"
 #include "model/selection.h"
 #include "outputs/demands.h"
+#include "outputs/spectra_table.h"
 #include "platform/platform.h"
 #include "results/step_loop.h"
 
@@ -67,6 +68,8 @@ struct RunOutputs {
   FloorChoice floors;   ///< the floors and storeys of the drift table and the demand file
   std::optional<float> driftLimit;
   std::string label;  ///< the run's label in the demand file
+  std::string spectra;          ///< the table of response spectra
+  SpectraChoice spectraChoice;  ///< its dampings, periods, broadening and ground records
 };
 
 /// Refuses output paths that name an input file or one another.

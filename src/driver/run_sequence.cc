@@ -106,11 +106,11 @@ int runInteractive(const Desktop& desktop) {
 StepProgress progressMonitorHooks(ProgressMonitor& monitor, const ModelData& model,
                                   const Desktop& desktop) {
   StepProgress progress;
-  progress.open = [&monitor, &model, &desktop](int32_t firstStep, int32_t) {
+  progress.open = [&monitor, &model, &desktop](int32_t firstStep, int32_t lastStep) {
     // progressSpan: from the window's first step to the step of TT.
     const double span = nearestInteger(model.TT / model.DT) - static_cast<double>(firstStep);
     const double kept = std::clamp(std::isnan(span) ? 0.0 : span, 0.0, 1e15);
-    openProgressMonitor(monitor, firstStep, static_cast<int64_t>(kept), desktop);
+    openProgressMonitor(monitor, firstStep, lastStep, static_cast<int64_t>(kept), desktop);
   };
   progress.step = [&monitor](int32_t reachedStep) { reportProgress(monitor, reachedStep); };
   progress.close = [&monitor] { closeProgressMonitor(monitor); };

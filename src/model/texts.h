@@ -51,6 +51,7 @@ struct LanguageTexts {
   std::string_view noWord;
   std::string_view driftInFile;
   std::string_view demandsInFile;
+  std::string_view spectraInFile;
 };
 
 inline constexpr LanguageTexts kEnglishTexts{
@@ -60,7 +61,8 @@ inline constexpr LanguageTexts kEnglishTexts{
     "MINIMUM", "LARGEST ABS.", "STEP", "TIME (sec)", " * Peak values in file: ",
     " * Values in file: ", " * Plot in file: ", " Storey drift ratios of the reported steps ",
     " Drift ratio limit ", "STOREY", "NODES", "HEIGHT", "DIR", "PEAK RATIO", "RESIDUAL",
-    "EXCEEDED", "yes", "no", " * Storey drifts in file: ", " * Demands in file: "};
+    "EXCEEDED", "yes", "no", " * Storey drifts in file: ", " * Demands in file: ",
+    " * Response spectra in file: "};
 
 inline constexpr LanguageTexts kRomanianTexts{
     " Noduri selectate:", " Elemente selectate:", "Nici unul", " * Rezultatele in fisierul: ",
@@ -70,7 +72,8 @@ inline constexpr LanguageTexts kRomanianTexts{
     " * Valorile extreme in fisierul: ", " * Valorile in fisierul: ", " * Graficul in fisierul: ",
     " Deplasari relative de nivel ale pasilor raportati ", " Limita deplasarii relative ",
     "NIVEL", "NODURI", "INALTIME", "DIR", "RAPORT MAXIM", "REZIDUAL", "DEPASIT", "da", "nu",
-    " * Deplasarile relative de nivel in fisierul: ", " * Cerintele in fisierul: "};
+    " * Deplasarile relative de nivel in fisierul: ", " * Cerintele in fisierul: ",
+    " * Spectrele de raspuns in fisierul: "};
 
 inline const LanguageTexts& textsFor(bool isRomanian) {
   return isRomanian ? kRomanianTexts : kEnglishTexts;
@@ -136,5 +139,12 @@ inline constexpr std::string_view kEnglishEntry = "English";
 inline constexpr std::string_view kRomanianEntry = "Romanian";
 inline constexpr std::string_view kInitialStartTime = "0.0";
 inline constexpr std::string_view kProgressDialogTitle = "Progress Monitor";
+// The progress monitor's line where a front end has room for it: "Step 530 of 600: 131 of 201
+// steps (65%)", and how to stop the run.
+inline constexpr std::string_view kProgressStepWord = "Step ";
+inline constexpr std::string_view kProgressOfWord = " of ";
+inline constexpr std::string_view kProgressStepsWord = " steps (";
+inline constexpr std::string_view kProgressStopNote =
+    "Ctrl+C stops the run; the report keeps the whole steps written.";
 
 }  // namespace tav

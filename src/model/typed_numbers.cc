@@ -45,11 +45,17 @@ float timeFromText(std::string_view text) {
 }
 
 std::optional<float> timeFromWholeText(std::string_view text) {
+  const std::optional<double> value = realFromWholeText(text);
+  if (!value) return std::nullopt;
+  return toSingle(*value);
+}
+
+std::optional<double> realFromWholeText(std::string_view text) {
   text.remove_prefix(skipWhiteSpace(text));
   while (!text.empty() && isWhiteSpace(text.back())) text.remove_suffix(1);
   const DecimalNumber number = scanDecimal(text, kExponentLetters);
   if (number.end == 0 || number.end != text.size()) return std::nullopt;
-  return timeOf(text, number);
+  return decimalValue<double>(text, number);
 }
 
 int32_t integerFromText(std::string_view text) {

@@ -16,6 +16,9 @@ float timeFromText(std::string_view text);
 /// aside; nothing for an empty text or one with anything else in it.
 std::optional<float> timeFromWholeText(std::string_view text);
 
+/// The same number in double precision, as the options of the response spectra read it.
+std::optional<double> realFromWholeText(std::string_view text);
+
 /// The integer of a text: leading white space, an optional sign and decimal digits (0 when none;
 /// the nearest 32-bit value when out of range).
 int32_t integerFromText(std::string_view text);

@@ -31,6 +31,7 @@ int runWithFrontEnd(ConsoleOutput& console,
   const Desktop desktop = terminal::terminalDesktop(front, console);
   const int status = run(desktop);
   terminal::toConsole(front);
+  terminal::restoreTerminalTitle(front.screen);
   terminal::closeScreen(front.screen);
   terminal::removeTerminalRestore();
   return status;

@@ -8,10 +8,12 @@ namespace tav::terminal {
 namespace {
 
 // Cells per dialog unit: a cell is about four units wide and ten high, less where the dialog
-// would not fit 80 x 24 with its frame.
+// would not fit 80 x 24 with its frame. No dialog is wider inside than the selection dialog at
+// that scale (209 units, 73 columns), so the progress monitor fits wherever the selection
+// dialog fits.
 constexpr double kColumnsPerUnit = 0.35;
 constexpr double kRowsPerUnit = 0.1;
-constexpr int kInnerColumns = 76;
+constexpr double kInnerColumns = 73.2;
 constexpr int kInnerRows = 21;
 
 int cell(int units, double factor) {
@@ -69,12 +71,35 @@ void editKey(DialogRecord& dialog, DialogControl& control, ControlView& view, co
   }
 }
 
+bool isSelected(const DialogControl& control, int32_t entry) {
+  return std::binary_search(control.selectedEntries.begin(), control.selectedEntries.end(), entry);
+}
+
+void toggleEntry(DialogRecord& dialog, DialogControl& control, ControlView& view, int32_t entry) {
+  if (dialogUserToggleEntry(dialog, control.layout->id, entry)) {
+    anchorAt(view.anchor, entry, isSelected(control, entry));
+  }
+}
+
+void selectRange(DialogRecord& dialog, DialogControl& control, ControlView& view, int32_t from) {
+  dialogUserSetSelection(dialog, control.layout->id,
+                         rangeSelection(view.anchor, control.selectedEntries, from,
+                                        view.list.cursor, entryCount(control)));
+}
+
 void listKey(DialogRecord& dialog, DialogControl& control, ControlView& view, const Key& key) {
   const int32_t count = entryCount(control);
-  if (moveListCursor(view.list, count, key)) return;
-  if (key.code == KeyCode::character && key.ch == ' ') {
+  const int32_t from = view.list.cursor;
+  if (moveListCursor(view.list, count, key)) {
+    if (key.shift && count > 0) selectRange(dialog, control, view, from);
+    return;
+  }
+  if (key.code == KeyCode::selectAll) {
+    dialogUserSetSelection(dialog, control.layout->id, allOrNone(control.selectedEntries, count));
+    anchorAt(view.anchor, 0, true);
+  } else if (key.code == KeyCode::character && key.ch == ' ') {
     view.list.typed.clear();  // the next digit starts a new search
-    dialogUserToggleEntry(dialog, control.layout->id, view.list.cursor);
+    toggleEntry(dialog, control, view, view.list.cursor);
   } else if (key.code == KeyCode::character) {
     jumpToTyped(view.list, control.entries, key);
   }
@@ -131,8 +156,13 @@ void click(DialogRecord& dialog, DialogView& view, const Key& key) {
       case ControlKind::listBox: {
         const int32_t entry = controlView.list.top + (key.row - rect.row);
         if (entry <= entryCount(control)) {
+          const int32_t from = controlView.list.cursor;
           placeListCursor(controlView.list, entryCount(control), entry);
-          dialogUserToggleEntry(dialog, control.layout->id, entry);
+          if (key.shift) {
+            selectRange(dialog, control, controlView, from);
+          } else {
+            toggleEntry(dialog, control, controlView, entry);
+          }
         }
         break;
       }
@@ -157,9 +187,32 @@ void click(DialogRecord& dialog, DialogView& view, const Key& key) {
 
 }  // namespace
 
-DialogLayout layoutDialog(const DialogTemplate& dialog) {
+namespace {
+
+// The list boxes take `extraRows` more rows; what lies below them moves down, and what holds
+// them (the group box, the dialog) grows.
+void stretchLists(const DialogTemplate& dialog, DialogLayout& layout, int extraRows) {
+  int listBottom = 0;
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    if (dialog.controls[i].kind != ControlKind::listBox) continue;
+    listBottom = std::max(listBottom, layout.controls[i].row + layout.controls[i].height);
+  }
+  if (listBottom == 0 || extraRows <= 0) return;
+  for (CellRect& rect : layout.controls) {
+    if (rect.row >= listBottom) {
+      rect.row += extraRows;
+    } else if (rect.row + rect.height >= listBottom) {
+      rect.height += extraRows;
+    }
+  }
+  layout.height += extraRows;
+}
+
+}  // namespace
+
+DialogLayout layoutDialog(const DialogTemplate& dialog, int screenRows) {
   const double columns =
-      std::min(kColumnsPerUnit, static_cast<double>(kInnerColumns) / dialog.width);
+      std::min(kColumnsPerUnit, kInnerColumns / dialog.width);
   const double rows = std::min(kRowsPerUnit, static_cast<double>(kInnerRows) / dialog.height);
   DialogLayout layout;
   layout.height = cell(dialog.height, rows) + 2;
@@ -180,6 +233,7 @@ DialogLayout layoutDialog(const DialogTemplate& dialog) {
     if (isOneRow(control.kind)) rect.height = 1;
     layout.controls.push_back(rect);
   }
+  stretchLists(dialog, layout, screenRows - kBaseRows);
   return layout;
 }
 
@@ -188,16 +242,24 @@ bool isTabStop(const DialogControl& control) {
   return (style & control_style::kTabStop) != 0 && (style & control_style::kHidden) == 0;
 }
 
-DialogView openDialogView(const DialogRecord& dialog) {
+DialogView openDialogView(const DialogRecord& dialog, int screenRows) {
   DialogView view;
-  view.layout = layoutDialog(*dialog.layout);
   view.controls.resize(dialog.controls.size());
+  fitDialogView(dialog, view, screenRows);
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
-    view.controls[i].list.rows = view.layout.controls[i].height;
     if (view.focus < 0 && isTabStop(dialog.controls[i])) view.focus = static_cast<int>(i);
   }
   enterControl(dialog, view);
   return view;
+}
+
+void fitDialogView(const DialogRecord& dialog, DialogView& view, int screenRows) {
+  view.layout = layoutDialog(*dialog.layout, screenRows);
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    ListCursor& list = view.controls[i].list;
+    list.rows = view.layout.controls[i].height;
+    placeListCursor(list, entryCount(dialog.controls[i]), list.cursor);
+  }
 }
 
 void handleDialogKey(DialogRecord& dialog, DialogView& view, const Key& key) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialogs/dialog_facility.h"
+#include "dialogs/list_selection.h"
 #include "front_end/terminal/edit_line.h"
 #include "front_end/terminal/keys.h"
 #include "front_end/terminal/list_cursor.h"
@@ -21,13 +22,19 @@ struct DialogLayout {
   CellRect closeMark;
 };
 
-/// The template's dialog units scaled to character cells so that the dialog fits 80 x 24.
-DialogLayout layoutDialog(const DialogTemplate& dialog);
+/// The rows of the smallest terminal every dialog fits at its template's layout.
+inline constexpr int kBaseRows = 24;
+
+/// The template's dialog units scaled to character cells so that the dialog fits 80 x 24. On a
+/// terminal of more rows the list boxes take the rows beyond 24, and what lies below them moves
+/// down.
+DialogLayout layoutDialog(const DialogTemplate& dialog, int screenRows = kBaseRows);
 
 /// The state of one control on the screen.
 struct ControlView {
   EditLine edit;    ///< edit fields
   ListCursor list;  ///< lists
+  ListAnchor anchor;  ///< lists: where a Shift range starts
 };
 
 struct DialogView {
@@ -38,11 +45,15 @@ struct DialogView {
 
 /// The view of a dialog that opens: focus on the first tab stop of the tab order, the text of a
 /// focused edit field selected, list cursors on their first entries.
-DialogView openDialogView(const DialogRecord& dialog);
+DialogView openDialogView(const DialogRecord& dialog, int screenRows = kBaseRows);
+
+/// Lays the dialog out anew for a terminal of `screenRows`, keeping focus and cursors.
+void fitDialogView(const DialogRecord& dialog, DialogView& view, int screenRows);
 
 /// Acts on one key or click: Tab and Shift+Tab move the focus through the tab stops, Enter
 /// presses the focused button or else the default one, Esc and a click on the close mark
-/// cancel, and the focused control takes the rest.
+/// cancel, and the focused control takes the rest. In a list, Shift with a cursor key or a click
+/// selects the range from the last toggled entry, and Ctrl+A selects every entry or none.
 void handleDialogKey(DialogRecord& dialog, DialogView& view, const Key& key);
 
 /// True when control `index` takes the focus by Tab: a visible tab stop.

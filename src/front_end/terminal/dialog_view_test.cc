@@ -168,6 +168,96 @@ TEST(DialogKeys, ListsMoveToggleAndJumpOnLongLists) {
   EXPECT_EQ(clicked.focusedId(), kElementListId);
 }
 
+TEST(DialogKeys, APaddedTextShowsAndEndsWithoutItsBlanks) {
+  // The end time as the dialog gets it: a number text padded to 24 characters.
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    std::string text;
+  };
+  const std::string blanks(21, ' ');
+  const Case cases[] = {
+      {"End goes after the last character", {pressed(KeyCode::end), typed('5')}, "20.5" + blanks},
+      {"Right stops there too",
+       {pressed(KeyCode::home), pressed(KeyCode::right), pressed(KeyCode::right),
+        pressed(KeyCode::right), pressed(KeyCode::right), typed('1')},
+       "20.1" + blanks},
+      {"Backspace after Tab's selection at the end",
+       {pressed(KeyCode::right), pressed(KeyCode::backspace)},
+       "20" + blanks},
+  };
+  for (const Case& c : cases) {
+    Shown shown;
+    dialogSetText(shown.dialog, kEndTimeId, "20." + blanks);
+    shown.focus(kEndTimeId);
+    EXPECT_EQ(shown.view.controls[6].edit.cursor, 3u) << c.name << ": Tab puts the cursor at the end";
+    shown.keys(c.keys);
+    EXPECT_EQ(shown.control(kEndTimeId).text, c.text) << c.name;
+  }
+}
+
+TEST(DialogKeys, ShiftTakesARangeFromTheLastToggledEntryAndCtrlATakesAll) {
+  const Key down = pressed(KeyCode::down);
+  const Key up = pressed(KeyCode::up);
+  const Key shiftDown = shifted(KeyCode::down);
+  const Key shiftUp = shifted(KeyCode::up);
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    std::vector<int32_t> selected;
+  };
+  std::vector<int32_t> all;
+  for (int32_t k = 1; k <= 20; ++k) all.push_back(k);
+  const Case cases[] = {
+      {"Space then Shift+Down twice", {typed(' '), shiftDown, shiftDown}, {1, 2, 3}},
+      {"a range shrinks back", {typed(' '), shiftDown, shiftDown, shiftUp}, {1, 2}},
+      {"a range past the anchor turns",
+       {down, down, typed(' '), shiftUp, shiftUp},
+       {1, 2, 3}},
+      {"Shift+Page Down from a toggled entry",
+       {down, typed(' '), shifted(KeyCode::pageDown)},
+       {2, 3, 4, 5}},
+      {"a range from an entry taken back clears",
+       {typed(' '), shiftDown, shiftDown, shiftDown, down, down, typed(' '), typed(' '), shiftUp,
+        shiftUp},
+       {1, 2, 3}},
+      {"entries outside the range keep their state",
+       {down, down, down, down, typed(' '), up, up, up, typed(' '), shiftDown},
+       {2, 3, 5}},
+      {"without a toggle the range starts where the cursor was", {down, shiftDown}, {2, 3}},
+      {"Ctrl+A selects every entry", {typed(' '), pressed(KeyCode::selectAll)}, all},
+      {"Ctrl+A twice selects none",
+       {pressed(KeyCode::selectAll), pressed(KeyCode::selectAll)},
+       {}},
+  };
+  for (const Case& c : cases) {
+    Shown shown;
+    shown.focus(kNodeListId);
+    shown.keys(c.keys);
+    EXPECT_EQ(shown.control(kNodeListId).selectedEntries, c.selected) << c.name;
+    EXPECT_TRUE(shown.control(kElementListId).selectedEntries.empty()) << c.name;
+  }
+
+  // One callback for a whole range, even over a long list; Shift+click takes a range too.
+  Shown shown(100000);
+  shown.focus(kElementListId);
+  shown.keys({typed(' '), pressed(KeyCode::end)});
+  shown.changes.clear();
+  shown.keys({shifted(KeyCode::pageUp)});
+  const int32_t reached = shown.view.controls[7].list.cursor;
+  EXPECT_LT(reached, 100000);
+  EXPECT_EQ(shown.control(kElementListId).selectedEntries.size(),
+            static_cast<std::size_t>(reached))
+      << "entries 1 to the entry reached";
+  EXPECT_EQ(shown.changes, std::vector<int>({kElementListId}));
+  Shown clicked;
+  const CellRect list = clicked.view.layout.controls[7];  // ELEMENTS
+  Key shiftClick = clickAt(list.row + 3, list.col + 1);
+  shiftClick.shift = true;
+  clicked.keys({clickAt(list.row + 1, list.col + 1), shiftClick});
+  EXPECT_EQ(clicked.control(kElementListId).selectedEntries, std::vector<int32_t>({2, 3, 4}));
+}
+
 TEST(DialogKeys, TheDropDownListChangesByUpAndDownOnly) {
   Shown shown;
   shown.focus(kLanguageListId);
@@ -182,27 +272,43 @@ TEST(DialogKeys, TheDropDownListChangesByUpAndDownOnly) {
 }
 
 TEST(DialogLayout, BothDialogsFitTheTerminalAndKeepTheirControlsApart) {
-  for (const int id : {kSelectionTemplateId, kProgressTemplateId}) {
-    const DialogTemplate& dialog = *findDialogTemplate(id);
-    const DialogLayout layout = layoutDialog(dialog);
-    EXPECT_LE(layout.width, 80) << id;
-    EXPECT_LE(layout.height, 24) << id;
-    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
-      const CellRect& a = layout.controls[i];
-      EXPECT_GE(a.row, 1) << id << " control " << i;
-      EXPECT_GE(a.col, 1) << id << " control " << i;
-      EXPECT_LE(a.row + a.height, layout.height - 1) << id << " control " << i;
-      EXPECT_LE(a.col + a.width, layout.width - 1) << id << " control " << i;
-      for (std::size_t j = i + 1; j < layout.controls.size(); ++j) {
-        const CellRect& b = layout.controls[j];
-        const bool apart = a.row + a.height <= b.row || b.row + b.height <= a.row ||
-                           a.col + a.width <= b.col || b.col + b.width <= a.col;
-        const bool framed = dialog.controls[i].kind == ControlKind::groupBox ||
-                            dialog.controls[j].kind == ControlKind::groupBox;
-        EXPECT_TRUE(apart || framed) << id << " controls " << i << " and " << j << " overlap";
+  for (const int rows : {kBaseRows, 40}) {
+    for (const int id : {kSelectionTemplateId, kProgressTemplateId}) {
+      const DialogTemplate& dialog = *findDialogTemplate(id);
+      const DialogLayout layout = layoutDialog(dialog, rows);
+      EXPECT_LE(layout.width, 80) << id;
+      EXPECT_LE(layout.height, rows) << id;
+      for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        const CellRect& a = layout.controls[i];
+        EXPECT_GE(a.row, 1) << id << " control " << i;
+        EXPECT_GE(a.col, 1) << id << " control " << i;
+        EXPECT_LE(a.row + a.height, layout.height - 1) << id << " control " << i;
+        EXPECT_LE(a.col + a.width, layout.width - 1) << id << " control " << i;
+        for (std::size_t j = i + 1; j < layout.controls.size(); ++j) {
+          const CellRect& b = layout.controls[j];
+          const bool apart = a.row + a.height <= b.row || b.row + b.height <= a.row ||
+                             a.col + a.width <= b.col || b.col + b.width <= a.col;
+          const bool framed = dialog.controls[i].kind == ControlKind::groupBox ||
+                              dialog.controls[j].kind == ControlKind::groupBox;
+          EXPECT_TRUE(apart || framed) << id << " controls " << i << " and " << j << " overlap";
+        }
       }
     }
   }
+  const DialogTemplate& selection = *findDialogTemplate(kSelectionTemplateId);
+  EXPECT_LE(layoutDialog(*findDialogTemplate(kProgressTemplateId)).width,
+            layoutDialog(selection).width)
+      << "the monitor fits wherever the selection dialog fits";
+  // The rows beyond 24 go to the lists; the dialog's width and the rest keep their cells.
+  const DialogLayout base = layoutDialog(selection);
+  const DialogLayout tall = layoutDialog(selection, 40);
+  EXPECT_EQ(tall.height, base.height + 16);
+  EXPECT_EQ(tall.width, base.width);
+  for (const std::size_t list : {7u, 10u}) {
+    EXPECT_EQ(tall.controls[list].height, base.controls[list].height + 16);
+  }
+  EXPECT_EQ(tall.controls[0].row, base.controls[0].row + 16) << "OK moves down";
+  EXPECT_EQ(tall.controls[5].row, base.controls[5].row) << "the start time stays";
 }
 
 TEST(MessageBoxKeys, RetryIsTheDefaultAndEscCancels) {

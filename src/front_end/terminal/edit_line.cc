@@ -4,9 +4,14 @@
 
 namespace tav::terminal {
 
+std::size_t textEnd(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
 void selectAllText(EditLine& line, const std::string& text) {
   line.allSelected = !text.empty();
-  line.cursor = text.size();
+  line.cursor = textEnd(text);
 }
 
 namespace {
@@ -50,13 +55,14 @@ bool editLineKey(EditLine& line, std::string& text, const Key& key) {
       line.cursor = selected ? 0 : (line.cursor > 0 ? line.cursor - 1 : 0);
       break;
     case KeyCode::right:
-      line.cursor = std::min(text.size(), selected ? text.size() : line.cursor + 1);
+      // Not into the blanks that pad the text: they are not shown.
+      line.cursor = selected ? textEnd(text) : std::max(line.cursor, std::min(textEnd(text), line.cursor + 1));
       break;
     case KeyCode::home:
       line.cursor = 0;
       break;
     case KeyCode::end:
-      line.cursor = text.size();
+      line.cursor = textEnd(text);
       break;
     default:
       return false;

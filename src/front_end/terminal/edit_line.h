@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "front_end/terminal/keys.h"
 
@@ -15,7 +16,11 @@ struct EditLine {
   std::size_t scroll = 0;  ///< first byte shown
 };
 
-/// Selects the whole text, as entering a field by Tab does.
+/// Where the text ends without the blanks that pad it: a field shows it without them, and End
+/// and Right go no further.
+std::size_t textEnd(std::string_view text);
+
+/// Selects the whole text, as entering a field by Tab does; the cursor stands at its end.
 void selectAllText(EditLine& line, const std::string& text);
 
 /// Applies an editing key (characters, Left, Right, Home, End, Backspace, Delete) to `text`;

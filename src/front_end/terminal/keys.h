@@ -22,8 +22,10 @@ enum class KeyCode {
   end,
   backspace,
   deleteKey,
-  click,  ///< a mouse click at `row`, `col`
-  other,
+  selectAll,  ///< Ctrl+A
+  click,      ///< a mouse click at `row`, `col`
+  other,      ///< a key that does nothing here
+
 };
 
 /// One key stroke or click.
@@ -33,21 +35,27 @@ struct Key {
   int64_t timeMs = 0;  ///< when it came, in milliseconds of a steady clock
   int row = 0;         ///< a click's cell, relative to the dialog's top left corner
   int col = 0;
+  bool shift = false;  ///< held with a cursor key or a click
 };
 
 /// A typed character.
 inline Key typed(char ch, int64_t timeMs = 0) {
-  return Key{KeyCode::character, ch, timeMs, 0, 0};
+  return Key{KeyCode::character, ch, timeMs, 0, 0, false};
 }
 
 /// A key without a character.
 inline Key pressed(KeyCode code) {
-  return Key{code, 0, 0, 0, 0};
+  return Key{code, 0, 0, 0, 0, false};
+}
+
+/// A key held with Shift.
+inline Key shifted(KeyCode code) {
+  return Key{code, 0, 0, 0, 0, true};
 }
 
 /// A click at a cell of the dialog.
 inline Key clickAt(int row, int col) {
-  return Key{KeyCode::click, 0, 0, row, col};
+  return Key{KeyCode::click, 0, 0, row, col, false};
 }
 
 /// A place and size in character cells.

@@ -1,10 +1,12 @@
 #include "front_end/terminal/screen.h"
 
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -14,12 +16,17 @@
 #include <curses.h>
 
 #include "model/text_util.h"
+#include "model/texts.h"
+#include "front_end/terminal/escape_keys.h"
 #include "front_end/terminal/terminfo.h"
 
 namespace tav::terminal {
 
 // Esc must not wait long for the rest of a key's sequence.
 constexpr int kEscapeDelayMs = 25;
+// Saving the title on the terminal's title stack and taking it back (window and icon title).
+constexpr std::string_view kPushTitle = "\033[22;0t";
+constexpr std::string_view kPopTitle = "\033[23;0t";
 
 struct Screen {
   SCREEN* curses = nullptr;
@@ -31,6 +38,7 @@ struct Screen {
   int top = 0;  // the last dialog drawn, for clicks
   int left = 0;
   bool colours = false;
+  bool titlePushed = false;  // the terminal's title was saved on its title stack
 };
 
 namespace {
@@ -82,12 +90,13 @@ bool fits(int height, int width) {
   return LINES >= height && COLS >= width;
 }
 
-void tooSmall(int height, int width) {
+void tooSmall(int height, int width, bool cancellable) {
   werase(stdscr);
   const std::string line = "This dialog needs a terminal of at least " + std::to_string(width) +
                            " x " + std::to_string(height) + " characters; this one has " +
                            std::to_string(COLS) + " x " + std::to_string(LINES) +
-                           ". Enlarge it, or press Esc to cancel.";
+                           (cancellable ? ". Enlarge it, or press Esc to cancel."
+                                        : ". Enlarge it to see it; the run goes on.");
   // Wrapped at the screen's width, so that all of it shows.
   const auto columns = static_cast<std::size_t>(std::max(COLS, 1));
   for (std::size_t at = 0, row = 0; at < line.size(); at += columns, ++row) {
@@ -143,8 +152,10 @@ int drawEdit(const Screen& s, const CellRect& r, const std::string& text, const 
              bool focused) {
   EditLine shown = line;
   keepCursorVisible(shown, static_cast<std::size_t>(r.width));
-  const std::string_view visible =
-      std::string_view(text).substr(std::min(shown.scroll, text.size()));
+  // The blanks that pad a text are not shown (typed ones before the cursor are).
+  const std::string_view content =
+      std::string_view(text).substr(0, std::max(textEnd(text), std::min(line.cursor, text.size())));
+  const std::string_view visible = content.substr(std::min(shown.scroll, content.size()));
   fill(s.top + r.row, s.left + r.col, r.width, A_UNDERLINE);
   put(s.top + r.row, s.left + r.col, visible, r.width,
       focused && line.allSelected ? A_REVERSE : A_UNDERLINE);
@@ -211,6 +222,12 @@ void drawBar(const Screen& s, const CellRect& r, const DialogControl& control) {
     mvwaddch(stdscr, s.top + r.row, s.left + r.col + col, col < filled ? ACS_BLOCK : ' ');
   }
   frame(s.top + r.row - 1, s.left + r.col - 1, 3, r.width + 2, "");
+  // The steps written above the bar, how to stop the run below it, both as wide as the dialog
+  // leaves room for beside a margin of the bar's.
+  const int margin = std::min(r.col - 1, 2);
+  const int textWidth = r.width + 2 * (r.col - 1 - margin);
+  put(s.top + r.row - 2, s.left + 1 + margin, control.text, textWidth);
+  put(s.top + r.row + 2, s.left + 1 + margin, kProgressStopNote, textWidth);
 }
 
 void drawControl(const Screen& s, const DialogControl& control, const CellRect& r,
@@ -293,8 +310,21 @@ void setTerminalTitle(const ScreenHandle& handle, std::string_view title) {
   if (start.empty()) start = capabilityText(d, "TS");
   const std::string end = capabilityText(d, "fsl");
   if (start.empty() || end.empty()) return;
-  const std::string text = start + std::string(title) + end;
+  std::string text = start + std::string(title) + end;
+  // Terminals that take their title by an operating-system command (xterm's "ESC ]") keep a
+  // stack of titles: the one from before the run is saved there and given back at its end.
+  if (!handle.screen->titlePushed && start.rfind("\033]", 0) == 0) {
+    text = std::string(kPushTitle) + text;
+    handle.screen->titlePushed = true;
+  }
   std::fwrite(text.data(), 1, text.size(), handle.screen->output);
+  std::fflush(handle.screen->output);
+}
+
+void restoreTerminalTitle(const ScreenHandle& handle) {
+  if (handle.screen == nullptr || !handle.screen->titlePushed) return;
+  handle.screen->titlePushed = false;
+  std::fwrite(kPopTitle.data(), 1, kPopTitle.size(), handle.screen->output);
   std::fflush(handle.screen->output);
 }
 
@@ -310,7 +340,7 @@ void enterDialogScreen(ScreenHandle& handle) {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
-    mousemask(BUTTON1_PRESSED, nullptr);
+    mousemask(BUTTON1_PRESSED | BUTTON_SHIFT, nullptr);
     mouseinterval(0);
     s.colours = has_colors();
   } else {
@@ -343,29 +373,52 @@ int screenColumns(const ScreenHandle&) {
   return COLS;
 }
 
-std::optional<Key> readKey(ScreenHandle& handle) {
-  const Screen& s = *handle.screen;
+namespace {
+
+// The next byte within the escape delay, or -1.
+int nextEscapeByte() {
+  wtimeout(stdscr, kEscapeDelayMs);
   const int c = wgetch(stdscr);
-  Key key;
+  wtimeout(stdscr, -1);
+  return c == ERR || c > 0xff ? -1 : c;
+}
+
+// A key the description names under a name of its own (such as the Linux console's second
+// Shift+Tab, "ESC [ Z"): decoded from the sequence bound to it.
+Key boundKey(int code) {
+  char* bound = keybound(code, 0);
+  if (bound == nullptr) return pressed(KeyCode::other);
+  const std::string sequence = bound;
+  std::free(bound);
+  if (sequence.size() < 2 || sequence[0] != '\033') return pressed(KeyCode::other);
+  std::size_t at = 1;
+  return readEscapeSequence([&sequence, &at] {
+    return at < sequence.size() ? static_cast<unsigned char>(sequence[at++]) : -1;
+  });
+}
+
+std::optional<Key> keyOfCode(int c) {
   switch (c) {
-    case ERR:
-      return pressed(KeyCode::escape);
     case KEY_RESIZE:
       return std::nullopt;
     case '\n':
     case '\r':
     case KEY_ENTER:
       return pressed(KeyCode::enter);
-    case 27:
-      return pressed(KeyCode::escape);
     case '\t':
       return pressed(KeyCode::tab);
     case KEY_BTAB:
       return pressed(KeyCode::backTab);
+    case 1:  // Ctrl+A
+      return pressed(KeyCode::selectAll);
     case KEY_UP:
       return pressed(KeyCode::up);
     case KEY_DOWN:
       return pressed(KeyCode::down);
+    case KEY_SR:
+      return shifted(KeyCode::up);
+    case KEY_SF:
+      return shifted(KeyCode::down);
     case KEY_LEFT:
       return pressed(KeyCode::left);
     case KEY_RIGHT:
@@ -374,6 +427,10 @@ std::optional<Key> readKey(ScreenHandle& handle) {
       return pressed(KeyCode::pageUp);
     case KEY_NPAGE:
       return pressed(KeyCode::pageDown);
+    case KEY_SPREVIOUS:
+      return shifted(KeyCode::pageUp);
+    case KEY_SNEXT:
+      return shifted(KeyCode::pageDown);
     case KEY_HOME:
       return pressed(KeyCode::home);
     case KEY_END:
@@ -384,18 +441,32 @@ std::optional<Key> readKey(ScreenHandle& handle) {
       return pressed(KeyCode::backspace);
     case KEY_DC:
       return pressed(KeyCode::deleteKey);
-    case KEY_MOUSE: {
-      MEVENT event{};
-      if (getmouse(&event) != OK) return pressed(KeyCode::other);
-      return clickAt(event.y - s.top, event.x - s.left);
-    }
     default:
       break;
   }
-  if (c >= 0x20 && c < 0x100 && c != 0x7f) {
-    key = typed(static_cast<char>(c));
+  if (c >= 0x20 && c < 0x100 && c != 0x7f) return typed(static_cast<char>(c));
+  return boundKey(c);
+}
+
+}  // namespace
+
+std::optional<Key> readKey(ScreenHandle& handle) {
+  const Screen& s = *handle.screen;
+  const int c = wgetch(stdscr);
+  if (c == ERR) return pressed(KeyCode::escape);  // the input has ended
+  if (c == 27) return readEscapeSequence(nextEscapeByte);
+  if (c != KEY_MOUSE) return keyOfCode(c);
+  MEVENT event{};
+  if (getmouse(&event) != OK || (event.bstate & BUTTON1_PRESSED) == 0) {
+    return pressed(KeyCode::other);
   }
-  return key;
+  Key click = clickAt(event.y - s.top, event.x - s.left);
+  click.shift = (event.bstate & BUTTON_SHIFT) != 0;
+  return click;
+}
+
+void discardTypedKeys() {
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 bool followResize(ScreenHandle&) {
@@ -410,7 +481,7 @@ bool drawDialog(ScreenHandle& handle, const DialogRecord& dialog, const DialogVi
   Screen& s = *handle.screen;
   const DialogLayout& layout = view.layout;
   if (!fits(layout.height, layout.width)) {
-    tooSmall(layout.height, layout.width);
+    tooSmall(layout.height, layout.width, view.focus >= 0);
     return false;
   }
   window(s, layout.height, layout.width, dialog.layout->title);
@@ -448,7 +519,7 @@ bool drawFileDialog(ScreenHandle& handle, const FileDialogView& view) {
   Screen& s = *handle.screen;
   const FileDialogLayout& at = view.layout;
   if (!fits(at.height, at.width)) {
-    tooSmall(at.height, at.width);
+    tooSmall(at.height, at.width, true);
     return false;
   }
   window(s, at.height, at.width, view.request.title);

@@ -31,8 +31,12 @@ void closeScreen(ScreenHandle& handle);
 /// The terminfo text that leaves the dialogs' screen, for a signal handler.
 std::string restoreText(const ScreenHandle& handle);
 
-/// Sets the terminal's title where its description has a title sequence.
+/// Sets the terminal's title where its description has a title sequence, saving the title it
+/// had where the terminal keeps a title stack.
 void setTerminalTitle(const ScreenHandle& handle, std::string_view title);
+
+/// Gives the terminal the title setTerminalTitle saved, if it saved one.
+void restoreTerminalTitle(const ScreenHandle& handle);
 
 /// Shows the dialogs' screen (the alternate screen) until leaveDialogScreen.
 void enterDialogScreen(ScreenHandle& handle);
@@ -47,6 +51,9 @@ int screenColumns(const ScreenHandle& handle);
 /// Waits for a key or click; the click's cell is taken relative to the last dialog drawn.
 /// Nothing when the terminal sent a resize; an Esc when the input has ended.
 std::optional<Key> readKey(ScreenHandle& handle);
+
+/// Throws away the keys typed and not read yet (those typed while the run was busy).
+void discardTypedKeys();
 
 /// Follows a size change of the terminal noticed without reading keys; true when it changed.
 bool followResize(ScreenHandle& handle);

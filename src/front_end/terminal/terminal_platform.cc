@@ -38,11 +38,14 @@ std::optional<Key> nextKey(TerminalFront& front) {
 
 bool runModal(TerminalFront& front, DialogRecord& dialog) {
   toDialogs(front);
-  DialogView view = openDialogView(dialog);
+  DialogView view = openDialogView(dialog, screenRows(front.screen));
   while (!dialog.closeRequested) {
     const bool fits = drawDialog(front.screen, dialog, view);
     const std::optional<Key> key = nextKey(front);
-    if (!key) continue;
+    if (!key) {
+      fitDialogView(dialog, view, screenRows(front.screen));
+      continue;
+    }
     // A dialog too large for the terminal takes only Esc until it fits again.
     if (fits || key->code == KeyCode::escape) handleDialogKey(dialog, view, *key);
   }
@@ -85,7 +88,9 @@ MessageBoxAnswer messageBox(TerminalFront& front, std::string_view title, std::s
 
 void drawModeless(TerminalFront& front) {
   front.drawnAt = Clock::now();
-  followResize(front.screen);
+  if (followResize(front.screen)) {
+    fitDialogView(*front.modeless, front.modelessView, screenRows(front.screen));
+  }
   drawDialog(front.screen, *front.modeless, front.modelessView);
 }
 
@@ -122,6 +127,7 @@ Desktop terminalDesktop(TerminalFront& front, ConsoleOutput& console) {
   desktop.setTitle = [&front](std::string_view title) { setTerminalTitle(front.screen, title); };
   desktop.waitForKey = [&front] {
     toConsole(front);
+    discardTypedKeys();  // a key typed while the run was busy is no answer to the prompt
     waitForKeyStroke(standardInput());
   };
   desktop.messageBox = [&front](std::string_view title, std::string_view text) {
@@ -135,7 +141,7 @@ Desktop terminalDesktop(TerminalFront& front, ConsoleOutput& console) {
   desktop.showModeless = [&front](const DialogRecord& dialog) {
     toDialogs(front);
     front.modeless = &dialog;
-    front.modelessView = openDialogView(dialog);
+    front.modelessView = openDialogView(dialog, screenRows(front.screen));
     front.modelessView.focus = -1;  // display only: nothing takes keys
     drawModeless(front);
     return true;

@@ -1,0 +1,54 @@
+#pragma once
+// Floor response spectra of the selected nodes' accelerations: the oscillators advance as the
+// steps pass (nothing of the histories is kept), and at the end the table of spectra is written
+// in long form: damping,period,quantity,id,component,value,unit.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/model_data.h"
+#include "model/selection.h"
+#include "spectra/oscillators.h"
+#include "results/step_loop.h"
+
+namespace tav {
+
+/// What the spectra are computed for.
+struct SpectraChoice {
+  std::vector<double> dampings = {0.05};
+  std::vector<double> periods;         ///< ascending, each once
+  std::optional<double> broadening;    ///< --broaden: the relative widening in period
+  std::array<std::vector<double>, 3> ground;  ///< by component: a value per analysis step, or none
+};
+
+/// The oscillators of every selected node component, fed step by step.
+struct SpectraTracker {
+  SpectraChoice choice;
+  int K = 3;
+  std::vector<int32_t> nodes;
+  OscillatorBank bank;
+  std::vector<double> inputs;         ///< one step's inputs, node by node, component by component
+  std::vector<bool> nonFinite;        ///< channels that met a value that is not a number
+  int64_t steps = 0;                  ///< whole steps taken in
+};
+
+/// The header line of the table.
+inline constexpr std::string_view kSpectraTableHeader =
+    "damping,period,quantity,id,component,value,unit";
+
+/// Oscillators at rest for the selected nodes.
+SpectraTracker makeSpectraTracker(const ModelData& model, const Selection& selection,
+                                  SpectraChoice choice);
+
+/// Takes one step in; a step without all the selected nodes' accelerations is left out.
+void observeSpectra(SpectraTracker& tracker, const StepValues& values);
+
+/// The table of spectra (with its header), CR LF line ends; a channel that met a value that is
+/// not a number has nan throughout.
+std::string spectraTableText(const SpectraTracker& tracker, const ModelData& model);
+
+}  // namespace tav
