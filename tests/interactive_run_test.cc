@@ -202,7 +202,7 @@ TEST(InteractiveRun, ReportIsTheBatchCommandsForTheSameChoices) {
   };
   const Case cases[] = {
       {{chooseEntry(kLanguageListId, 2), toggleShown(kNodeListId, "117"),
-        editText(kStartTimeId, "0.05"), editText(kEndTimeId, "0.12 s"),
+        editText(kStartTimeId, "0.05"), editText(kEndTimeId, " 0.12 "),
         toggleShown(kElementListId, "7"), toggleShown(kElementListId, "31")},
        {"--language", "romanian", "--nodes", "117", "--elements", "7,31", "--start", "0.05",
         "--end", "0.12"}},
@@ -397,6 +397,46 @@ TEST(InteractiveRun, CorrectsTheWindowAfterRefusingAStartAtTT) {
   EXPECT_NE(report.find("Step 20  MOMENT 0.2 (sec)"), std::string::npos);
 }
 
+TEST(InteractiveRun, ATimeTextNotWhollyANumberOrAStartAfterTheEndBringsTheDialogBack) {
+  struct Case {
+    int field;
+    std::string typed;
+    std::string message;
+  };
+  const Case cases[] = {
+      {kStartTimeId, "1,5", " Start Time: '1,5' is not a time in seconds such as 1.5 or 2.5E-3"},
+      {kStartTimeId, "abc", " Start Time: 'abc' is not a time in seconds such as 1.5 or 2.5E-3"},
+      {kEndTimeId, "0.15 x", " End Time: '0.15 x' is not a time in seconds such as 1.5 or 2.5E-3"},
+      {kEndTimeId, "0.05", "the start time 0.1 is after the end time 0.5E-01: the window holds no "
+                           "step"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Frame frame;
+    // The second pass takes the same nodes with blank times: the start at 0, the end at TT.
+    const Played run = runIn(frame, pickFiles(frame) + std::vector<Action>{
+                                                           toggleShown(kNodeListId, "5"),
+                                                           editText(kStartTimeId, "0.1"),
+                                                           editText(c.field, c.typed),
+                                                           pressButton(kOkButtonId),
+                                                           answer(MessageBoxAnswer::retry),
+                                                           toggleShown(kNodeListId, "5"),
+                                                           editText(kStartTimeId, ""),
+                                                           editText(kEndTimeId, " "),
+                                                           pressButton(kOkButtonId),
+                                                           pressKey(),
+                                                       });
+    expectScriptPlayed(run);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.user.messageBoxes.size(), 1u);
+    EXPECT_EQ(run.user.messageBoxes[0].title, "TAV: ERROR");
+    EXPECT_EQ(run.user.messageBoxes[0].text, c.message);
+    const std::string report = readFile(frame.work / "tav.rez");
+    EXPECT_NE(report.find("Step 0  MOMENT 0. (sec)"), std::string::npos);
+    EXPECT_NE(report.find("Step 20  MOMENT 0.2 (sec)"), std::string::npos);
+  }
+}
+
 TEST(InteractiveRun, DropsTrailingBlanksOfTheChosenReportName) {
   Frame frame;
   const Played run =
@@ -411,28 +451,6 @@ TEST(InteractiveRun, DropsTrailingBlanksOfTheChosenReportName) {
   EXPECT_FALSE(fs::exists(frame.work / "x.rez  "));
   EXPECT_NE(std::find(run.user.console.begin(), run.user.console.end(), " " + frame.path("x.rez")),
             run.user.console.end());
-}
-
-TEST(InteractiveRun, AnEmptyWindowWritesTheHeaderAndTheClosingLines) {
-  Frame frame;
-  const Played run = runIn(frame, pickFiles(frame) + std::vector<Action>{
-                                                         toggleShown(kElementListId, "7"),
-                                                         editText(kStartTimeId, "0.1"),
-                                                         editText(kEndTimeId, "0.02"),
-                                                         pressButton(kOkButtonId),
-                                                         pressKey(),
-                                                     });
-  expectScriptPlayed(run);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readFile(frame.work / "tav.rez"),
-            " Motion History is calculated with:\r\n Time Step DT = 0.01 up to time TT = 0.2\r\n");
-  // The monitor opens with its range and closes at once.
-  EXPECT_EQ(eventsStartingWith(run.user, "bar"),
-            (std::vector<std::string>{"bar 0..100 at 0", "bar 0..10 at 0"}));
-  EXPECT_EQ(eventsStartingWith(run.user, "dialog 105"),
-            (std::vector<std::string>{"dialog 105 shown", "dialog 105 closed"}));
-  EXPECT_EQ(run.user.console.back(), "Press any key");
-  EXPECT_EQ(run.user.keyWaits, 1);
 }
 
 TEST(InteractiveRun, StopsAtAnElementWithoutGroupAfterItsLineOnStandardError) {

@@ -283,6 +283,13 @@ TEST(TerminalRun, MissingFilesOfferRetryAndARefusedSelectionReopensTheDialog) {
   ASSERT_TRUE(terminal.waitFor("No NODE or ELEMENT have been selected"));
   terminal.keys("Enter");  // Retry
   ASSERT_TRUE(terminal.waitFor("0 selected"));
+  // A decimal comma is named with its field, and Retry brings the dialog back.
+  terminal.keys("Tab Tab Tab Tab Space BTab BTab");
+  terminal.text("1,5");
+  terminal.keys("Enter");
+  ASSERT_TRUE(terminal.waitFor("Start Time: '1,5' is not a time in seconds"));
+  terminal.keys("Enter");  // Retry
+  ASSERT_TRUE(terminal.waitFor("SELECT for History"));
   terminal.keys("Escape");
   ASSERT_TRUE(terminal.waitFor("EXIT=0"));
 }

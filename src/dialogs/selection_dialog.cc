@@ -66,7 +66,7 @@ void fillDialog(DialogRecord& dialog, const ModelData& model, const InfoTexts& t
 }  // namespace
 
 int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
-                       const Desktop& desktop) {
+                       const Desktop& desktop, TypedTimes* typed) {
   clearSelection(selection);
   setLanguage(model, model.languageName);  // the file's language, or the one chosen last
   texts = buildInfoTexts(model);
@@ -74,19 +74,27 @@ int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
   dialogInit(dialog, kSelectionTemplateId);
   for (const int controlId : kCallbackControls) {
     dialogSetCallback(dialog, controlId,
-                      [&selection, &model](DialogRecord& changed, int, DialogEvent) {
-                        selectionCallback(changed, selection, model);
+                      [&selection, &model, typed](DialogRecord& changed, int, DialogEvent) {
+                        selectionCallback(changed, selection, model, typed);
                       });
   }
   fillDialog(dialog, model, texts);
+  if (typed != nullptr) {
+    *typed = {dialogGetText(dialog, kStartTimeId, kTimeTextLength),
+              dialogGetText(dialog, kEndTimeId, kTimeTextLength)};
+  }
   const int result = dialogRunModal(dialog, desktop);
   dialogRelease(dialog);
   return result;
 }
 
-void selectionCallback(const DialogRecord& dialog, Selection& selection, ModelData& model) {
-  selection.tStart = timeFromText(dialogGetText(dialog, kStartTimeId, kTimeTextLength));
-  selection.tEnd = timeFromText(dialogGetText(dialog, kEndTimeId, kTimeTextLength));
+void selectionCallback(const DialogRecord& dialog, Selection& selection, ModelData& model,
+                       TypedTimes* typed) {
+  const std::string start = dialogGetText(dialog, kStartTimeId, kTimeTextLength);
+  const std::string end = dialogGetText(dialog, kEndTimeId, kTimeTextLength);
+  selection.tStart = timeFromText(start);
+  selection.tEnd = timeFromText(end);
+  if (typed != nullptr) *typed = {start, end};
   readSelectedNumbers(dialog, kNodeListId, selection.selectedNodes);
   readSelectedNumbers(dialog, kElementListId, selection.selectedElements);
   setLanguage(model, dialogGetText(dialog, kLanguageListId, kLanguageNameLength, kCurrentEntry));

@@ -9,6 +9,7 @@
 #include "model/info_texts.h"
 #include "model/model_data.h"
 #include "model/selection.h"
+#include "model/selection_checks.h"
 
 namespace tav {
 
@@ -22,10 +23,12 @@ inline constexpr std::size_t kTimeTextLength = 40;
 /// name, builds the information texts into `texts`, fills the dialog and shows it. Returns 1 for
 /// OK, 2 for Cancel (also Esc and the close box) and -1 when the dialog could not be shown.
 int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
-                       const Desktop& desktop);
+                       const Desktop& desktop, TypedTimes* typed = nullptr);
 
 /// Reads all five controls of the dialog back into the selection and the model's language,
-/// whichever of them changed.
-void selectionCallback(const DialogRecord& dialog, Selection& selection, ModelData& model);
+/// whichever of them changed, and the time fields' texts into `typed` when given, for the checks
+/// that read them whole. Before the first change `typed` holds the fields' first texts.
+void selectionCallback(const DialogRecord& dialog, Selection& selection, ModelData& model,
+                       TypedTimes* typed = nullptr);
 
 }  // namespace tav

@@ -150,24 +150,10 @@ bool isAll(std::string_view list) { return trimBlanks(list) == "all"; }
 // A time option's text, read whole: nothing when it is absent or blank, so the default holds.
 Expected<std::optional<float>> timeOption(const std::optional<std::string>& text,
                                           std::string_view name) {
-  if (!text || trimBlanks(*text).empty()) return std::optional<float>();
-  const std::optional<float> time = timeFromWholeText(*text);
-  if (!time) {
-    return usageError(std::string(name) + ": '" + *text +
-                      "' is not a time in seconds such as 1.5 or 2.5E-3");
-  }
-  return time;
-}
-
-std::string timeText(float time) {
-  return std::string(trimTrailing(numberText(time, FieldKind::G14_7)));
-}
-
-// The batch command refuses what would be an empty window, which the dialog lets through.
-Status checkWindowOrder(const Selection& selection) {
-  if (selection.tStart <= selection.tEnd) return {};
-  return usageError("the start time " + timeText(selection.tStart) + " is after the end time " +
-                    timeText(selection.tEnd) + ": the window holds no step");
+  if (!text) return std::optional<float>();
+  TimeReading reading = readWholeTime(*text, name);
+  if (reading.refusal) return usageError(*reading.refusal);
+  return reading.time;
 }
 
 // Options that only the drift table or the demand file use are refused without them, rather
@@ -432,8 +418,8 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (auto refusal = checkSelection(*selection, *model, console.writeLine)) {
     return Error{std::string(refusal->text), 2};
   }
-  Status ordered = checkWindowOrder(*selection);
-  if (!ordered.ok()) return ordered;
+  // The batch command refuses what would be an empty window, as the dialog's checks do.
+  if (auto refusal = checkWindowOrder(*selection)) return usageError(refusal->text);
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 

@@ -44,9 +44,15 @@ std::optional<WorkDir> workDirWithFiles(const Desktop& desktop) {
 bool acceptedSelection(Selection& selection, ModelData& model, InfoTexts& texts,
                        const Desktop& desktop) {
   while (true) {
-    if (runSelectionDialog(selection, model, texts, desktop) == kCancelButtonId) return false;
-    const std::optional<SelectionRefusal> refusal =
-        checkSelection(selection, model, desktop.console.writeLine);
+    TypedTimes typed;
+    if (runSelectionDialog(selection, model, texts, desktop, &typed) == kCancelButtonId) {
+      return false;
+    }
+    // The times are read whole, as the batch command reads them: a decimal comma or a unit
+    // brings the dialog back rather than a window the user did not mean.
+    std::optional<SelectionRefusal> refusal = readTypedTimes(typed, selection, model);
+    if (!refusal) refusal = checkSelection(selection, model, desktop.console.writeLine);
+    if (!refusal) refusal = checkWindowOrder(selection);
     if (!refusal) return true;
     if (desktop.messageBox(refusal->title, refusal->text) == MessageBoxAnswer::cancel) {
       return false;

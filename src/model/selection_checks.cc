@@ -3,7 +3,9 @@
 #include <string>
 
 #include "model/number_format.h"
+#include "model/text_util.h"
 #include "model/texts.h"
+#include "model/typed_numbers.h"
 
 namespace tav {
 
@@ -21,12 +23,45 @@ std::string numberLine(const std::vector<int32_t>& numbers, int32_t count, std::
   return line;
 }
 
+// A time as the messages show it: its number text without blanks.
+std::string timeText(float time) {
+  return std::string(trimBlanks(numberText(time, FieldKind::G14_7)));
+}
+
 }  // namespace
+
+TimeReading readWholeTime(std::string_view text, std::string_view field) {
+  if (trimBlanks(text).empty()) return {};
+  const std::optional<float> time = timeFromWholeText(text);
+  if (time) return {time, std::nullopt};
+  return {std::nullopt, std::string(field) + ": '" + std::string(trimTrailing(text)) + "'" +
+                            std::string(kNotATimeText)};
+}
+
+std::optional<SelectionRefusal> readTypedTimes(const TypedTimes& typed, Selection& selection,
+                                               const ModelData& model) {
+  const TimeReading start = readWholeTime(typed.start, kStartTimeField);
+  if (start.refusal) return SelectionRefusal{kTimeTextTitle, *start.refusal};
+  const TimeReading end = readWholeTime(typed.end, kEndTimeField);
+  if (end.refusal) return SelectionRefusal{kTimeTextTitle, *end.refusal};
+  selection.tStart = start.time.value_or(0.0f);
+  // A blank end ends the window at TT itself, as the batch command's default does.
+  selection.tEnd = end.time.value_or(model.TT);
+  return std::nullopt;
+}
+
+std::optional<SelectionRefusal> checkWindowOrder(const Selection& selection) {
+  if (selection.tStart <= selection.tEnd) return std::nullopt;
+  return SelectionRefusal{kTimeTextTitle, "the start time " + timeText(selection.tStart) +
+                                              " is after the end time " +
+                                              timeText(selection.tEnd) +
+                                              ": the window holds no step"};
+}
 
 std::optional<SelectionRefusal> checkSelection(Selection& selection, const ModelData& model,
                                                const LineSink& writeLine) {
   if (selection.selectedNodes.empty() && selection.selectedElements.empty()) {
-    return SelectionRefusal{kNothingSelectedTitle, kNothingSelectedText};
+    return SelectionRefusal{kNothingSelectedTitle, std::string(kNothingSelectedText)};
   }
   if (selection.tStart < 0.0f) {
     selection.tStart = 0.0f;
@@ -34,7 +69,7 @@ std::optional<SelectionRefusal> checkSelection(Selection& selection, const Model
     writeLine(kNegativeStartNote2);
   }
   if (selection.tStart >= model.TT) {
-    return SelectionRefusal{kStartTooLateTitle, kStartTooLateText};
+    return SelectionRefusal{kStartTooLateTitle, std::string(kStartTooLateText)};
   }
   if (selection.tEnd > model.TT) {
     writeLine(std::string(kEndTooLateNote1) + formatReal(selection.tEnd, FieldKind::PE10_3) +

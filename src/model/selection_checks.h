@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "model/info_texts.h"
@@ -19,8 +20,32 @@ using LineSink = std::function<void(std::string_view line)>;
 /// in shows it in its own way (a Retry/Cancel message box, or an error of the batch command).
 struct SelectionRefusal {
   std::string_view title;
-  std::string_view text;
+  std::string text;
 };
+
+/// The texts of the two time fields as the selection dialog last read them.
+struct TypedTimes {
+  std::string start;
+  std::string end;
+};
+
+/// A time typed or given as an option, read whole: nothing when the text is blank (the default
+/// holds), the time when it is wholly one number, blanks around it aside, else the refusal that
+/// names the field and quotes the text.
+struct TimeReading {
+  std::optional<float> time;
+  std::optional<std::string> refusal;
+};
+TimeReading readWholeTime(std::string_view text, std::string_view field);
+
+/// The dialog's times read whole, as the batch command reads its options: a blank field gives
+/// the default (0 for the start, TT for the end), and a field with anything beside one number
+/// (a decimal comma, a unit) is refused with a message that names it and quotes its text.
+std::optional<SelectionRefusal> readTypedTimes(const TypedTimes& typed, Selection& selection,
+                                               const ModelData& model);
+
+/// Refuses a start after the end, after the corrections: the window would hold no step.
+std::optional<SelectionRefusal> checkWindowOrder(const Selection& selection);
 
 /// Refuses an empty selection or a start not below TT, and corrects a negative start and an end
 /// beyond TT with console notes written to `writeLine`.

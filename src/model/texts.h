@@ -100,6 +100,11 @@ inline constexpr std::string_view kEndTooLateNote2 = " can not be > TT =";
 inline constexpr std::string_view kEndTooLateNote3 = "(Response Time).";
 inline constexpr std::string_view kEndSetNote1 = " It has been set: tEnd =";
 inline constexpr std::string_view kEndSetNote2 = " (TT).";
+// A time text that is not wholly one number, and a start after the end.
+inline constexpr std::string_view kTimeTextTitle = "TAV: ERROR";
+inline constexpr std::string_view kNotATimeText = " is not a time in seconds such as 1.5 or 2.5E-3";
+inline constexpr std::string_view kStartTimeField = " Start Time";
+inline constexpr std::string_view kEndTimeField = " End Time";
 // Words shared by both languages.
 inline constexpr std::string_view kElementWord = "ELEMENT";
 inline constexpr std::string_view kSigmaWord = "SIGMA";
