@@ -221,7 +221,7 @@ Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelDa
     if (!broadening) return broadening.error();
     choice.broadening = *broadening;
   }
-  const int K = model.dofPerNode == 3 ? 3 : 2;
+  const int K = shownComponents(model.dofPerNode);
   for (const std::string& given : options.ground) {
     auto ground = parseGroundOption(given, K);
     if (!ground) return ground.error();
