@@ -11,6 +11,8 @@
 #include "platform/file_system.h"
 #include "outputs/peaks.h"
 #include "outputs/plot.h"
+#include "outputs/spectra_plot.h"
+#include "outputs/spectra_plot.h"
 #include "outputs/value_table.h"
 #include "report/report_file.h"
 
@@ -128,7 +130,8 @@ StepOutputs stepOutputs(const ReportRun& run, OpenOutputs& open, Gathered& gathe
   const bool peaks = writerOf(open, OutputKind::peaks) != nullptr;
   const bool plot = writerOf(open, OutputKind::plot) != nullptr;
   const bool demands = writerOf(open, OutputKind::drift) || writerOf(open, OutputKind::demands);
-  const bool spectra = writerOf(open, OutputKind::spectra) != nullptr;
+  const bool spectra =
+      writerOf(open, OutputKind::spectra) || writerOf(open, OutputKind::spectraPlot);
   if (OutputWriter* csv = writerOf(open, OutputKind::values)) {
     gathered.csvLayout = makeValueTableLayout(run.model, run.selection);
     appendLine(*csv, kValueTableHeader);
@@ -179,6 +182,10 @@ void writeGathered(const ReportRun& run, OpenOutputs& open, const Gathered& gath
   if (OutputWriter* spectra = writerOf(open, OutputKind::spectra)) {
     const std::string text = spectraTableText(gathered.spectraTracker, run.model);
     appendBlock(*spectra, text.data(), text.size());
+  }
+  if (OutputWriter* picture = writerOf(open, OutputKind::spectraPlot)) {
+    const std::string svg = spectraPlotSvg(gathered.spectraTracker, run.model);
+    appendBlock(*picture, svg.data(), svg.size());
   }
 }
 

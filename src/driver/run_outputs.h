@@ -31,6 +31,7 @@ struct RunOutputs {
   std::optional<float> driftLimit;
   std::string label;  ///< the run's label in the demand file
   std::string spectra;          ///< the table of response spectra
+  std::string spectraPlot;      ///< their picture
   SpectraChoice spectraChoice;  ///< its dampings, periods, broadening and ground records
 };
 
@@ -42,8 +43,8 @@ inline RunOutputs reportAlone(const std::string& path) {
 }
 
 /// The outputs a run may write, in the order they are opened, named and closed.
-enum class OutputKind { report, peaks, values, plot, drift, demands, spectra };
-inline constexpr std::size_t kOutputKinds = 7;
+enum class OutputKind { report, peaks, values, plot, drift, demands, spectra, spectraPlot };
+inline constexpr std::size_t kOutputKinds = 8;
 
 /// One output: its name in messages, its path among the run's outputs, the closing line that
 /// names its file, and whether its text grows step by step in the pass (else it is written
@@ -59,20 +60,54 @@ struct OutputEntry {
 
 /// Every output, in the order of OutputKind.
 inline constexpr std::array<OutputEntry, kOutputKinds> kOutputEntries{{
-    {OutputKind::report, {"the report", "the report file", kReportUnit}, &RunOutputs::report,
-     &LanguageTexts::resultsInFile, true, "--report"},
-    {OutputKind::peaks, {"the peak table", "the peak table file", 0}, &RunOutputs::peaks,
-     &LanguageTexts::peaksInFile, false, "--peaks"},
-    {OutputKind::values, {"the table of values", "the file of the table of values", 0},
-     &RunOutputs::csv, &LanguageTexts::valuesInFile, true, "--csv"},
-    {OutputKind::plot, {"the plot", "the plot file", 0}, &RunOutputs::plot,
-     &LanguageTexts::plotInFile, false, "--plot"},
-    {OutputKind::drift, {"the drift table", "the drift table file", 0}, &RunOutputs::drift,
-     &LanguageTexts::driftInFile, false, "--drift"},
-    {OutputKind::demands, {"the demand file", "the demand file", 0}, &RunOutputs::demands,
-     &LanguageTexts::demandsInFile, false, "--demands"},
-    {OutputKind::spectra, {"the table of spectra", "the file of the table of spectra", 0},
-     &RunOutputs::spectra, &LanguageTexts::spectraInFile, false, "--spectra"},
+    {OutputKind::report,
+     {"the report", "the report file", kReportUnit},
+     &RunOutputs::report,
+     &LanguageTexts::resultsInFile,
+     true,
+     "--report"},
+    {OutputKind::peaks,
+     {"the peak table", "the peak table file", 0},
+     &RunOutputs::peaks,
+     &LanguageTexts::peaksInFile,
+     false,
+     "--peaks"},
+    {OutputKind::values,
+     {"the table of values", "the file of the table of values", 0},
+     &RunOutputs::csv,
+     &LanguageTexts::valuesInFile,
+     true,
+     "--csv"},
+    {OutputKind::plot,
+     {"the plot", "the plot file", 0},
+     &RunOutputs::plot,
+     &LanguageTexts::plotInFile,
+     false,
+     "--plot"},
+    {OutputKind::drift,
+     {"the drift table", "the drift table file", 0},
+     &RunOutputs::drift,
+     &LanguageTexts::driftInFile,
+     false,
+     "--drift"},
+    {OutputKind::demands,
+     {"the demand file", "the demand file", 0},
+     &RunOutputs::demands,
+     &LanguageTexts::demandsInFile,
+     false,
+     "--demands"},
+    {OutputKind::spectra,
+     {"the table of spectra", "the file of the table of spectra", 0},
+     &RunOutputs::spectra,
+     &LanguageTexts::spectraInFile,
+     false,
+     "--spectra"},
+    {OutputKind::spectraPlot,
+     {"the picture of the spectra", "the file of the picture of the spectra", 0},
+     &RunOutputs::spectraPlot,
+     &LanguageTexts::spectraPlotInFile,
+     false,
+     "--spectra-plot"},
 }};
 
 /// The entry of an output.
