@@ -16,7 +16,7 @@
 #include "driver/report_run.h"
 #include "driver/run_sequence.h"
 #include "model/info_texts.h"
-#include "model/model_reader.h"
+#include "platform/model_file.h"
 #include "front_end/terminal/terminal_platform.h"
 #include "work_dirs.h"
 
@@ -97,10 +97,10 @@ struct RunSetup {
 
 // Every offered node and every element over the whole window.
 bool prepareRun(const std::string& dir, RunSetup& run) {
-  auto files = findWorkFiles(dir);
+  auto files = findWorkFiles(dir, nativeFileSystem());
   if (!files) return false;
   run.files = *files;
-  auto model = readModel(run.files.model, 3);
+  auto model = readModel(nativeFileSystem(), run.files.model, 3);
   if (!model) return false;
   run.model = *model;
   for (int32_t n = 1; n <= run.model.nodeCount; ++n) {

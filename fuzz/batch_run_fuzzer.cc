@@ -27,7 +27,7 @@
 #include "fuzz_support.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
-#include "model/model_reader.h"
+#include "platform/model_file.h"
 #include "platform/file_system.h"
 #include "report/report_file.h"
 
@@ -112,8 +112,8 @@ tav::BatchOptions batchOptions(const fs::path& dir) {
 // The stages of runBatch after its checks, for a work directory that passed them, with the
 // step loop in chunks of one step on two threads, reading through mapped windows.
 tav::Status runInChunks(const tav::BatchOptions& options, const std::string& reportPath) {
-  auto files = tav::findWorkFiles(options.workDir);
-  auto model = tav::readModel(files->model, tav::kModelUnit);
+  auto files = tav::findWorkFiles(options.workDir, tav::nativeFileSystem());
+  auto model = tav::readModel(tav::nativeFileSystem(), files->model, tav::kModelUnit);
   const tav::InfoTexts texts = tav::buildInfoTexts(*model);
   auto selection = tav::batchSelection(options, *model);
   require(selection.ok(), "the options give a selection again");
@@ -123,7 +123,8 @@ tav::Status runInChunks(const tav::BatchOptions& options, const std::string& rep
   auto report = tav::openReport(reportPath);
   require(window.ok() && report.ok(), "the stages before the report pass again");
   tav::writeReportHeader(*report, texts, model->isRomanian);
-  auto results = tav::openResultFiles(files->motion, files->acceleration, files->element);
+  auto results = tav::openResultFiles(tav::nativeFileSystem(), files->motion,
+                                      files->acceleration, files->element);
   if (!results) {
     tav::closeReport(*report);
     return results.error();

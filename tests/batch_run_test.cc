@@ -219,7 +219,7 @@ TEST(BatchRun, RefusesBadChoicesBeforeWritingAnything) {
       {{"--nodes", "5"}, "tav: --nodes: node 5 is outside 1..4"},
       {{"--elements", "0-2"}, "tav: --elements: element 0 is outside 1..3"},
       {{"--elements", "2,x"}, "tav: --elements: 'x' is neither an element number"},
-      {{"--nodes", "4-2"}, "tav: --nodes: '4-2' is neither a node number"},
+      {{"--nodes", "4-2"}, "tav: --nodes: the range 4-2 runs the wrong way: write it as 2-4"},
       {{"--language", "french"}, "tav: --language must be english or romanian"},
       {{}, "No NODE or ELEMENT have been selected\n"},
       {{"--nodes", "2", "--start", "1.0"}, " tStart must be less than TT (End Time)!\n"},

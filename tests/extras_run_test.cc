@@ -9,7 +9,7 @@
 #include "driver/report_run.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
-#include "model/model_reader.h"
+#include "platform/model_file.h"
 #include "work_dir_fixture.h"
 
 namespace tav::testing {
@@ -49,6 +49,14 @@ struct SixNodeFrame {
 
   void resize(const std::string& name, std::uintmax_t bytes) const {
     std::filesystem::resize_file(file(name), bytes);
+  }
+
+  /// Rewrites comdin.dat with other times.
+  void restate(const std::string& DT, const std::string& TT) const {
+    FixtureModel changed = model;
+    changed.DT = DT;
+    changed.TT = TT;
+    writeFile(file("comdin.dat"), comdinText(changed));
   }
 };
 
@@ -97,6 +105,17 @@ TEST(InfoCommand, NamesWhatIsWrongWithTheFiles) {
       {"a file is missing",
        [](const SixNodeFrame& f) { std::filesystem::remove(f.file("U2.unf")); },
        {"U2.unf is missing from the work directory"}},
+      // What a run would refuse is a problem too.
+      {"TT is zero",
+       [](const SixNodeFrame& f) { f.restate("0.01", "0.0"); },
+       {"the analysed duration TT = 0. is not a positive number: every time window is refused"}},
+      {"TT is negative",
+       [](const SixNodeFrame& f) { f.restate("0.01", "-1.0"); },
+       {"the analysed duration TT = -1. is not a positive number: every time window is refused"}},
+      {"DT too small to count the steps",
+       [](const SixNodeFrame& f) { f.restate("1E-30", "0.2"); },
+       {"TT / DT = 0.2 / 0.1E-29 is beyond the largest step number 2147483646: the steps "
+        "the model expects are unknown"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,6 +135,36 @@ TEST(InfoCommand, NamesWhatIsWrongWithTheFiles) {
     EXPECT_NE(json.out.find("\"consistent\":false,\"problems\":[\"" + c.problems[0] + "\""),
               std::string::npos)
         << json.out;
+  }
+}
+
+// The mean grey level of a picture (0 black, 1 white) as a renderer draws it; -1 when it cannot.
+double meanGrey(const std::string& renderToStandardOutput) {
+  const std::string command = renderToStandardOutput +
+                              " 2>/dev/null | convert png:- -colorspace gray -format '%[fx:mean]' "
+                              "info: 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char text[64] = "";
+  const std::size_t got = fread(text, 1, sizeof text - 1, pipe);
+  pclose(pipe);
+  return got > 0 ? std::atof(text) : -1;
+}
+
+TEST(ExtraOutputs, PlotLooksTheSameWithAndWithoutStyleSheets) {
+  SixNodeFrame frame;
+  const std::string plot = frame.file("p.svg").string();
+  const ProcessResult result = runTav({"--workdir", frame.work.path.string(), "--nodes", "all",
+                                       "--elements", "all", "--plot", plot},
+                                      frame.work.path);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  // A renderer that knows no style sheet (ImageMagick's own) filled every curve in black; one
+  // that draws no text at all (a missing font stops that renderer) leaves an almost blank page.
+  for (const std::string& render :
+       {"convert msvg:'" + plot + "' png:-", "rsvg-convert '" + plot + "'"}) {
+    const double grey = meanGrey(render);
+    EXPECT_GT(grey, 0.9) << render;
+    EXPECT_LT(grey, 0.99) << render;
   }
 }
 
@@ -205,9 +254,9 @@ struct PassFiles {
 
 PassFiles writePass(const SixNodeFrame& frame, const std::string& tag, bool report, int workers,
                     int64_t perChunk, const std::string& end = "0.2") {
-  auto files = findWorkFiles(frame.work.path.string());
+  auto files = findWorkFiles(frame.work.path.string(), nativeFileSystem());
   EXPECT_TRUE(static_cast<bool>(files));
-  auto model = readModel(files->model, kModelUnit);
+  auto model = readModel(nativeFileSystem(), files->model, kModelUnit);
   EXPECT_TRUE(static_cast<bool>(model));
   Selection selection;
   selection.selectedNodes = {2, 5, 6};
@@ -255,8 +304,8 @@ TEST(ExtraOutputs, AStopInsideAStepKeepsWhatWasRead) {
   frame.resize("el.unf", 10080 - 160);
   for (int workers : {1, 2}) {
     SCOPED_TRACE(workers);
-    auto files = findWorkFiles(frame.work.path.string());
-    auto model = readModel(files->model, kModelUnit);
+    auto files = findWorkFiles(frame.work.path.string(), nativeFileSystem());
+    auto model = readModel(nativeFileSystem(), files->model, kModelUnit);
     Selection selection;
     selection.selectedNodes = {2};
     selection.selectedElements = {1, 3};

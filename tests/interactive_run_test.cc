@@ -518,7 +518,6 @@ TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {
   const Case cases[] = {
       {"record missing", "tav.rez", "el.unf", 1, "end-of-file during read, unit 4, file "},
       {"model cut short", "tav.rez", "comdin.dat", 1, "end-of-file during read, unit 3, file "},
-      {"report is an input", "U2.unf", "", 2, "the report file "},
   };
   for (const Case& c : cases) {
     Frame frame;
@@ -538,6 +537,33 @@ TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {
     EXPECT_EQ(std::count(run.user.console.begin(), run.user.console.end(), " * TAV finished"), 0);
     EXPECT_EQ(readFile(frame.work / "U2.unf"), u2) << c.name;
   }
+}
+
+TEST(InteractiveRun, AReportNamedLikeAnInputBringsTheReportDialogBack) {
+  Frame frame;
+  const std::string u2 = readFile(frame.work / "U2.unf");
+  const Played retried = runIn(
+      frame,
+      pickFiles(frame, "u2.UNF") +
+          std::vector<Action>{answer(MessageBoxAnswer::retry), pickFile(frame.path("tav.rez")),
+                              toggleShown(kNodeListId, "5"), pressButton(kOkButtonId), pressKey()});
+  expectScriptPlayed(retried);
+  EXPECT_EQ(retried.status, 0);
+  ASSERT_EQ(retried.user.messageBoxes.size(), 1u);
+  EXPECT_EQ(retried.user.messageBoxes[0].text.rfind(
+                "the report file " + frame.path("u2.UNF") + " is the input file ", 0),
+            0u)
+      << retried.user.messageBoxes[0].text;
+  EXPECT_EQ(retried.user.fileRequests.size(), 3u);
+  EXPECT_EQ(retried.user.errors, std::vector<std::string>{});
+  EXPECT_NE(readFile(frame.work / "tav.rez").find("\r\nStep 0 "), std::string::npos);
+
+  const Played cancelled = runIn(
+      frame, pickFiles(frame, "U2.unf") + std::vector<Action>{answer(MessageBoxAnswer::cancel)});
+  expectScriptPlayed(cancelled);
+  EXPECT_EQ(cancelled.status, 0);
+  EXPECT_EQ(cancelled.user.errors, std::vector<std::string>{});
+  EXPECT_EQ(readFile(frame.work / "U2.unf"), u2);
 }
 
 TEST(ProgressMonitor, BarFollowsTheStepsInJumpsOfTen) {

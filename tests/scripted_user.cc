@@ -71,12 +71,6 @@ std::filesystem::path resolved(const ScriptedUser& user, const std::string& path
   return full.lexically_normal();
 }
 
-bool fileExistsIgnoringCase(const std::filesystem::path& path) {
-  if (!path.has_filename()) return false;
-  auto found = findIgnoringCase(path.parent_path().string(), path.filename().string());
-  return found.ok() && found->has_value() && isFile(**found);
-}
-
 DialogRecord snapshot(const DialogRecord& dialog) {
   DialogRecord copy = dialog;
   for (DialogControl& control : copy.controls) control.callback = nullptr;
@@ -292,9 +286,6 @@ Desktop scriptedDesktop(ScriptedUser& user) {
   };
   desktop.directoryExists = [&user](const std::string& path) {
     return isDirectory(resolved(user, path).string());
-  };
-  desktop.fileExists = [&user](const std::string& path) {
-    return fileExistsIgnoringCase(resolved(user, path));
   };
   desktop.runModal = [&user](DialogRecord& dialog) { return runModal(user, dialog); };
   desktop.showModeless = [&user](const DialogRecord& dialog) {

@@ -73,8 +73,6 @@ struct Desktop {
   std::function<bool(const std::string& path)> setCurrentDirectory;
   /// True when a directory exists at path.
   std::function<bool(const std::string& path)> directoryExists;
-  /// True when a file exists at path, its name compared without regard to letter case.
-  std::function<bool(const std::string& path)> fileExists;
 
   /// Shows a dialog and lets the user act on it until one of its buttons closes it; false when
   /// the dialog could not be shown. The front end turns keys and clicks into the dialog

@@ -10,10 +10,10 @@
 #include "driver/spectra_options.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
-#include "model/model_reader.h"
 #include "model/number_format.h"
 #include "model/text_util.h"
 #include "platform/file_system.h"
+#include "platform/model_file.h"
 #include "report/report_file.h"
 
 namespace tav {
@@ -24,15 +24,20 @@ Error usageError(const std::string& message) {
   return Error{"tav: " + message + "\nTry 'tav --help' for more information.", 2};
 }
 
-std::optional<int32_t> parsePositive(std::string_view text) {
+// A whole number of digits; one too large for 32 bits is kept as the largest 64-bit value, so that
+// the caller names it as out of range rather than as no number.
+std::optional<int64_t> parsePositive(std::string_view text) {
   text = trimBlanks(text);
-  int32_t value = 0;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) return std::nullopt;
+  int64_t value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || text[0] == '-' || result.ec != std::errc() ||
-      result.ptr != text.data() + text.size()) {
-    return std::nullopt;
-  }
+  if (result.ec == std::errc::result_out_of_range) return INT64_MAX;
   return value;
+}
+
+std::string boundText(std::string_view item, int64_t value) {
+  return value == INT64_MAX ? std::string(trimBlanks(item)) : std::to_string(value);
 }
 
 // Largest selection a report is written for: beyond it the lists alone would take gigabytes.
@@ -156,6 +161,20 @@ Expected<std::optional<float>> timeOption(const std::optional<std::string>& text
   return reading.time;
 }
 
+// The plot is always SVG: a name that promises another format would mislead whoever opens it.
+Status checkPlotName(const std::string& plot) {
+  constexpr std::string_view kExtension = ".svg";
+  const std::string_view name =
+      std::string_view(plot).substr(std::min(plot.size(), plot.find_last_of("/\\") + 1));
+  if (plot.empty() ||
+      (name.size() > kExtension.size() &&
+       equalIgnoringAsciiCase(name.substr(name.size() - kExtension.size()), kExtension))) {
+    return {};
+  }
+  return usageError("--plot: the plot is written as SVG and wants a name ending in .svg, not '" +
+                    plot + "'");
+}
+
 // Options that only the drift table or the demand file use are refused without them, rather
 // than silently ignored.
 Expected<BatchOptions> checkDemandOptions(BatchOptions& options) {
@@ -241,10 +260,16 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   }
   if (options.help || options.version) return options;
   // Trailing blanks are no part of a name: the file written and the file named agree.
-  for (std::string* name : {&options.report, &options.peaks, &options.csv, &options.plot,
-                            &options.drift, &options.demands, &options.spectra}) {
+  for (auto [option, name] :
+       {std::pair{"--report", &options.report}, {"--peaks", &options.peaks},
+        {"--csv", &options.csv}, {"--plot", &options.plot}, {"--drift", &options.drift},
+        {"--demands", &options.demands}, {"--spectra", &options.spectra}}) {
     *name = std::string(trimTrailing(*name));
+    const bool named = std::find(given.begin(), given.end(), option) != given.end();
+    if (named && name->empty()) return usageError(std::string(option) + " needs a file name");
   }
+  Status plotName = checkPlotName(options.plot);
+  if (!plotName.ok()) return plotName.error;
   if (options.workDir.empty()) return usageError("--workdir is required");
   if (options.report.empty() && options.peaks.empty() && options.csv.empty() &&
       options.plot.empty() && options.drift.empty() && options.demands.empty() &&
@@ -265,6 +290,14 @@ Expected<Selection> batchSelection(const BatchOptions& options, const ModelData&
                                         "--elements", elementCount)
                       : parseNumberList(options.elements, "--elements", elementCount);
   if (!elements) return elements.error();
+  // "all" of nothing would end in the dialog's "nothing selected", which does not say why.
+  if (nodes->empty() && elements->empty()) {
+    if (isAll(options.nodes)) {
+      return usageError("--nodes all: the model offers no node for selection (every node's codes "
+                        "are non-zero)");
+    }
+    if (isAll(options.elements)) return usageError("--elements all: the model has no element");
+  }
   auto start = timeOption(options.start, "--start");
   if (!start) return start.error();
   auto end = timeOption(options.end, "--end");
@@ -288,19 +321,28 @@ Expected<std::vector<NumberRange>> parseNumberRanges(std::string_view text, std:
     const std::size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
     const std::size_t dash = item.find('-');
-    const auto first = parsePositive(item.substr(0, dash));
-    const auto last = dash == std::string_view::npos ? first : parsePositive(item.substr(dash + 1));
-    if (!first || !last || *last < *first) {
+    const std::string_view firstText = item.substr(0, dash);
+    const std::string_view lastText =
+        dash == std::string_view::npos ? firstText : item.substr(dash + 1);
+    const auto first = parsePositive(firstText);
+    const auto last = parsePositive(lastText);
+    if (!first || !last) {
       return usageError(name + ": '" + std::string(trimBlanks(item)) + "' is neither " +
                         (nodes ? "a node" : "an element") + " number nor a range such as 1-10");
     }
-    for (const int32_t bound : {*first, *last}) {
+    for (const auto& [bound, written] : {std::pair{*first, firstText}, {*last, lastText}}) {
       if (bound < 1 || bound > largest) {
-        return usageError(name + ": " + noun + " " + std::to_string(bound) + " is outside 1.." +
+        return usageError(name + ": " + noun + " " + boundText(written, bound) + " is outside 1.." +
                           std::to_string(largest));
       }
     }
-    ranges.push_back({*first, *last, dash == std::string_view::npos});
+    if (*last < *first) {
+      return usageError(name + ": the range " + std::string(trimBlanks(item)) +
+                        " runs the wrong way: write it as " + std::to_string(*last) + "-" +
+                        std::to_string(*first));
+    }
+    ranges.push_back({static_cast<int32_t>(*first), static_cast<int32_t>(*last),
+                      dash == std::string_view::npos});
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
@@ -385,9 +427,10 @@ std::string batchUsage() {
 
 Status runBatch(const BatchOptions& options, const Platform& console,
                 const StepProgress& progress) {
+  const FileSystem& fileSystem = *console.fileSystem;
   const std::string workDir = absolutePath(options.workDir);
-  if (!isDirectory(workDir)) return usageError("work directory not found: " + workDir);
-  auto files = findWorkFiles(workDir);
+  if (!fileSystem.isDirectory(workDir)) return usageError("work directory not found: " + workDir);
+  auto files = findWorkFiles(workDir, fileSystem);
   if (!files) return files.error();
   RunOutputs outputs;
   for (auto [given, path] : {std::pair{&options.report, &outputs.report},
@@ -400,7 +443,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   Status distinct = checkOutputPaths(outputs, *files);
   if (!distinct.ok()) return distinct;
 
-  auto model = readModel(files->model, kModelUnit);
+  auto model = readModel(fileSystem, files->model, kModelUnit);
   if (!model) return model.error();
   if (options.language) setLanguage(*model, *options.language);
   const InfoTexts texts = buildInfoTexts(*model);

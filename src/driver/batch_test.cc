@@ -28,9 +28,13 @@ TEST(ParseNumberList, NamesTheValueItRefuses) {
       {"5-201", "tav: --elements: element 201 is outside 1..200"},
       {"3,,4", "tav: --elements: '' is neither an element number nor a range such as 1-10"},
       {"-3", "tav: --elements: '-3' is neither an element number nor a range such as 1-10"},
-      {"9-3", "tav: --elements: '9-3' is neither an element number nor a range such as 1-10"},
+      {"9-3", "tav: --elements: the range 9-3 runs the wrong way: write it as 3-9"},
+      {" 9 - 3 ", "tav: --elements: the range 9 - 3 runs the wrong way: write it as 3-9"},
       {"1.5", "tav: --elements: '1.5' is neither an element number nor a range such as 1-10"},
-      {"99999999999", "tav: --elements: '99999999999' is neither an element number"},
+      {"+5", "tav: --elements: '+5' is neither an element number nor a range such as 1-10"},
+      {"99999999999", "tav: --elements: element 99999999999 is outside 1..200"},
+      {"3-99999999999999999999", "tav: --elements: element 99999999999999999999 is outside"},
+      {"201-3", "tav: --elements: element 201 is outside 1..200"},
   };
   for (const auto& [text, message] : cases) {
     auto parsed = parseNumberList(text, "--elements", 200);
@@ -50,8 +54,8 @@ TEST(ParseNumberList, RefusesSelectionsTooLargeToList) {
 }
 
 TEST(ParseBatchArguments, ReadsOptionsInBothSpellings) {
-  auto options = parseBatchArguments({"--workdir=w", "--report", "r.rez", "--end", "3",
-                                      "--language", "ROMANIAN"});
+  auto options = parseBatchArguments(
+      {"--workdir=w", "--report", "r.rez", "--end", "3", "--language", "ROMANIAN"});
   ASSERT_TRUE(options.ok());
   EXPECT_EQ(options->workDir, "w");
   EXPECT_EQ(options->report, "r.rez");
@@ -61,6 +65,50 @@ TEST(ParseBatchArguments, ReadsOptionsInBothSpellings) {
   EXPECT_FALSE(parseBatchArguments({"--report", "r"}).ok());
   EXPECT_FALSE(parseBatchArguments({"--workdir", "w", "--report"}).ok());
   EXPECT_TRUE(parseBatchArguments({"--help"})->help);
+}
+
+TEST(ParseBatchArguments, RefusesOutputNamesThatCannotBeMeant) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--peaks", ""}, "tav: --peaks needs a file name"},
+      {{"--report", "r.rez", "--csv=  "}, "tav: --csv needs a file name"},
+      {{"--plot", "plot.png"}, "tav: --plot: the plot is written as SVG and wants a name ending"},
+      {{"--plot", "plot"}, "tav: --plot: the plot is written as SVG"},
+      {{"--plot", "a.svg/plot"}, "tav: --plot: the plot is written as SVG"},
+      {{"--plot", ".svg"}, "tav: --plot: the plot is written as SVG"},
+  };
+  for (const auto& [extra, message] : cases) {
+    std::vector<std::string> arguments = {"--workdir", "w"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    auto parsed = parseBatchArguments(arguments);
+    ASSERT_FALSE(parsed.ok()) << message;
+    EXPECT_EQ(parsed.error().message.rfind(message, 0), 0u) << parsed.error().message;
+    EXPECT_EQ(parsed.error().exitStatus, 2);
+  }
+  for (const char* plot : {"p.svg", "dir.x/P.SVG"}) {
+    EXPECT_TRUE(parseBatchArguments({"--workdir", "w", "--plot", plot}).ok()) << plot;
+  }
+}
+
+TEST(BatchSelection, SaysWhenAllSelectsNothing) {
+  ModelData model;
+  model.nodeCount = 2;
+  model.dofPerNode = 2;
+  model.nodeCodes = {1, 1, 1, 1};  // no node offered
+  model.TT = 1.0f;
+  BatchOptions options;
+  options.nodes = "all";
+  auto selection = batchSelection(options, model);
+  ASSERT_FALSE(selection.ok());
+  EXPECT_EQ(selection.error().message.rfind("tav: --nodes all: the model offers no node", 0), 0u)
+      << selection.error().message;
+  options.elements = "all";
+  selection = batchSelection(options, model);
+  ASSERT_FALSE(selection.ok());
+  EXPECT_EQ(selection.error().message.rfind("tav: --nodes all: the model offers no node", 0), 0u);
+  model.elementCount = 1;
+  selection = batchSelection(options, model);
+  ASSERT_TRUE(selection.ok()) << selection.error().message;
+  EXPECT_EQ(selection->selectedElements, std::vector<int32_t>{1});
 }
 
 }  // namespace

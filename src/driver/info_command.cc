@@ -32,13 +32,14 @@ Expected<InfoOptions> parseInfoArguments(const std::vector<std::string>& argumen
   return options;
 }
 
-Status runInfo(const InfoOptions& options, const std::function<void(std::string_view)>& write) {
+Status runInfo(const InfoOptions& options, const std::function<void(std::string_view)>& write,
+               const FileSystem& fileSystem) {
   const std::string dir = absolutePath(options.workDir);
-  if (!isDirectory(dir)) return Error{"tav info: work directory not found: " + dir, 1};
-  auto files = locateWorkFiles(dir);
+  if (!fileSystem.isDirectory(dir)) return Error{"tav info: work directory not found: " + dir, 1};
+  auto files = locateWorkFiles(dir, fileSystem);
   if (!files) return files.error();
-  auto info =
-      gatherWorkDirInfo(dir, files->model, {files->motion, files->acceleration, files->element});
+  auto info = gatherWorkDirInfo(fileSystem, dir, files->model,
+                                {files->motion, files->acceleration, files->element});
   if (!info) return info.error();
   write(options.json ? workDirInfoJson(*info) : workDirInfoText(*info));
   if (info->problems.empty()) return {};

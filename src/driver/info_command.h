@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/error.h"
+#include "platform/file_system.h"
 
 namespace tav {
 
@@ -20,7 +21,8 @@ struct InfoOptions {
 Expected<InfoOptions> parseInfoArguments(const std::vector<std::string>& arguments);
 
 /// Writes the facts of the work directory with `write`; an error with exit status 1 when its
-/// files are not consistent, or when the model cannot be read.
-Status runInfo(const InfoOptions& options, const std::function<void(std::string_view)>& write);
+/// files (read through `fileSystem`) are not consistent, or when the model cannot be read.
+Status runInfo(const InfoOptions& options, const std::function<void(std::string_view)>& write,
+               const FileSystem& fileSystem);
 
 }  // namespace tav

@@ -51,7 +51,8 @@ int runInfoCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput
   auto info = tav::parseInfoArguments(arguments);
   tav::Status status =
       info ? tav::runInfo(
-                 *info, [&console](std::string_view text) { tav::writeConsoleText(console, text); })
+                 *info, [&console](std::string_view text) { tav::writeConsoleText(console, text); },
+                 tav::nativeFileSystem())
            : tav::Status(info.error());
   if (status.ok()) return 0;
   tav::writeErrorLine(console, status.error.message);

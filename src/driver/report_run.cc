@@ -20,13 +20,6 @@ namespace tav {
 
 namespace {
 
-// Only a regular file, or a link to one, is an input: opening a directory fails, and a named
-// pipe or a device would wait for a writer or never end.
-bool isRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(utf8Path(path), error);
-}
-
 // The inputs are found whatever the letter case of their names, so a report in the work
 // directory named like an input in another case is refused too: where the file system ignores
 // case it is the input, and elsewhere it would take the input's place at the next run.
@@ -40,19 +33,20 @@ bool namesInput(const std::string& reportPath, const std::string& input) {
 
 }  // namespace
 
-Expected<WorkFiles> locateWorkFiles(const std::string& dir) {
+Expected<WorkFiles> locateWorkFiles(const std::string& dir, const FileSystem& fileSystem) {
   WorkFiles files;
   files.dir = dir;
+  files.system = &fileSystem;
   for (const RequiredFile& required : kRequiredFiles) {
-    auto found = findIgnoringCase(dir, std::string(required.name));
+    auto found = fileSystem.findIgnoringCase(dir, std::string(required.name));
     if (!found) return found.error();
-    if (found->has_value() && isRegularFile(**found)) files.*required.path = **found;
+    if (found->has_value() && fileSystem.isInputFile(**found)) files.*required.path = **found;
   }
   return files;
 }
 
-Expected<WorkFiles> findWorkFiles(const std::string& dir) {
-  auto files = locateWorkFiles(dir);
+Expected<WorkFiles> findWorkFiles(const std::string& dir, const FileSystem& fileSystem) {
+  auto files = locateWorkFiles(dir, fileSystem);
   if (!files) return files.error();
   for (const RequiredFile& required : kRequiredFiles) {
     if (((*files).*required.path).empty()) {
@@ -240,7 +234,7 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
       if (extras.spectra) observeSpectra(extras.spectraTracker, values);
     };
   }
-  auto results = openResultFiles(files.motion, files.acceleration, files.element);
+  auto results = openResultFiles(*files.system, files.motion, files.acceleration, files.element);
   if (!results) return closeAll(report, extras, results.error());
   Status looped = runSteps(model, selection, window, *results, steps, progress, tuning);
   closeResultFiles(*results);

@@ -13,18 +13,21 @@
 #include "model/selection.h"
 #include "outputs/demands.h"
 #include "outputs/spectra_table.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "results/step_loop.h"
 
 namespace tav {
 
-/// The full paths of the four input files of a work directory, as found on disk.
+/// The full paths of the four input files of a work directory, as found on disk, and the file
+/// system in which they were found, which reads them.
 struct WorkFiles {
   std::string dir;
   std::string model;
   std::string motion;
   std::string acceleration;
   std::string element;
+  const FileSystem* system = &nativeFileSystem();
 };
 
 /// One of the four input files: its name as the file layer's messages spell it (it is found in
@@ -43,12 +46,13 @@ inline constexpr RequiredFile kRequiredFiles[] = {
     {"el.unf", kElementUnit, &WorkFiles::element},
 };
 
-/// Finds comdin.dat, U01.unf, U2.unf and el.unf in dir whatever the letter case of their names;
-/// the first one missing gives the file layer's "file not found" report.
-Expected<WorkFiles> findWorkFiles(const std::string& dir);
+/// Finds comdin.dat, U01.unf, U2.unf and el.unf in dir whatever the letter case of their names,
+/// each a file that can be read (FileSystem::isInputFile); the first one missing gives the file
+/// layer's "file not found" report.
+Expected<WorkFiles> findWorkFiles(const std::string& dir, const FileSystem& fileSystem);
 
 /// Finds the four input files as findWorkFiles does, leaving the path of a missing one empty.
-Expected<WorkFiles> locateWorkFiles(const std::string& dir);
+Expected<WorkFiles> locateWorkFiles(const std::string& dir, const FileSystem& fileSystem);
 
 /// Refuses a report path that names one of the input files, however it is spelled or linked.
 Status checkReportPath(const std::string& reportPath, const WorkFiles& files);

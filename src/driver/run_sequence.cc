@@ -10,7 +10,7 @@
 #include "driver/report_run.h"
 #include "driver/work_dir_choice.h"
 #include "model/file_errors.h"
-#include "model/model_reader.h"
+#include "platform/model_file.h"
 #include "model/texts.h"
 #include "model/utf8_path.h"
 
@@ -60,30 +60,48 @@ bool acceptedSelection(Selection& selection, ModelData& model, InfoTexts& texts,
   }
 }
 
+// The report file the user chose and its full path.
+struct ReportChoice {
+  std::string file;
+  std::string path;
+};
+
+// Asks for a report file until it is none of the input files; nothing when the user cancels.
+std::optional<ReportChoice> chooseReport(const WorkDir& workDir, const WorkFiles& files,
+                                         const Desktop& desktop) {
+  while (true) {
+    std::optional<std::string> reportFile = chooseReportFile(desktop);
+    if (!reportFile) return std::nullopt;
+    // The dialog gives a full path; anything else is taken in the work directory.
+    ReportChoice choice{*reportFile,
+                        utf8PathText(utf8Path(workDir.directory) / utf8Path(*reportFile))};
+    Status distinct = checkReportPath(choice.path, files);
+    if (distinct.ok()) return choice;
+    if (desktop.messageBox(kReportRefusedTitle, distinct.error.message) ==
+        MessageBoxAnswer::cancel) {
+      return std::nullopt;
+    }
+  }
+}
+
 // Everything after the report file has been chosen.
-int reportRun(const WorkDir& workDir, const std::string& reportFile, const Desktop& desktop) {
-  auto files = findWorkFiles(workDir.directory);
-  if (!files) return stopWithError(desktop.console, files.error());
-  // The dialog gives a full path; anything else is taken in the work directory.
-  const std::string reportPath = utf8PathText(utf8Path(workDir.directory) / utf8Path(reportFile));
-  Status distinct = checkReportPath(reportPath, *files);
-  if (!distinct.ok()) return stopWithError(desktop.console, distinct.error);
-  auto model = readModel(files->model, kModelUnit);
+int reportRun(const WorkFiles& files, const ReportChoice& report, const Desktop& desktop) {
+  auto model = readModel(*files.system, files.model, kModelUnit);
   if (!model) return stopWithError(desktop.console, model.error());
 
   Selection selection;
   InfoTexts texts;
   if (!acceptedSelection(selection, *model, texts, desktop)) return kOrderlyEnd;
-  auto window = prepareSteps(*model, selection, *files);
+  auto window = prepareSteps(*model, selection, files);
   if (!window) return stopWithError(desktop.console, window.error());
   echoSelection(selection, *model, texts, desktop.console.writeLine);
 
   ProgressMonitor monitor;
-  Status written = writeReport(*model, selection, texts, *window, *files, reportPath,
+  Status written = writeReport(*model, selection, texts, *window, files, report.path,
                                progressMonitorHooks(monitor, *model, desktop));
   closeProgressMonitor(monitor);  // the loop leaves it open when it stops early
   if (!written.ok()) return stopWithError(desktop.console, written.error);
-  writeClosingLines(desktop.console, reportFile, model->isRomanian);
+  writeClosingLines(desktop.console, report.file, model->isRomanian);
   desktop.console.writeLine("");
   desktop.console.writeLine(kPressAnyKey);
   desktop.waitForKey();
@@ -94,10 +112,12 @@ int reportRun(const WorkDir& workDir, const std::string& reportFile, const Deskt
 int runChoicesAndReport(const Desktop& desktop) {
   const std::optional<WorkDir> workDir = workDirWithFiles(desktop);
   if (!workDir) return kOrderlyEnd;
-  const std::optional<std::string> reportFile = chooseReportFile(desktop);
-  if (!reportFile) return kOrderlyEnd;
+  auto files = findWorkFiles(workDir->directory, *desktop.console.fileSystem);
+  if (!files) return stopWithError(desktop.console, files.error());
+  const std::optional<ReportChoice> report = chooseReport(*workDir, *files, desktop);
+  if (!report) return kOrderlyEnd;
   desktop.setTitle(kConsoleTitle);
-  return reportRun(*workDir, *reportFile, desktop);
+  return reportRun(*files, *report, desktop);
 }
 
 }  // namespace

@@ -80,12 +80,13 @@ std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Desktop& deskt
 }
 
 bool checkRequiredFiles(const std::string& directory, const Desktop& desktop) {
-  const std::string folder(trimTrailing(directory));
-  bool allThere = true;
+  // The batch command's rule: each file found in any letter case, and a file that can be read.
+  auto files = locateWorkFiles(std::string(trimTrailing(directory)), *desktop.console.fileSystem);
+  if (!files) return false;
   for (const RequiredFile& required : kRequiredFiles) {
-    if (!desktop.fileExists(joinPath(folder, std::string(required.name)))) allThere = false;
+    if (((*files).*required.path).empty()) return false;
   }
-  return allThere;
+  return true;
 }
 
 }  // namespace tav

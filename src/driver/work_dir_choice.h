@@ -42,8 +42,9 @@ std::string initialWorkFolder(std::string_view currentDirectory);
 /// run ends here: the current directory cannot be obtained, or the console input has ended.
 std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Desktop& desktop);
 
-/// True when comdin.dat, U01.unf, U2.unf and el.unf all exist in the directory, whatever the
-/// letter case of their names. All four are looked for.
+/// True when comdin.dat, U01.unf, U2.unf and el.unf are all in the directory as the batch command
+/// finds them (locateWorkFiles through the console's file system): in any letter case, each a
+/// file that can be read.
 bool checkRequiredFiles(const std::string& directory, const Desktop& desktop);
 
 }  // namespace tav

@@ -1,5 +1,5 @@
 #pragma once
-// The model block: everything read from comdin.dat, filled once by readModel.
+// The model block: everything read from comdin.dat, filled once by parseModel.
 
 #include <array>
 #include <cstdint>

@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
-#include <system_error>
 #include <type_traits>
 #include <vector>
 
 #include "model/file_errors.h"
 #include "model/free_format.h"
 #include "model/text_util.h"
-#include "model/utf8_path.h"
 
 namespace tav {
 namespace {
@@ -309,23 +305,6 @@ Expected<ModelData> parseModel(std::string_view text, const std::string& fileNam
   const Status status = readAll(reader, model);
   if (!status.ok()) return status.error;
   return model;
-}
-
-Expected<ModelData> readModel(const std::string& path, int unit) {
-  std::ifstream in(utf8Path(path), std::ios::binary);
-  if (!in) return fileNotFound(unit, path);
-  std::string text;
-  std::array<char, 1 << 16> buffer{};
-  errno = 0;
-  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-    text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-  }
-  // Only a true end of the file is one; a failing read is reported with the system's reason.
-  if (in.bad()) {
-    const int reason = errno != 0 ? errno : EIO;
-    return fileError("read error", unit, path, std::generic_category().message(reason));
-  }
-  return parseModel(text, path, unit);
 }
 
 }  // namespace tav

@@ -13,7 +13,4 @@ namespace tav {
 /// `unit` its unit number; both appear in every error message.
 Expected<ModelData> parseModel(std::string_view text, const std::string& fileName, int unit);
 
-/// Reads the model description at `path` (full path, also used in messages) on unit `unit`.
-Expected<ModelData> readModel(const std::string& path, int unit);
-
 }  // namespace tav

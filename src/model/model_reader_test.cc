@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -328,41 +325,6 @@ TEST(FreeFormat, IntegerSyntax) {
   for (const Case& c : cases) {
     EXPECT_EQ(parseInteger(c.text), c.value) << c.text;
   }
-}
-
-TEST(ModelReader, ReadsFileAndReportsMissingFile) {
-  const std::string missing = testing::TempDir() + "no_such_dir/comdin.dat";
-  Expected<ModelData> absent = readModel(missing, 3);
-  ASSERT_FALSE(absent.ok());
-  EXPECT_EQ(absent.error().message, "file not found, unit 3, file " + missing);
-  EXPECT_EQ(absent.error().exitStatus, 1);
-
-  // Large enough to need several reads.
-  const int nodes = 20000;
-  std::string text = std::to_string(nodes) + " " + std::to_string(nodes) + " 0 2 2 0 0 0\n";
-  for (int n = 1; n <= nodes; ++n) text += std::to_string(n) + " " + std::to_string(n) + " 1\n";
-  text += tail();
-  const std::string path = testing::TempDir() + "model_reader_test_comdin.dat";
-  std::ofstream(path, std::ios::binary) << text;
-  Expected<ModelData> result = readModel(path, 3);
-  std::remove(path.c_str());
-  ASSERT_TRUE(result.ok()) << result.error().message;
-  EXPECT_EQ(nodeCode(*result, nodes, 1), nodes);
-  EXPECT_EQ(nodeCode(*result, nodes, 2), 1);
-  EXPECT_EQ(result->TT, 2.0f);
-}
-
-TEST(ModelReader, ReportsAReadErrorWithTheSystemsReason) {
-  // A directory opens like a file here, and every read of it fails.
-  const std::string directory = testing::TempDir() + "model_reader_test_dir";
-  std::filesystem::create_directories(directory);
-  Expected<ModelData> failed = readModel(directory, 3);
-  std::filesystem::remove(directory);
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().message.rfind("read error, unit 3, file " + directory + ": ", 0), 0u)
-      << failed.error().message;
-  EXPECT_GT(failed.error().message.size(), ("read error, unit 3, file " + directory + ": ").size());
-  EXPECT_EQ(failed.error().exitStatus, 1);
 }
 
 }  // namespace

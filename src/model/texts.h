@@ -33,6 +33,7 @@ struct LanguageTexts {
   std::string_view largestAbsoluteWord;
   std::string_view stepColumn;
   std::string_view timeColumn;
+  std::string_view notNumberColumn;  ///< shown only when a series met values that are no number
   // Closing lines of the outputs beyond the report.
   std::string_view peaksInFile;
   std::string_view valuesInFile;
@@ -58,22 +59,22 @@ inline constexpr LanguageTexts kEnglishTexts{
     " Selected Nodes:", " Selected Elements:", "None", " * Results in file: ", " * TAV finished",
     "Step ", "  MOMENT ", "DISPLACEMENTS", "VELOCITIES", "ACCELERATIONS", "NODE", "SLOPE",
     " Peak values of the reported steps ", " to ", " No step was reported.", "COMP", "MAXIMUM",
-    "MINIMUM", "LARGEST ABS.", "STEP", "TIME (sec)", " * Peak values in file: ",
-    " * Values in file: ", " * Plot in file: ", " Storey drift ratios of the reported steps ",
-    " Drift ratio limit ", "STOREY", "NODES", "HEIGHT", "DIR", "PEAK RATIO", "RESIDUAL",
-    "EXCEEDED", "yes", "no", " * Storey drifts in file: ", " * Demands in file: ",
-    " * Response spectra in file: "};
+    "MINIMUM", "LARGEST ABS.", "STEP", "TIME (sec)", "NaN COUNT, FIRST STEP",
+    " * Peak values in file: ", " * Values in file: ", " * Plot in file: ",
+    " Storey drift ratios of the reported steps ", " Drift ratio limit ", "STOREY", "NODES",
+    "HEIGHT", "DIR", "PEAK RATIO", "RESIDUAL", "EXCEEDED", "yes", "no",
+    " * Storey drifts in file: ", " * Demands in file: ", " * Response spectra in file: "};
 
 inline constexpr LanguageTexts kRomanianTexts{
     " Noduri selectate:", " Elemente selectate:", "Nici unul", " * Rezultatele in fisierul: ",
     " * TAV a terminat.", "Pasul ", "  MOMENTUL ", "DEPLASARI", "VITEZE", "ACCELERATII", "NOD",
     "PANTA", " Valori extreme ale pasilor raportati ", " la ", " Nici un pas nu a fost raportat.",
     "COMP", "MAXIM", "MINIM", "MAXIM ABSOLUT", "PASUL", "TIMP (sec)",
-    " * Valorile extreme in fisierul: ", " * Valorile in fisierul: ", " * Graficul in fisierul: ",
-    " Deplasari relative de nivel ale pasilor raportati ", " Limita deplasarii relative ",
-    "NIVEL", "NODURI", "INALTIME", "DIR", "RAPORT MAXIM", "REZIDUAL", "DEPASIT", "da", "nu",
-    " * Deplasarile relative de nivel in fisierul: ", " * Cerintele in fisierul: ",
-    " * Spectrele de raspuns in fisierul: "};
+    "NUMAR NaN, PRIMUL PAS", " * Valorile extreme in fisierul: ", " * Valorile in fisierul: ",
+    " * Graficul in fisierul: ", " Deplasari relative de nivel ale pasilor raportati ",
+    " Limita deplasarii relative ", "NIVEL", "NODURI", "INALTIME", "DIR", "RAPORT MAXIM",
+    "REZIDUAL", "DEPASIT", "da", "nu", " * Deplasarile relative de nivel in fisierul: ",
+    " * Cerintele in fisierul: ", " * Spectrele de raspuns in fisierul: "};
 
 inline const LanguageTexts& textsFor(bool isRomanian) {
   return isRomanian ? kRomanianTexts : kEnglishTexts;
@@ -90,6 +91,7 @@ inline constexpr std::string_view kInfoRomanianTt = " pana la timpul TT = ";
 // English-only texts.
 inline constexpr std::string_view kNothingSelectedTitle = "TAV: ERROR";
 inline constexpr std::string_view kNothingSelectedText = "No NODE or ELEMENT have been selected";
+inline constexpr std::string_view kReportRefusedTitle = "TAV: ERROR";
 inline constexpr std::string_view kStartTooLateTitle = "RUV: Message";
 inline constexpr std::string_view kStartTooLateText = " tStart must be less than TT (End Time)!";
 inline constexpr std::string_view kNegativeStartNote1 = " * tStart can not be <0.";

@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/utf8_text.h"
+
 namespace tav {
 
-std::string jsonString(std::string_view text) {
+std::string jsonString(std::string_view bytes) {
+  const std::string text = utf8FromModelText(bytes);
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -17,11 +20,8 @@ std::string jsonString(std::string_view text) {
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 15];
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
     } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      out += static_cast<char>(c);
     }
   }
   return out + "\"";

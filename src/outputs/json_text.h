@@ -6,9 +6,9 @@
 
 namespace tav {
 
-/// A JSON string literal of `text`: quotes, backslashes and control characters escaped; bytes
-/// from 0x80 (the model's single-byte texts) taken as Latin-1 and written as UTF-8.
-std::string jsonString(std::string_view text);
+/// A JSON string literal of `bytes`: made UTF-8 by the one rule for the model's texts
+/// (model/utf8_text.h), quotes, backslashes and control characters escaped.
+std::string jsonString(std::string_view bytes);
 
 /// The shortest text that reads back to the same single-precision number; null when it is not a
 /// finite number.

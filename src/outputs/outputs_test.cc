@@ -186,6 +186,56 @@ TEST(Peaks, TableShowsUnitsStepsAndTimesInTheReportLanguage) {
   EXPECT_EQ(textOf(none), " Nici un pas nu a fost raportat.\r\n");
 }
 
+TEST(Peaks, CountValuesThatAreNoNumberAndTakeOnlyStepsThatBroughtValues) {
+  const ModelData model = smallModel(2);
+  Selection selection;
+  selection.selectedNodes = {7};
+  selection.selectedElements = {4};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  PeakTable table = makePeakTable(model, selection);
+  for (int32_t step = 20; step < 24; ++step) {
+    observePeaks(table, stepOf(step, model.DT, 1, 1, 2, [nan](int32_t s, int q, int, int c) {
+                   if (q == 0 && c == 1 && s >= 21) return nan;  // from step 21 on
+                   if (q == 3 && s == 22) return nan;
+                   return static_cast<float>(s);
+                 }));
+  }
+  // A step that U01.unf ends before: nothing of it was read.
+  StepValues cut;
+  cut.step = 24;
+  cut.time = 2.4f;
+  observePeaks(table, cut);
+  ReportFile out;
+  writePeakTable(out, table, model, selection);
+  const std::string text = textOf(out);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")),
+            " Peak values of the reported steps 20 to 23 (2. to 2.3 sec)");
+  EXPECT_NE(text.find("     LARGEST ABS.   STEP  TIME (sec)     NaN COUNT, FIRST STEP\r\n"
+                      "7          X     23.              23  2.3"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\n7          Y     20.              20  2.             20.          "
+                      "    20  2.             20.              20  2.             3, 21\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\n4                23.              23  2.3            20.          "
+                      "    20  2.             23.              23  2.3            1, 22\r\n"),
+            std::string::npos)
+      << text;
+  // Without a value that is no number, the table has no such column.
+  PeakTable plain = makePeakTable(model, selection);
+  observePeaks(plain, stepOf(3, model.DT, 1, 1, 2, [](int32_t, int, int, int) { return 1.0f; }));
+  ReportFile plainOut;
+  writePeakTable(plainOut, plain, model, selection);
+  EXPECT_EQ(textOf(plainOut).find("NaN"), std::string::npos);
+  // Only a cut step: no step was reported.
+  PeakTable onlyCut = makePeakTable(model, selection);
+  observePeaks(onlyCut, cut);
+  ReportFile none;
+  writePeakTable(none, onlyCut, model, selection);
+  EXPECT_EQ(textOf(none), " No step was reported.\r\n");
+}
+
 // A numeric facet with a decimal comma, as a German or French locale has.
 struct CommaDecimals : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }
@@ -400,6 +450,142 @@ TEST(Plot, IsAnSvgDocumentWithAPanelPerQuantityAndACurvePerSeries) {
   }
   EXPECT_EQ(curves[3], (std::vector<std::string>{"ELEMENT 4"}));
   EXPECT_EQ(spikeHighest, spikeTop);  // the spike is the panel's largest value: the frame's top
+}
+
+// The SVG of a plot over steps first..last of one node (K = 2) and one element, every value
+// given by value(step).
+XmlDocument plotOf(const ModelData& model, int32_t first, int32_t last, float (*value)(int32_t)) {
+  Selection selection;
+  selection.selectedNodes = {3};
+  selection.selectedElements = {2};
+  Plot plot = makePlot(model, selection, StepWindow{first, last});
+  for (int32_t step = first; step <= last; ++step) {
+    observePlot(plot, stepOf(step, model.DT, 1, 1, 2,
+                             [value](int32_t s, int, int, int) { return value(s); }));
+  }
+  ReportFile out;
+  writePlotSvg(out, plot);
+  return parseXml(textOf(out));
+}
+
+// The elements of the first panel of a plot.
+std::vector<XmlElement> firstPanel(const XmlDocument& document) {
+  std::vector<XmlElement> elements;
+  for (const XmlElement& element : document.elements) {
+    if (element.name != "g") continue;
+    for (std::size_t child : element.children) elements.push_back(document.elements[child]);
+    break;
+  }
+  return elements;
+}
+
+TEST(Plot, DrawsEachPieceOfACurveVisiblyAndLeavesAGapAtValuesThatAreNoNumbers) {
+  const ModelData model = smallModel(2);
+  struct Case {
+    const char* what;
+    int32_t first, last;
+    float (*value)(int32_t);
+    std::vector<std::size_t> piecePoints;  // of the curve NODE 3 X, a marker being one point
+  };
+  const Case cases[] = {
+      {"one step", 7, 7, [](int32_t) { return 1.5f; }, {1}},
+      {"no gap", 0, 9, [](int32_t s) { return static_cast<float>(s); }, {10}},
+      {"NaN in the middle",
+       0,
+       9,
+       [](int32_t s) {
+         return s == 4 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(s);
+       },
+       {4, 5}},
+      {"NaN beside a lone value",
+       0,
+       9,
+       [](int32_t s) { return s == 1 || s == 3 ? std::numeric_limits<float>::quiet_NaN() : 2.0f; },
+       {1, 1, 6}},
+      {"infinity",
+       0,
+       4,
+       [](int32_t s) {
+         return s == 4 ? std::numeric_limits<float>::infinity() : static_cast<float>(s);
+       },
+       {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::size_t> pieces;
+    for (const XmlElement& element : firstPanel(plotOf(model, c.first, c.last, c.value))) {
+      const std::string kind =
+          element.attributes.count("class") ? element.attributes.at("class") : "";
+      if (kind != "curve" && kind != "marker") continue;
+      // Every piece carries its curve's name; a marker is a filled dot.
+      ASSERT_EQ(element.children.size(), 1u);
+      EXPECT_EQ(element.name, kind == "curve" ? "polyline" : "circle");
+      EXPECT_EQ(element.attributes.at("fill") == "none", kind == "curve");
+      if (kind == "curve") {
+        pieces.push_back(pointsOf(element.attributes.at("points")).size());
+      } else {
+        pieces.push_back(1);
+      }
+    }
+    // NODE 3 X comes first; NODE 3 Y draws the same values.
+    ASSERT_EQ(pieces.size() % 2, 0u);
+    pieces.resize(pieces.size() / 2);
+    EXPECT_EQ(pieces, c.piecePoints);
+  }
+}
+
+TEST(Plot, LabelsEachAxisInOneNumberStyle) {
+  struct Case {
+    float low, high;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {-200000.0f, -150000.0f, {"-200000", "-190000", "-180000", "-170000", "-160000", "-150000"}},
+      {-0.015f, 0.005f, {"-0.010", "-0.005", "0.000", "0.005"}},
+      {0.0f, 3.0e7f, {"0e+00", "1e+07", "2e+07", "3e+07"}},
+      {2.0e6f, 2.5e6f, {"2.0e+06", "2.1e+06", "2.2e+06", "2.3e+06", "2.4e+06", "2.5e+06"}},
+      {0.0f, 4.0e-4f, {"0e+00", "1e-04", "2e-04", "3e-04", "4e-04"}},
+  };
+  static float low, high;  // the values of the case, for the plain function below
+  const ModelData model = smallModel(2);
+  for (const Case& c : cases) {
+    low = c.low, high = c.high;
+    std::vector<std::string> labels;
+    for (const XmlElement& element :
+         firstPanel(plotOf(model, 0, 1, [](int32_t s) { return s == 0 ? low : high; }))) {
+      if (element.name == "text" && element.attributes.count("text-anchor") &&
+          element.attributes.at("text-anchor") == "end") {
+        labels.push_back(element.text);
+      }
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
+TEST(Plot, WritesTheModelsTextsAsUtf8AndTheLookOnEachElement) {
+  ModelData model = smallModel(2);
+  model.unitNames[0] = padded("m\xb2\x01", 20);   // Latin-1 "²" and a control character
+  model.unitNames[2] = padded("k\xc2\xb5N", 20);  // already UTF-8
+  const XmlDocument document = plotOf(model, 0, 3, [](int32_t s) { return static_cast<float>(s); });
+  std::vector<std::string> titles;
+  for (const XmlElement& element : document.elements) {
+    const auto& attributes = element.attributes;
+    if (attributes.count("class") && attributes.at("class") == "title")
+      titles.push_back(element.text);
+    // A viewer without style sheets fills any shape without fill="none" in black.
+    if (element.name == "polyline" || element.name == "line" ||
+        (element.name == "rect" && attributes.count("class"))) {
+      EXPECT_EQ(attributes.count("fill") ? attributes.at("fill") : "", "none") << element.name;
+      EXPECT_EQ(attributes.count("stroke"), 1u) << element.name;
+    }
+    if (element.name == "text") {
+      EXPECT_EQ(attributes.count("font-size"), 1u);
+    }
+  }
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{
+                "DISPLACEMENTS (m\xc2\xb2\xef\xbf\xbd)", "VELOCITIES (m\xc2\xb2\xef\xbf\xbd/sec)",
+                "ACCELERATIONS (m\xc2\xb2\xef\xbf\xbd/sec2)", "SIGMA (k\xc2\xb5N/m2)"}));
 }
 
 }  // namespace

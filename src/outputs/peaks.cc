@@ -23,7 +23,10 @@ void take(Extreme& extreme, float value, int32_t step, float time, bool beyond) 
 }
 
 void observe(SeriesPeaks& peaks, float value, int32_t step, float time) {
-  if (std::isnan(value)) return;
+  if (std::isnan(value)) {
+    if (peaks.notNumbers++ == 0) peaks.firstNotNumberStep = step;
+    return;
+  }
   take(peaks.maximum, value, step, time, value > peaks.maximum.value);
   take(peaks.minimum, value, step, time, value < peaks.minimum.value);
   take(peaks.largestAbsolute, value, step, time,
@@ -39,6 +42,7 @@ struct Layout {
   const LanguageTexts* texts;
   int stepWidth;
   std::size_t groupWidth;
+  bool notNumbers;  ///< some series met values that are not a number: a column tells them
 };
 
 std::size_t groupColumn(const Layout& layout, int group) {
@@ -64,6 +68,7 @@ void writeHeadings(ReportFile& out, const Layout& layout, std::string_view title
     placeAt(line, column + kValueWidth + static_cast<std::size_t>(layout.stepWidth) + 2,
             layout.texts->timeColumn);
   }
+  if (layout.notNumbers) placeAt(line, groupColumn(layout, 3), layout.texts->notNumberColumn);
   appendLine(out, finishedLine(line));
 }
 
@@ -83,7 +88,25 @@ void writeRow(ReportFile& out, const Layout& layout, int32_t item, int itemWidth
     placeAt(line, column + kValueWidth + static_cast<std::size_t>(layout.stepWidth) + 2,
             realText(extreme.time, FieldKind::PG14_6));
   }
+  if (peaks.notNumbers > 0) {
+    placeAt(line, groupColumn(layout, 3),
+            std::to_string(peaks.notNumbers) + ", " + std::to_string(peaks.firstNotNumberStep));
+  }
   appendLine(out, finishedLine(line));
+}
+
+bool metNotNumbers(const PeakTable& table) {
+  for (const std::vector<SeriesPeaks>& series : table.series) {
+    for (const SeriesPeaks& peaks : series) {
+      if (peaks.notNumbers > 0) return true;
+    }
+  }
+  return false;
+}
+
+// A step that the end of a result file cut before its first record brings no value at all.
+bool broughtValues(const StepValues& values) {
+  return !values.motion.empty() || !values.acceleration.empty() || !values.elements.empty();
 }
 
 void writeNodeSection(ReportFile& out, const Layout& layout, std::string_view title,
@@ -113,6 +136,7 @@ PeakTable makePeakTable(const ModelData& model, const Selection& selection) {
 }
 
 void observePeaks(PeakTable& table, const StepValues& values) {
+  if (!broughtValues(values)) return;
   if (table.steps == 0) {
     table.firstStep = values.step;
     table.firstTime = values.time;
@@ -136,7 +160,8 @@ void writePeakTable(ReportFile& out, const PeakTable& table, const ModelData& mo
   const int stepWidth = std::max(digitWidth(table.firstStep), digitWidth(table.lastStep));
   const int stepColumnWidth = std::max(stepWidth, static_cast<int>(texts.stepColumn.size()));
   const Layout layout{&texts, stepColumnWidth,
-                      kValueWidth + static_cast<std::size_t>(stepColumnWidth) + 2 + kValueWidth};
+                      kValueWidth + static_cast<std::size_t>(stepColumnWidth) + 2 + kValueWidth,
+                      metNotNumbers(table)};
   appendLine(out, std::string(texts.peaksTitle) + std::to_string(table.firstStep) +
                       std::string(texts.peaksTo) + std::to_string(table.lastStep) + " (" +
                       realText(table.firstTime, FieldKind::PG14_6) + std::string(texts.peaksTo) +

@@ -22,11 +22,13 @@ struct Extreme {
   bool found = false;  ///< false while no number (NaN is none) has been seen
 };
 
-/// The three extremes of one series of values.
+/// The three extremes of one series of values, and its values that are not a number.
 struct SeriesPeaks {
   Extreme maximum;
   Extreme minimum;
   Extreme largestAbsolute;
+  int64_t notNumbers = 0;
+  int32_t firstNotNumberStep = 0;
 };
 
 /// Peaks of every series of a selection, filled step by step in step order. Node series are
@@ -34,7 +36,7 @@ struct SeriesPeaks {
 struct PeakTable {
   int K = 3;
   std::array<std::vector<SeriesPeaks>, kQuantityCount> series;  ///< by Quantity
-  int64_t steps = 0;                                            ///< steps seen
+  int64_t steps = 0;                                            ///< steps that brought values
   int32_t firstStep = 0;
   int32_t lastStep = 0;
   float firstTime = 0.0f;
@@ -44,8 +46,10 @@ struct PeakTable {
 /// An empty table sized for the selection.
 PeakTable makePeakTable(const ModelData& model, const Selection& selection);
 
-/// Takes one step's values in; a later step replaces an extreme only when it is strictly beyond
-/// it, so ties keep their first occurrence.
+/// Takes one step's values in, when it brought any (a step that the end of a result file cut
+/// before its first record is no reported step); a later step replaces an extreme only when it
+/// is strictly beyond it, so ties keep their first occurrence. A value that is not a number is
+/// counted.
 void observePeaks(PeakTable& table, const StepValues& values);
 
 /// Writes the table as text lines (CR LF) in the model's language, with units.

@@ -24,6 +24,7 @@ struct PlotColumn {
   int32_t lowStep = 0;
   int32_t highStep = 0;
   bool found = false;
+  bool gap = false;  ///< a value that is not a number (or is infinite) fell in the column
 };
 
 /// One curve: its legend text.

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "model/file_errors.h"
-#include "model/model_reader.h"
 #include "model/number_format.h"
 #include "model/text_util.h"
 #include "outputs/json_text.h"
 #include "platform/file_system.h"
+#include "platform/model_file.h"
 #include "report/step_tables.h"
 #include "results/record_layout.h"
 #include "results/step_loop.h"
@@ -64,7 +64,8 @@ void findGroups(WorkDirInfo& info) {
   }
 }
 
-void measureFile(WorkDirInfo& info, std::size_t index, const std::string& path) {
+void measureFile(const FileSystem& fileSystem, WorkDirInfo& info, std::size_t index,
+                 const std::string& path) {
   ResultFileFacts& facts = info.files[index];
   facts.name = std::string(kResultNames[index]);
   facts.path = path;
@@ -74,14 +75,14 @@ void measureFile(WorkDirInfo& info, std::size_t index, const std::string& path) 
     info.problems.push_back(facts.name + " is missing from the work directory");
     return;
   }
-  auto file = openInput(path);
+  auto file = fileSystem.openInput(path);
   if (!file) {
     info.problems.push_back(facts.name + " cannot be read: " + file.error().message);
     facts.path.clear();
     return;
   }
-  facts.bytes = fileSize(*file);
-  closeInput(*file);
+  facts.bytes = fileSystem.fileSize(*file);
+  fileSystem.closeInput(*file);
   if (!isReadableDofCount(model.dofPerNode)) return;
   facts.recordBytes = recordLength(kResultFiles[index], model.dofPerNode);
   if (facts.recordsPerStep <= 0 || facts.bytes < 0) return;
@@ -134,9 +135,22 @@ void checkModel(WorkDirInfo& info) {
   if (!usable.ok()) {
     info.problems.push_back(usable.error.message);
   }
-  if (info.model.DT > 0.0f && std::isfinite(info.model.DT)) {
-    const double last = nearestInteger(info.model.TT / info.model.DT);
-    if (last >= 0 && last < 9e15) info.expectedSteps = static_cast<int64_t>(last) + 1;
+  const ModelData& model = info.model;
+  if (!(model.TT > 0.0f)) {
+    // A run refuses every window then: its start must come before TT.
+    info.problems.push_back("the analysed duration TT = " + realText(model.TT) +
+                            " is not a positive number: every time window is refused");
+    return;
+  }
+  if (!(model.DT > 0.0f) || !std::isfinite(model.DT) || !std::isfinite(model.TT)) return;
+  const double last = nearestInteger(model.TT / model.DT);
+  if (last >= 0 && last <= kLastAddressableStep) {
+    info.expectedSteps = static_cast<int64_t>(last) + 1;
+  } else {
+    info.problems.push_back("TT / DT = " + realText(model.TT) + " / " + realText(model.DT) +
+                            " is beyond the largest step number " +
+                            std::to_string(kLastAddressableStep) +
+                            ": the steps the model expects are unknown");
   }
 }
 
@@ -182,10 +196,11 @@ Units unitsOf(const ModelData& model) {
 
 }  // namespace
 
-Expected<WorkDirInfo> gatherWorkDirInfo(const std::string& dir, const std::string& modelPath,
+Expected<WorkDirInfo> gatherWorkDirInfo(const FileSystem& fileSystem, const std::string& dir,
+                                        const std::string& modelPath,
                                         const std::array<std::string, 3>& resultPaths) {
   if (modelPath.empty()) return fileNotFound(kModelUnit, joinPath(dir, "comdin.dat"));
-  auto model = readModel(modelPath, kModelUnit);
+  auto model = readModel(fileSystem, modelPath, kModelUnit);
   if (!model) return model.error();
   WorkDirInfo info;
   info.dir = dir;
@@ -195,7 +210,7 @@ Expected<WorkDirInfo> gatherWorkDirInfo(const std::string& dir, const std::strin
   checkModel(info);
   findOfferedNodes(info);
   findGroups(info);
-  for (std::size_t i = 0; i < 3; ++i) measureFile(info, i, resultPaths[i]);
+  for (std::size_t i = 0; i < 3; ++i) measureFile(fileSystem, info, i, resultPaths[i]);
   compareSteps(info);
   return info;
 }

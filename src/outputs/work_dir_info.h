@@ -12,6 +12,7 @@
 #include "model/error.h"
 #include "model/info_texts.h"
 #include "model/model_data.h"
+#include "platform/file_system.h"
 
 namespace tav {
 
@@ -50,8 +51,10 @@ struct WorkDirInfo {
   std::vector<std::string> notes;
 };
 
-/// Reads the model and measures the result files (paths empty where a file is missing).
-Expected<WorkDirInfo> gatherWorkDirInfo(const std::string& dir, const std::string& modelPath,
+/// Reads the model and measures the result files (paths empty where a file is missing) through
+/// the file system.
+Expected<WorkDirInfo> gatherWorkDirInfo(const FileSystem& fileSystem, const std::string& dir,
+                                        const std::string& modelPath,
                                         const std::array<std::string, 3>& resultPaths);
 
 /// The facts as text lines for a person.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,10 +14,13 @@
 
 namespace tav {
 
+struct FileSystem;
+
 /// An open file for positioned reads.
 struct InputFile {
   intptr_t handle = -1;
-  std::string path;  ///< full path, for messages
+  std::string path;                    ///< full path, for messages
+  const FileSystem* system = nullptr;  ///< the file system that opened it, which reads it
 };
 
 /// An open file for sequential writes.
@@ -123,6 +127,39 @@ inline MappedView::~MappedView() {
 }
 
 void closeInput(InputFile& file);
+
+/// The file operations by which a run finds and reads its input files, each a plain callable:
+/// the system's own (nativeFileSystem) in the program, an in-memory one in tests, so that read
+/// faults are made the same way on every platform. A file it opens names it in
+/// InputFile::system, so whoever reads the file reads through the same record.
+struct FileSystem {
+  std::function<bool(const std::string& path)> isDirectory;
+  /// True when path names a regular file, or a link to one: the one rule for "an input file is
+  /// present" (a folder cannot be read, a pipe or a device may never end).
+  std::function<bool(const std::string& path)> isInputFile;
+  std::function<Expected<std::optional<std::string>>(const std::string& dir,
+                                                     const std::string& name)>
+      findIgnoringCase;
+  std::function<Expected<InputFile>(const std::string& path)> openInput;
+  std::function<int64_t(const InputFile& file, uint64_t offset, void* buffer, std::size_t size)>
+      readAt;
+  std::function<int64_t(const InputFile& file)> fileSize;
+  std::function<void(const InputFile& file, const std::vector<FileRange>& ranges)>
+      prefetchRanges;
+  std::function<Status(const InputFile& file, uint64_t offset, std::size_t length,
+                       MappedView& view)>
+      mapView;
+  std::function<void(InputFile& file)> closeInput;
+  /// Why the last read or size query of this thread failed.
+  std::function<std::string()> lastError;
+};
+
+/// The system's file operations: the free functions above.
+const FileSystem& nativeFileSystem();
+
+/// The whole content of an input file, read through its file system; the file layer's report,
+/// with the unit, the path and the system's reason, when it cannot be opened or read.
+Expected<std::string> readInputFile(const FileSystem& files, const std::string& path, int unit);
 
 /// Why an output file is refused while another process writes it.
 inline constexpr char kOutputInUse[] = "another run or program is writing it";

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace tav {
 
 /// The console operations of a run, each a plain callable.
@@ -19,6 +21,8 @@ struct Platform {
   /// kTerminatedStatus for a termination request, platform/signals.h), 0 while none came; the
   /// step loop asks at every step boundary. May be empty: nothing interrupts the run then.
   std::function<int()> interruption;
+  /// The files the run finds and reads its inputs through.
+  const FileSystem* fileSystem = &nativeFileSystem();
 };
 
 }  // namespace tav

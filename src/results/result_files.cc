@@ -16,44 +16,52 @@ constexpr uint64_t kMaxRunBytes = 1024 * 1024;
 int64_t readIntoBuffer(ReadPlan& plan, uint64_t offset, std::size_t length) {
   plan.buffer.resize(std::max(plan.buffer.size(), length));
   plan.bytes = reinterpret_cast<const unsigned char*>(plan.buffer.data());
-  return readAt(*plan.file, offset, plan.buffer.data(), length);
+  return plan.file->system->readAt(*plan.file, offset, plan.buffer.data(), length);
 }
 
 // The run's bytes in the mapped window; when the run leaves it, the next window is mapped from the
-// run on, within the file's size as it is now, so a record beyond the end is never touched. Where
-// mapping fails the plan reads into its buffer from then on.
-int64_t viewRun(ReadPlan& plan, uint64_t offset, std::size_t length) {
+// run on, within the file's size as it is now, so a record beyond the end is never touched. The
+// size is asked again at every step, so that a file shortened under the run ends it at the
+// missing record, as positioned reads do. Where mapping fails the plan reads into its buffer
+// from then on.
+int64_t viewRun(ReadPlan& plan, bool newStep, uint64_t offset, std::size_t length) {
+  const FileSystem& files = *plan.file->system;
   MappedView& window = plan.window;
   const bool inside = window.bytes != nullptr && offset >= window.offset &&
                       offset + length <= window.offset + window.length;
-  if (!inside) {
-    const int64_t size = fileSize(*plan.file);
+  if (!inside || newStep) {
+    const int64_t size = files.fileSize(*plan.file);
     if (size < 0) return -1;
-    const auto end = static_cast<uint64_t>(size);
-    if (offset >= end) return 0;
+    plan.sizeAtStep = static_cast<uint64_t>(size);
+  }
+  const uint64_t end = plan.sizeAtStep;
+  if (offset >= end) return 0;
+  if (!inside) {
     const uint64_t wanted = std::max<uint64_t>(length, plan.windowBytes);
     const auto mapped = static_cast<std::size_t>(std::min(wanted, end - offset));
-    if (!mapView(*plan.file, offset, mapped, window).ok()) {
+    if (!files.mapView(*plan.file, offset, mapped, window).ok()) {
       plan.windowBytes = 0;
       return readIntoBuffer(plan, offset, length);
     }
   }
   plan.bytes = window.bytes + (offset - window.offset);
-  return static_cast<int64_t>(std::min<uint64_t>(length, window.offset + window.length - offset));
+  const uint64_t held = std::min(window.offset + window.length, end) - offset;
+  return static_cast<int64_t>(std::min<uint64_t>(length, held));
 }
 
 void prefetchAhead(ReadPlan& plan, int64_t step) {
   if (!dueForPrefetch(plan.ahead, step)) return;
-  const int64_t size = fileSize(*plan.file);
+  const FileSystem& files = *plan.file->system;
+  const int64_t size = files.fileSize(*plan.file);
   if (size < 0) return;
   const std::vector<FileRange> ranges =
       rangesToPrefetch(plan.ahead, step, static_cast<uint64_t>(size));
-  if (!ranges.empty()) prefetchRanges(*plan.file, ranges);
+  if (!ranges.empty()) files.prefetchRanges(*plan.file, ranges);
 }
 
 }  // namespace
 
-Expected<ResultFiles> openResultFiles(const std::string& motionPath,
+Expected<ResultFiles> openResultFiles(const FileSystem& fileSystem, const std::string& motionPath,
                                       const std::string& accelerationPath,
                                       const std::string& elementPath) {
   ResultFiles files;
@@ -65,7 +73,7 @@ Expected<ResultFiles> openResultFiles(const std::string& motionPath,
                  {accelerationPath, kAccelerationUnit, files.acceleration},
                  {elementPath, kElementUnit, files.element}};
   for (const auto& target : targets) {
-    auto file = openInput(target.path);
+    auto file = fileSystem.openInput(target.path);
     if (!file) {
       closeResultFiles(files);
       return fileError("cannot open", target.unit, target.path, file.error().message);
@@ -76,9 +84,9 @@ Expected<ResultFiles> openResultFiles(const std::string& motionPath,
 }
 
 void closeResultFiles(ResultFiles& files) {
-  closeInput(files.motion);
-  closeInput(files.acceleration);
-  closeInput(files.element);
+  for (InputFile* file : {&files.motion, &files.acceleration, &files.element}) {
+    if (file->system != nullptr) file->system->closeInput(*file);
+  }
 }
 
 ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, int64_t itemsPerStep,
@@ -132,10 +140,10 @@ Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {
   uint64_t blockOffset = 0;
   if (!stepBlockOffset(plan.recordLength, plan.itemsPerStep, step, blockOffset)) return {};
   const uint64_t offset = blockOffset + run.offsetInStep;
-  const int64_t got = plan.windowBytes > 0 ? viewRun(plan, offset, run.length)
+  const int64_t got = plan.windowBytes > 0 ? viewRun(plan, runIndex == 0, offset, run.length)
                                            : readIntoBuffer(plan, offset, run.length);
   if (got < 0) {
-    return fileError("read error", plan.unit, plan.file->path, lastSystemError());
+    return fileError("read error", plan.unit, plan.file->path, plan.file->system->lastError());
   }
   std::size_t available = run.firstItem;
   while (available < run.endItem) {
@@ -155,7 +163,7 @@ Error missingRecord(const ReadPlan& plan, std::size_t item, int64_t step) {
                    (plan.unit == kElementUnit ? "element " : "node ") +
                    std::to_string(plan.items[item]) + ", " + std::to_string(plan.recordLength) +
                    " bytes) lies beyond the end of the file";
-  const int64_t size = fileSize(*plan.file);
+  const int64_t size = plan.file->system->fileSize(*plan.file);
   if (size >= 0) error.message += " (" + std::to_string(size) + " bytes)";
   return error;
 }

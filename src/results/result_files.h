@@ -22,8 +22,9 @@ struct ResultFiles {
   InputFile element;       ///< el.unf, unit 4
 };
 
-/// Opens the three result files at their full paths (U01.unf, U2.unf, el.unf as found on disk).
-Expected<ResultFiles> openResultFiles(const std::string& motionPath,
+/// Opens the three result files at their full paths (U01.unf, U2.unf, el.unf as found on disk)
+/// through the file system, which then reads them.
+Expected<ResultFiles> openResultFiles(const FileSystem& fileSystem, const std::string& motionPath,
                                       const std::string& accelerationPath,
                                       const std::string& elementPath);
 
@@ -50,6 +51,7 @@ struct ReadPlan {
   std::size_t windowBytes = 0;  ///< length of a mapped window; 0 reads into the buffer
   ByteBuffer buffer;
   MappedView window;
+  uint64_t sizeAtStep = 0;  ///< the file's size when the step being read was begun (mapped reads)
   const unsigned char* bytes = nullptr;  ///< the bytes of the run last read
   std::size_t availableItems = 0;        ///< items of that run whose record was fully read
   ReadAhead ahead;                       ///< none until startReadAhead

@@ -39,7 +39,7 @@ TEST(ResultFiles, MappedWindowsYieldTheBytesOfPositionedReads) {
   const std::vector<int32_t> items = {1, 2, 17, 39, 40};
   for (const std::size_t cut : {bytes.size(), bytes.size() - 3 * kRecord - 5}) {
     testing::writeFile(path, bytes.substr(0, cut));
-    auto file = openInput(path.string());
+    auto file = nativeFileSystem().openInput(path.string());
     ASSERT_TRUE(file);
     ReadPlan blocks = makeReadPlan(*file, kMotionUnit, kRecord, kItems, items);
     ReadPlan mapped = makeReadPlan(*file, kMotionUnit, kRecord, kItems, items, 8192);
@@ -47,7 +47,7 @@ TEST(ResultFiles, MappedWindowsYieldTheBytesOfPositionedReads) {
     EXPECT_EQ(readEveryRun(mapped, kSteps + 1), readEveryRun(blocks, kSteps + 1));
     // A step whose records would not fit twice in a window is read into the buffer.
     EXPECT_EQ(makeReadPlan(*file, kMotionUnit, kRecord, kItems, items, 4096).windowBytes, 0u);
-    closeInput(*file);
+    file->system->closeInput(*file);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "model/model_reader.h"
+#include "platform/model_file.h"
+#include "results/result_files.h"
 #include "results/record_layout.h"
 #include "work_dir_fixture.h"
 
@@ -197,10 +199,10 @@ struct LoopRun {
 LoopRun runLoop(const std::filesystem::path& dir, const Selection& selection,
                 const StepLoopTuning& tuning, std::optional<StepWindow> given = {},
                 const std::function<int(const LoopRun&)>& interrupt = {}) {
-  auto model = readModel((dir / "comdin.dat").string(), 3);
+  auto model = readModel(nativeFileSystem(), (dir / "comdin.dat").string(), 3);
   auto window = given ? Expected<StepWindow>(*given) : stepWindow(*model, selection);
-  auto files = openResultFiles((dir / "U01.unf").string(), (dir / "U2.unf").string(),
-                               (dir / "el.unf").string());
+  auto files = openResultFiles(nativeFileSystem(), (dir / "U01.unf").string(),
+                               (dir / "U2.unf").string(), (dir / "el.unf").string());
   ReportFile report;
   report.buffer.resize(4096);
   LoopRun run;

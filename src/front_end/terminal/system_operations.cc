@@ -24,14 +24,6 @@ void fillFileSystemOperations(Desktop& desktop) {
   desktop.directoryExists = [](const std::string& path) {
     return !path.empty() && isDirectory(path);
   };
-  // The file's name in any letter case, as the analysis programs may write it.
-  desktop.fileExists = [](const std::string& path) {
-    const fs::path full(path);
-    if (!full.has_filename()) return false;
-    const std::string folder = full.has_parent_path() ? full.parent_path().string() : ".";
-    auto found = findIgnoringCase(folder, full.filename().string());
-    return found.ok() && found->has_value() && isFile(**found);
-  };
 }
 
 }  // namespace tav::terminal

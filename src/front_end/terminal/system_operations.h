@@ -5,7 +5,7 @@
 
 namespace tav::terminal {
 
-/// Fills the current-directory and existence operations of the record.
+/// Fills the current-directory and directory-existence operations of the record.
 void fillFileSystemOperations(Desktop& desktop);
 
 }  // namespace tav::terminal

@@ -7,8 +7,7 @@
 namespace tav::terminal {
 namespace {
 
-// The work-directory choice asks the process's own file system; the input files are found in
-// any letter case.
+// The work-directory choice asks the process's own file system.
 TEST(SystemOperations, AnswerFromTheFileSystem) {
   testing::TempDir dir;
   testing::writeFile(dir.path / "COMDIN.DAT", "x");
@@ -18,9 +17,6 @@ TEST(SystemOperations, AnswerFromTheFileSystem) {
   EXPECT_TRUE(desktop.directoryExists(dir.path.string()));
   EXPECT_FALSE(desktop.directoryExists((dir.path / "COMDIN.DAT").string()));
   EXPECT_FALSE(desktop.directoryExists(""));
-  EXPECT_TRUE(desktop.fileExists((dir.path / "comdin.dat").string()));
-  EXPECT_FALSE(desktop.fileExists((dir.path / "el.unf").string()));
-  EXPECT_FALSE(desktop.fileExists(dir.path.string() + "/"));
 }
 
 }  // namespace

@@ -90,8 +90,6 @@ void fileSystemOperations(Desktop& desktop) {
     return SetCurrentDirectoryW(wideText(path).c_str()) != 0;
   };
   desktop.directoryExists = [](const std::string& path) { return isDirectory(path); };
-  // Windows compares file names without regard to letter case itself.
-  desktop.fileExists = [](const std::string& path) { return isFile(path); };
 }
 
 void dialogOperations(Desktop& desktop, DialogWindows& windows) {
