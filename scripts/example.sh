@@ -16,7 +16,8 @@ echo
   --storey-heights 3.5 --drift example/frame-drift.txt --drift-limit 0.005 \
   --demands example/frame-demands.json >/dev/null
 ./out/src/driver/tav --workdir example/work --nodes 10,28,45 \
-  --spectra example/frame-spectra.csv --broaden 0.15 >/dev/null
+  --spectra example/frame-spectra.csv --spectra-plot example/frame-spectra.svg \
+  --broaden 0.15 >/dev/null
 echo
 echo "Report: $(pwd)/example/frame.rez"
 head -n 40 example/frame.rez | tr -d '\r'
@@ -36,3 +37,4 @@ echo "Demands: $(pwd)/example/frame-demands.json"
 echo
 echo "Response spectra: $(pwd)/example/frame-spectra.csv"
 head -n 4 example/frame-spectra.csv | tr -d '\r'
+echo "Spectra plot: $(pwd)/example/frame-spectra.svg"

@@ -2,6 +2,7 @@
 // input gives the peaks, a ground record added to relative accelerations against the absolute
 // ones, and the refusals of bad options and records.
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -72,10 +73,9 @@ std::map<std::string, double> tableValues(const std::string& text) {
 
 TEST(SpectraRun, ConstantInputGivesTheClosedFormTexts) {
   SpectraFrame frame;
-  const ProcessResult run =
-      runTav({"--workdir", frame.dir(), "--nodes", "1", "--spectra", "s.csv", "--damping", "0",
-              "--periods", "0.5,0.2", "--broaden", "0.1"},
-             frame.work.path);
+  const ProcessResult run = runTav({"--workdir", frame.dir(), "--nodes", "1", "--spectra", "s.csv",
+                                    "--damping", "0", "--periods", "0.5,0.2", "--broaden", "0.1"},
+                                   frame.work.path);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find(" * Response spectra in file: "), std::string::npos);
   // The peaks fall on steps 10 and 25 (half a period), where the exact step is the peak.
@@ -118,10 +118,9 @@ TEST(SpectraRun, GroundRecordAddedGivesTheAbsoluteSpectra) {
   ASSERT_EQ(absolute.size(), 2u * 9u * 3u * 2u);
   for (const char* record : {"ground.txt", "timed.txt"}) {
     const ProcessResult run =
-        runTav({"--workdir", frame.dir(), "--nodes", "2", "--spectra", "relative.csv",
-                "--damping", "0,0.05", "--periods", "0.05-2:9", "--start", "0.2",
-                "--ground-acceleration", std::string("X=") + record, "--ground-acceleration",
-                std::string("Y=") + record},
+        runTav({"--workdir", frame.dir(), "--nodes", "2", "--spectra", "relative.csv", "--damping",
+                "0,0.05", "--periods", "0.05-2:9", "--start", "0.2", "--ground-acceleration",
+                std::string("X=") + record, "--ground-acceleration", std::string("Y=") + record},
                frame.work.path);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const auto relative = tableValues(readFile(frame.file("relative.csv")));
@@ -133,6 +132,36 @@ TEST(SpectraRun, GroundRecordAddedGivesTheAbsoluteSpectra) {
       EXPECT_NEAR(relative.at(twin) / value, 1.0, 1e-5) << record << " " << key;
     }
   }
+}
+
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The picture alone: a panel per component (K = 2), a curve per node and damping and a dashed
+// broadened one beside each, as a well-formed document.
+TEST(SpectraRun, PictureHasAPanelPerComponentAndACurvePerNodeAndDamping) {
+  SpectraFrame frame;
+  const ProcessResult run =
+      runTav({"--workdir", frame.dir(), "--nodes", "1,2", "--spectra-plot", "s.svg", "--damping",
+              "0.02,0.1", "--periods", "0.05-2:20", "--broaden", "0.2"},
+             frame.work.path);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::string svg = readFile(frame.file("s.svg"));
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  const bool wellFormed =
+      XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  EXPECT_TRUE(wellFormed);
+  EXPECT_EQ(occurrences(svg, "<g class=\"panel\""), 2u);
+  EXPECT_EQ(occurrences(svg, "<polyline"), 2u * 2u * 2u * 2u);
+  EXPECT_EQ(occurrences(svg, "stroke=\"#1f77b4\" stroke-dasharray=\"6 3\" points="), 2u);
+  EXPECT_NE(svg.find("NODE 2, 10 %, broadened 20 %"), std::string::npos);
+  EXPECT_NE(svg.find("PERIOD (sec)"), std::string::npos);
 }
 
 TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
@@ -162,8 +191,8 @@ TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
        "given twice for component X"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"--workdir", frame.dir(), "--nodes", "1",
-                                          "--spectra", "s.csv"};
+    std::vector<std::string> arguments = {"--workdir", frame.dir(), "--nodes",
+                                          "1",         "--spectra", "s.csv"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ProcessResult run = runTav(arguments, frame.work.path);
     EXPECT_EQ(run.exitStatus, 2) << c.message;
@@ -172,7 +201,8 @@ TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
   const ProcessResult alone =
       runTav({"--workdir", frame.dir(), "--report", "r.rez", "--damping", "0.1"}, frame.work.path);
   EXPECT_EQ(alone.exitStatus, 2);
-  EXPECT_NE(alone.err.find("used by --spectra only"), std::string::npos) << alone.err;
+  EXPECT_NE(alone.err.find("used by --spectra and --spectra-plot only"), std::string::npos)
+      << alone.err;
 }
 
 }  // namespace

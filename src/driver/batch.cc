@@ -117,6 +117,8 @@ const ValueOption kValueOptions[] = {
     {"--label", [](BatchOptions& o, const std::string& v) { return (o.label = v, Status{}); }},
     {"--spectra",
      [](BatchOptions& o, const std::string& v) { return (o.spectra = v, Status{}); }},
+    {"--spectra-plot",
+     [](BatchOptions& o, const std::string& v) { return (o.spectraPlot = v, Status{}); }},
     {"--damping",
      [](BatchOptions& o, const std::string& v) { return (o.damping = v, Status{}); }},
     {"--periods",
@@ -191,10 +193,12 @@ Expected<BatchOptions> checkDemandOptions(BatchOptions& options) {
   if (options.demands.empty() && !options.label.empty()) {
     return usageError("--label is used by --demands only");
   }
-  if (options.spectra.empty() && (!options.damping.empty() || !options.periods.empty() ||
-                                  !options.broaden.empty() || !options.ground.empty())) {
+  if (options.spectra.empty() && options.spectraPlot.empty() &&
+      (!options.damping.empty() || !options.periods.empty() || !options.broaden.empty() ||
+       !options.ground.empty())) {
     return usageError(
-        "--damping, --periods, --broaden and --ground-acceleration are used by --spectra only");
+        "--damping, --periods, --broaden and --ground-acceleration are used by --spectra and "
+        "--spectra-plot only");
   }
   return options;
 }
@@ -217,7 +221,7 @@ Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelDa
     if (!broadening) return broadening.error();
     choice.broadening = *broadening;
   }
-  const int K = model.dofPerNode == 3 ? 3 : 2;
+  const int K = shownComponents(model.dofPerNode);
   for (const std::string& given : options.ground) {
     auto ground = parseGroundOption(given, K);
     if (!ground) return ground.error();
@@ -263,7 +267,8 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   for (auto [option, name] :
        {std::pair{"--report", &options.report}, {"--peaks", &options.peaks},
         {"--csv", &options.csv}, {"--plot", &options.plot}, {"--drift", &options.drift},
-        {"--demands", &options.demands}, {"--spectra", &options.spectra}}) {
+        {"--demands", &options.demands}, {"--spectra", &options.spectra},
+        {"--spectra-plot", &options.spectraPlot}}) {
     *name = std::string(trimTrailing(*name));
     const bool named = std::find(given.begin(), given.end(), option) != given.end();
     if (named && name->empty()) return usageError(std::string(option) + " needs a file name");
@@ -273,9 +278,10 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   if (options.workDir.empty()) return usageError("--workdir is required");
   if (options.report.empty() && options.peaks.empty() && options.csv.empty() &&
       options.plot.empty() && options.drift.empty() && options.demands.empty() &&
-      options.spectra.empty()) {
+      options.spectra.empty() && options.spectraPlot.empty()) {
     return usageError(
-        "--report, --peaks, --csv, --plot, --drift, --demands or --spectra is required");
+        "--report, --peaks, --csv, --plot, --drift, --demands, --spectra or --spectra-plot is "
+        "required");
   }
   return checkDemandOptions(options);
 }
@@ -392,6 +398,7 @@ std::string batchUsage() {
          "           [--drift-limit RATIO] [--label TEXT]\n"
          "           [--spectra FILE.csv [--damping LIST] [--periods LIST|FIRST-LAST:COUNT]\n"
          "            [--broaden R] [--ground-acceleration C=FILE ...]]\n"
+         "           [--spectra-plot FILE.svg]\n"
          "       tav info --workdir DIR [--json]\n"
          "       tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv\n"
          "                   [--stats STATS.csv] [--failed FAILED.csv]\n"
@@ -416,7 +423,8 @@ std::string batchUsage() {
          "--spectra writes the response spectra (sd, psv, psa) of the selected nodes'\n"
          "accelerations for each --damping (default 0.05) and --periods (default\n"
          "0.02-10:100, log-spaced); --broaden R adds psa widened by +-R in period;\n"
-         "--ground-acceleration C=FILE adds a ground record to component C first.\n"
+         "--ground-acceleration C=FILE adds a ground record to component C first;\n"
+         "--spectra-plot draws them (psa against the period), with the same options.\n"
          "tav info describes the work directory and checks its files (--json for scripts).\n"
          "tav collect merges the demand files of many runs into one table (a row per run).\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
@@ -437,7 +445,8 @@ Status runBatch(const BatchOptions& options, const Platform& console,
                              {&options.peaks, &outputs.peaks}, {&options.csv, &outputs.csv},
                              {&options.plot, &outputs.plot}, {&options.drift, &outputs.drift},
                              {&options.demands, &outputs.demands},
-                             {&options.spectra, &outputs.spectra}}) {
+                             {&options.spectra, &outputs.spectra},
+                             {&options.spectraPlot, &outputs.spectraPlot}}) {
     if (!given->empty()) *path = *given == kStandardOutputPath ? *given : absolutePath(*given);
   }
   Status distinct = checkOutputPaths(outputs, *files);
@@ -466,7 +475,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 
-  if (!outputs.spectra.empty()) {
+  if (!outputs.spectra.empty() || !outputs.spectraPlot.empty()) {
     auto spectra = spectraChoice(options, *model, *window);
     if (!spectra) return spectra.error();
     outputs.spectraChoice = std::move(*spectra);

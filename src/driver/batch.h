@@ -30,6 +30,7 @@ struct BatchOptions {
   std::string driftLimit;
   std::string label;
   std::string spectra;  ///< --spectra: the table of response spectra
+  std::string spectraPlot;  ///< --spectra-plot: their picture
   std::string damping;
   std::string periods;
   std::string broaden;

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "outputs/peaks.h"
 #include "outputs/plot.h"
+#include "outputs/spectra_plot.h"
 #include "outputs/value_table.h"
 #include "report/report_file.h"
 
@@ -78,7 +79,7 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
 Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
   const std::string* paths[] = {&outputs.report, &outputs.peaks,   &outputs.csv,
                                 &outputs.plot,   &outputs.drift,   &outputs.demands,
-                                &outputs.spectra};
+                                &outputs.spectra, &outputs.spectraPlot};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     const std::string& path = *paths[i];
     if (path == kStandardOutputPath && i > 0) {
@@ -109,6 +110,7 @@ struct ExtraFiles {
   std::optional<ReportFile> drift;
   std::optional<ReportFile> demands;
   std::optional<ReportFile> spectra;
+  std::optional<ReportFile> spectraPlot;
   PeakTable peakTable;
   SpectraTracker spectraTracker;
   ValueTableLayout csvLayout;
@@ -182,7 +184,7 @@ Expected<std::optional<ReportFile>> createIfNamed(const std::string& path) {
 Status closeAll(std::optional<ReportFile>& report, ExtraFiles& extras, Status status) {
   for (std::optional<ReportFile>* file :
        {&report, &extras.peaks, &extras.csv, &extras.plot, &extras.drift, &extras.demands,
-        &extras.spectra}) {
+        &extras.spectra, &extras.spectraPlot}) {
     if (!file->has_value()) continue;
     Status closed = closeReport(**file);
     if (status.ok() && !closed.ok()) status = closed;
@@ -200,7 +202,8 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
   for (auto [path, file] : {std::pair{&outputs.report, &report}, {&outputs.peaks, &extras.peaks},
                             {&outputs.csv, &extras.csv}, {&outputs.plot, &extras.plot},
                             {&outputs.drift, &extras.drift}, {&outputs.demands, &extras.demands},
-                            {&outputs.spectra, &extras.spectra}}) {
+                            {&outputs.spectra, &extras.spectra},
+                            {&outputs.spectraPlot, &extras.spectraPlot}}) {
     auto created = createIfNamed(*path);
     if (!created) return closeAll(report, extras, created.error());
     *file = std::move(*created);
@@ -223,15 +226,16 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
     extras.tracker = makeDemandTracker(model, outputs.floors, selection.selectedElements);
     steps.watchedNodes = watchFloors(extras);
   }
-  if (extras.spectra) {
+  const bool spectra = extras.spectra || extras.spectraPlot;
+  if (spectra) {
     extras.spectraTracker = makeSpectraTracker(model, selection, outputs.spectraChoice);
   }
-  if (extras.peaks || extras.plot || demands || extras.spectra) {
-    steps.observe = [&extras, demands](const StepValues& values) {
+  if (extras.peaks || extras.plot || demands || spectra) {
+    steps.observe = [&extras, demands, spectra](const StepValues& values) {
       if (extras.peaks) observePeaks(extras.peakTable, values);
       if (extras.plot) observePlot(extras.picture, values);
       if (demands) observeFloors(extras, values);
-      if (extras.spectra) observeSpectra(extras.spectraTracker, values);
+      if (spectra) observeSpectra(extras.spectraTracker, values);
     };
   }
   auto results = openResultFiles(*files.system, files.motion, files.acceleration, files.element);
@@ -252,6 +256,10 @@ Status writeOutputs(const ModelData& model, const Selection& selection, const In
   if (extras.spectra) {
     const std::string text = spectraTableText(extras.spectraTracker, model);
     appendBlock(*extras.spectra, text.data(), text.size());
+  }
+  if (extras.spectraPlot) {
+    const std::string svg = spectraPlotSvg(extras.spectraTracker, model);
+    appendBlock(*extras.spectraPlot, svg.data(), svg.size());
   }
   return closeAll(report, extras, looped);
 }
@@ -279,7 +287,8 @@ void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool
       {words.plotInFile, &outputs.plot},
       {words.driftInFile, &outputs.drift},
       {words.demandsInFile, &outputs.demands},
-      {words.spectraInFile, &outputs.spectra}};
+      {words.spectraInFile, &outputs.spectra},
+      {words.spectraPlotInFile, &outputs.spectraPlot}};
   platform.writeLine("");
   bool any = false;
   for (const auto& [title, path] : named) {

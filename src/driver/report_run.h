@@ -73,6 +73,7 @@ struct RunOutputs {
   std::optional<float> driftLimit;
   std::string label;  ///< the run's label in the demand file
   std::string spectra;          ///< the table of response spectra
+  std::string spectraPlot;      ///< their picture
   SpectraChoice spectraChoice;  ///< its dampings, periods, broadening and ground records
 };
 

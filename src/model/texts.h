@@ -53,6 +53,10 @@ struct LanguageTexts {
   std::string_view driftInFile;
   std::string_view demandsInFile;
   std::string_view spectraInFile;
+  std::string_view spectraPlotInFile;
+  std::string_view pseudoAccelerationWord;
+  std::string_view periodAxis;
+  std::string_view broadenedWord;
 };
 
 inline constexpr LanguageTexts kEnglishTexts{
@@ -63,7 +67,8 @@ inline constexpr LanguageTexts kEnglishTexts{
     " * Peak values in file: ", " * Values in file: ", " * Plot in file: ",
     " Storey drift ratios of the reported steps ", " Drift ratio limit ", "STOREY", "NODES",
     "HEIGHT", "DIR", "PEAK RATIO", "RESIDUAL", "EXCEEDED", "yes", "no",
-    " * Storey drifts in file: ", " * Demands in file: ", " * Response spectra in file: "};
+    " * Storey drifts in file: ", " * Demands in file: ", " * Response spectra in file: ",
+    " * Spectra plot in file: ", "PSEUDO-ACCELERATION", "PERIOD (sec)", "broadened"};
 
 inline constexpr LanguageTexts kRomanianTexts{
     " Noduri selectate:", " Elemente selectate:", "Nici unul", " * Rezultatele in fisierul: ",
@@ -74,7 +79,8 @@ inline constexpr LanguageTexts kRomanianTexts{
     " * Graficul in fisierul: ", " Deplasari relative de nivel ale pasilor raportati ",
     " Limita deplasarii relative ", "NIVEL", "NODURI", "INALTIME", "DIR", "RAPORT MAXIM",
     "REZIDUAL", "DEPASIT", "da", "nu", " * Deplasarile relative de nivel in fisierul: ",
-    " * Cerintele in fisierul: ", " * Spectrele de raspuns in fisierul: "};
+    " * Cerintele in fisierul: ", " * Spectrele de raspuns in fisierul: ",
+    " * Graficul spectrelor in fisierul: ", "PSEUDO-ACCELERATIE", "PERIOADA (sec)", "largit"};
 
 inline const LanguageTexts& textsFor(bool isRomanian) {
   return isRomanian ? kRomanianTexts : kEnglishTexts;

@@ -1,6 +1,6 @@
 #pragma once
-// Turning typed texts into numbers. The dialog's fields take the longest prefix that forms a
-// number, and a text without one gives 0; the batch command's times must be wholly one number.
+// Turning typed texts into numbers: the longest prefix that forms one (timeFromText,
+// integerFromText), or only a text that is wholly one number (timeFromWholeText).
 
 #include <cstdint>
 #include <optional>

@@ -40,7 +40,7 @@ float driftRatio(float upper, float lower, float height) {
 DemandTracker makeDemandTracker(const ModelData& model, FloorChoice floors,
                                 std::vector<int32_t> elements) {
   DemandTracker tracker;
-  tracker.K = model.dofPerNode == 3 ? 3 : 2;
+  tracker.K = shownComponents(model.dofPerNode);
   tracker.driftDirections = tracker.K == 3 ? 2 : 1;
   tracker.floors = std::move(floors);
   tracker.elements = std::move(elements);

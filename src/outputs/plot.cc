@@ -300,6 +300,54 @@ void writePanel(std::string& svg, const Plot& plot, const PlotPanel& panel, std:
 
 }  // namespace
 
+std::string svgEscaped(std::string_view text) {
+  return escaped(text);
+}
+
+std::string svgPixel(double value) {
+  return pixel(value);
+}
+
+std::string svgNumber(double value) {
+  return numberText(value);
+}
+
+double svgTickStep(double low, double high) {
+  return tickStep(Range{low, high});
+}
+
+std::string svgTickText(double value, double low, double high, double step) {
+  return tickText(value, axisStyle(Range{low, high}, step));
+}
+
+std::string_view svgColour(std::size_t index) {
+  return kColours[index % std::size(kColours)];
+}
+
+std::string_view svgLook(SvgLook look) {
+  switch (look) {
+    case SvgLook::title:
+      return kTitleLook;
+    case SvgLook::grid:
+      return kGridLook;
+    case SvgLook::frame:
+      return kFrameLook;
+    case SvgLook::line:
+      return kLineLook;
+    case SvgLook::text:
+      break;
+  }
+  return kTextLook;
+}
+
+std::string svgDocumentStart(double width, double height) {
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + pixel(width) + "\" height=\"" +
+         pixel(height) + "\" viewBox=\"0 0 " + pixel(width) + " " + pixel(height) + "\">\n";
+  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\" stroke=\"none\"/>\n";
+  return svg;
+}
+
 Plot makePlot(const ModelData& model, const Selection& selection, const StepWindow& window) {
   Plot plot;
   plot.K = shownComponents(model.dofPerNode);
@@ -361,10 +409,7 @@ void writePlotSvg(ReportFile& out, const Plot& plot) {
   for (const PlotPanel& panel : plot.panels) {
     if (!panel.curves.empty()) height += panelHeight(panel);
   }
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + pixel(kWidth) + "\" height=\"" +
-         pixel(height) + "\" viewBox=\"0 0 " + pixel(kWidth) + " " + pixel(height) + "\">\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\" stroke=\"none\"/>\n";
+  std::string svg = svgDocumentStart(kWidth, height);
   double top = 10;
   for (std::size_t q = 0; q < plot.panels.size(); ++q) {
     const PlotPanel& panel = plot.panels[q];

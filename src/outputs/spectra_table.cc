@@ -22,7 +22,7 @@ std::string realText(double value) {
 SpectraTracker makeSpectraTracker(const ModelData& model, const Selection& selection,
                                   SpectraChoice choice) {
   SpectraTracker tracker;
-  tracker.K = model.dofPerNode == 3 ? 3 : 2;
+  tracker.K = shownComponents(model.dofPerNode);
   tracker.nodes = selection.selectedNodes;
   const std::size_t channels = tracker.nodes.size() * static_cast<std::size_t>(tracker.K);
   tracker.bank = makeOscillatorBank(static_cast<double>(model.DT), choice.periods,
