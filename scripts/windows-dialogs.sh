@@ -7,8 +7,11 @@
 #      Linux batch report for the same choices byte for byte, and the console lines agree;
 #   2. Cancel in the selection dialog: a silent end, status 0, no report;
 #   3. a work directory with a missing file: the message box, whose Retry brings the
-#      work-directory dialog back.
-# A screenshot of the selection dialog is left at SCREENSHOT for a person to check the layout.
+#      work-directory dialog back;
+#   4. a start time typed with a decimal comma: the message names it, and Retry brings the
+#      selection dialog back.
+# Screenshots of the selection dialog and of the time message are left at SCREENSHOT and beside
+# it for a person to check the layout.
 # Usage: scripts/windows-dialogs.sh WINDOWS_TAV LINUX_TAV MAKE_WORKDIR SCREENSHOT
 set -euo pipefail
 windows_tav=$1 linux_tav=$2 make_workdir=$3 screenshot=$4
@@ -151,4 +154,20 @@ await_end
   fail "Retry did not bring the work-directory dialog and its prompt back"
 [ -z "$(ls partial/*.rez 2>/dev/null)" ] || fail "the run with a missing file left a report"
 echo "Under Wine: a missing file brings the message box, and Retry the work-directory dialog."
-echo "The selection dialog as drawn: $screenshot"
+# 4. A decimal comma in the start time (ELEMENTS entry 1 picked, then Shift+Tab twice back to
+# the start time, whose text Tab selects): the message names the field and the text, and its
+# Retry brings the selection dialog back, which Esc then cancels.
+start_tav "$(windows_path "$work/wörk-дир")"$'\r\n'
+press "$work_dialog" Escape
+press "$report_dialog" Return
+press "$selection_dialog" Tab Tab Tab Tab space shift+Tab shift+Tab 1 comma 5 Return
+focused_window "^TAV: ERROR$" >/dev/null
+message_shot="${screenshot%.png}-time-message.png"
+import -window root "$message_shot"
+xdotool key Return
+press "$selection_dialog" Escape
+await_end
+[ "$status" = 0 ] || fail "the run after the time message ended with status $status"
+[ ! -e "$report" ] || fail "a start time with a decimal comma left a report"
+echo "Under Wine: a decimal comma in a time brings its message, and Retry the dialog."
+echo "The selection dialog as drawn: $screenshot; the time message: $message_shot"

@@ -2,13 +2,20 @@
 // Console facts and console input that differ per platform.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string_view>
 #include <string>
 
 namespace tav {
 
 /// True when standard error goes to a terminal, where a progress line may be redrawn.
 bool standardErrorIsTerminal();
+
+/// Writes UTF-8 text to `stream` in the console's own characters when the stream is a console
+/// window that takes them (Windows: wide characters, whatever its code page); false when it is
+/// not, and the bytes are to be written as they are.
+bool writeToConsoleWindow(std::FILE* stream, std::string_view text);
 
 /// A console input: a descriptor or handle of the platform.
 struct ConsoleInput {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
 
@@ -18,6 +19,7 @@ void noteLost(ConsoleOutput& console, std::FILE* stream, int code) {
 
 void put(ConsoleOutput& console, std::FILE* stream, std::string_view text) {
   if (text.empty()) return;
+  if (writeToConsoleWindow(stream, text)) return;
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
     noteLost(console, stream, errno);

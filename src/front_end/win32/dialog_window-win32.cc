@@ -24,6 +24,17 @@ void forget(DialogWindows& windows, const DialogRecord& dialog) {
   std::erase_if(windows.shown, [&](const auto& shown) { return shown->record == &dialog; });
 }
 
+std::string withoutLinePadding(std::string_view text) {
+  std::string lines;
+  while (true) {
+    const std::size_t end = text.find("\r\n");
+    lines += trimTrailing(text.substr(0, end));
+    if (end == std::string_view::npos) return lines;
+    lines += "\r\n";
+    text.remove_prefix(end + 2);
+  }
+}
+
 LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageW(window, message, wParam, lParam);
 }
@@ -91,7 +102,9 @@ void placeControl(DialogWindow& shown, const DialogControl& control) {
   shown.placing = true;
   switch (control.layout->kind) {
     case ControlKind::staticText:
-      SetWindowTextW(item, wideText(control.text).c_str());
+      // The information text's lines are padded with blanks, which would wrap its second line
+      // and hide TT: each line is shown without them.
+      SetWindowTextW(item, wideText(withoutLinePadding(control.text)).c_str());
       break;
     case ControlKind::editField:
       // A number text is padded to its field width; the narrow box shows it without the blanks,

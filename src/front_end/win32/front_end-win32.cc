@@ -11,6 +11,7 @@
 
 #include "front_end/front_end.h"
 #include "front_end/win32/dialog_window-win32.h"
+#include "model/texts.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
@@ -122,7 +123,16 @@ int runWithFrontEnd(ConsoleOutput& console,
   consoleOperations(desktop, console);
   fileSystemOperations(desktop);
   dialogOperations(desktop, windows);
-  return run(desktop);
+  const int status = run(desktop);
+  // Started by a double-click, the console window closes with the process: a run that ended on
+  // an error keeps its message on the screen until a key is pressed.
+  DWORD processes[2] = {};
+  if (status != 0 && GetConsoleProcessList(processes, 2) == 1) {
+    writeConsoleLine(console, "");
+    writeConsoleLine(console, kPressAnyKey);
+    waitForKeyStroke(standardInput());
+  }
+  return status;
 }
 
 }  // namespace tav

@@ -32,6 +32,10 @@ bool standardErrorIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }
 
+bool writeToConsoleWindow(std::FILE*, std::string_view) {
+  return false;  // a terminal takes the UTF-8 bytes themselves
+}
+
 ConsoleInput standardInput() {
   return ConsoleInput{STDIN_FILENO};
 }

@@ -98,6 +98,22 @@ bool standardErrorIsTerminal() {
   return isConsole(GetStdHandle(STD_ERROR_HANDLE), mode);
 }
 
+bool writeToConsoleWindow(std::FILE* stream, std::string_view text) {
+  const DWORD which = stream == stdout ? STD_OUTPUT_HANDLE : stream == stderr ? STD_ERROR_HANDLE : 0;
+  if (which == 0) return false;
+  const HANDLE console = GetStdHandle(which);
+  DWORD mode = 0;
+  if (console == nullptr || console == INVALID_HANDLE_VALUE || !isConsole(console, mode)) {
+    return false;
+  }
+  // The bytes written before through the C library go first.
+  std::fflush(stream);
+  const std::wstring wide = wideText(std::string(text));
+  DWORD written = 0;
+  return WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) !=
+         0;
+}
+
 ConsoleInput standardInput() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) return ConsoleInput{};
