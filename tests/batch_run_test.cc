@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "driver/batch.h"
 #include "work_dir_fixture.h"
 
 namespace tav::testing {
@@ -352,6 +355,77 @@ TEST(BatchRun, EndsAtTheFirstMissingRecordKeepingEveryLineBeforeIt) {
       "      ACCELERATIONS (m/sec2)\r\nNODE  X              Y\r\n2     2.             0.25\r\n";
   ASSERT_GT(report.size(), tail.size());
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
+// Result files that end before the window's last step are named before the first step, each with
+// its last whole step; the run then writes the steps that exist, byte for byte as before.
+TEST(BatchRun, NamesTheFilesThatEndEarlyBeforeTheFirstStep) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::size_t>> cuts;  // file, bytes kept
+    std::vector<std::string> choices;
+    std::vector<std::string> notes;  // after " * <path of the file>"
+  };
+  // A step of U01.unf holds 4 records of 64 bytes, of U2.unf 4 of 32, of el.unf 3 of 144.
+  const Case cases[] = {
+      {"cut at a step's end", {{"U2.unf", 4 * 128}}, {"--nodes", "2"},
+       {"U2.unf holds whole steps up to 3 only: the report's last whole step will be 3"}},
+      {"two files cut inside a step",
+       {{"U2.unf", 6 * 32 + 10}, {"el.unf", 3 * 432 + 20}},
+       {"--nodes", "2-4", "--elements", "1"},
+       {"U2.unf holds whole steps up to 0 only: the report's last whole step will be 0",
+        "el.unf holds whole steps up to 2 only: the report's last whole step will be 0"}},
+      {"other outputs asked", {{"U01.unf", 5 * 256}}, {"--nodes", "2", "--csv", "v.csv"},
+       {"U01.unf holds whole steps up to 4 only: the outputs' last whole step will be 4"}},
+      {"the records read come first in a cut step", {{"U2.unf", 4 * 128 + 64}}, {"--nodes", "2"},
+       {"U2.unf holds whole steps up to 3 only: the report's last whole step will be 4"}},
+      {"no whole step", {{"el.unf", 10}}, {"--elements", "1", "--start", "0.2"},
+       {"el.unf holds no whole step: the report will hold no whole step"}},
+      {"steps cut before the window", {{"U2.unf", 2 * 128}}, {"--nodes", "2", "--start", "0.5"},
+       {"U2.unf holds whole steps up to 1 only: the report will hold no whole step"}},
+      {"files that cover the window", {{"U2.unf", 4 * 128}}, {"--nodes", "2", "--end", "0.3"}, {}},
+      {"a file the run does not read", {{"el.unf", 10}}, {"--nodes", "2"}, {}},
+  };
+  for (const Case& c : cases) {
+    SmallFrame frame;
+    std::vector<std::string> arguments = {"--workdir", frame.work.path.string(), "--report",
+                                          (frame.work.path / "r.rez").string()};
+    for (const std::string& choice : c.choices) {
+      arguments.push_back(choice == "v.csv" ? (frame.work.path / choice).string() : choice);
+    }
+    ASSERT_EQ(frame.run(c.choices).exitStatus, 0) << c.name;
+    const std::string whole = frame.report();
+    for (const auto& [file, kept] : c.cuts) {
+      writeFile(frame.work.path / file, readFile(frame.work.path / file).substr(0, kept));
+    }
+    auto options = parseBatchArguments(arguments);
+    ASSERT_TRUE(options.ok()) << c.name;
+    std::vector<std::string> lines;
+    Platform console;
+    console.writeLine = [&lines](std::string_view line) { lines.emplace_back(line); };
+    StepProgress progress;
+    progress.open = [&lines](int32_t, int32_t) { lines.emplace_back("(first step)"); };
+    const Status status = runBatch(*options, console, progress);
+    EXPECT_EQ(status.ok(), c.notes.empty()) << c.name;
+    const auto firstStep = std::find(lines.begin(), lines.end(), "(first step)");
+    std::vector<std::string> notes;
+    for (auto line = lines.begin(); line != firstStep; ++line) {
+      const std::string prefix = " * " + (frame.work.path / "").string();
+      if (line->rfind(prefix, 0) == 0) notes.push_back(line->substr(prefix.size()));
+    }
+    EXPECT_EQ(notes, c.notes) << c.name;
+    const auto noteAfterwards = [](const std::string& line) {
+      return line.rfind(" * ", 0) == 0 && line.find("whole step") != std::string::npos;
+    };
+    EXPECT_EQ(std::count_if(firstStep, lines.end(), noteAfterwards), 0) << c.name;
+    // The report holds what the run wrote before the note existed: the full files' report up to
+    // the missing record.
+    const std::string report = frame.report();
+    EXPECT_EQ(whole.substr(0, report.size()), report) << c.name;
+    if (c.notes.empty()) {
+      EXPECT_EQ(report, whole) << c.name;
+    }
+  }
 }
 
 // A window far longer than the files writes the steps that exist, as any window past their end.

@@ -514,10 +514,12 @@ TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {
     std::string damaged;  // input file cut to 10 bytes
     int status;
     std::string message;
+    std::string note;  // the console note on the damaged file, before the first step
   };
   const Case cases[] = {
-      {"record missing", "tav.rez", "el.unf", 1, "end-of-file during read, unit 4, file "},
-      {"model cut short", "tav.rez", "comdin.dat", 1, "end-of-file during read, unit 3, file "},
+      {"record missing", "tav.rez", "el.unf", 1, "end-of-file during read, unit 4, file ",
+       " holds no whole step: the report will hold no whole step"},
+      {"model cut short", "tav.rez", "comdin.dat", 1, "end-of-file during read, unit 3, file ", ""},
   };
   for (const Case& c : cases) {
     Frame frame;
@@ -536,6 +538,20 @@ TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {
     EXPECT_EQ(run.user.keyWaits, 0) << c.name;
     EXPECT_EQ(std::count(run.user.console.begin(), run.user.console.end(), " * TAV finished"), 0);
     EXPECT_EQ(readFile(frame.work / "U2.unf"), u2) << c.name;
+    const std::vector<std::string>& events = run.user.events;
+    const auto note = std::find_if(events.begin(), events.end(), [&](const std::string& event) {
+      return event.rfind("console:  * " + frame.path(c.damaged), 0) == 0;
+    });
+    if (c.note.empty()) {
+      EXPECT_EQ(note, events.end()) << c.name;
+      continue;
+    }
+    ASSERT_NE(note, events.end()) << c.name;
+    EXPECT_EQ(*note, "console:  * " + frame.path(c.damaged) + c.note);
+    const auto monitor = std::find_if(events.begin(), events.end(), [](const std::string& event) {
+      return event.rfind("dialog 105", 0) == 0;
+    });
+    EXPECT_LT(note - events.begin(), monitor - events.begin()) << c.name;
   }
 }
 

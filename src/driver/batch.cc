@@ -480,8 +480,10 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   echoSelection(*selection, *model, texts, console.writeLine);
   StepProgress hooks = progress;
   hooks.interrupted = console.interruption;
-  Status written = writeOutputs(ReportRun{*model, *selection, texts, *window, *files, outputs,
-                                          hooks, StepLoopTuning{.reading = options.reading}});
+  const ReportRun run{*model, *selection, texts, *window, *files, outputs,
+                      hooks, StepLoopTuning{.reading = options.reading}};
+  noteFilesEndingEarly(run, console.writeLine);
+  Status written = writeOutputs(run);
   if (!written.ok()) return written;
   writeClosingLines(console, outputs, model->isRomanian);
   return {};

@@ -1,8 +1,11 @@
 #include "driver/report_run.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "model/file_errors.h"
 #include "model/text_util.h"
@@ -15,6 +18,7 @@
 #include "outputs/spectra_plot.h"
 #include "outputs/value_table.h"
 #include "report/report_file.h"
+#include "results/record_layout.h"
 
 namespace tav {
 
@@ -46,6 +50,79 @@ Expected<StepWindow> prepareSteps(const ModelData& model, const Selection& selec
   Status usable = checkModelForSteps(model, files.model);
   if (!usable.ok()) return usable.error;
   return stepWindow(model, selection);
+}
+
+namespace {
+
+// How far one result file serves the run, by its size now.
+struct FileReach {
+  int64_t lastWholeStep = 0;   ///< the file's last whole step (tav info's count less one)
+  int64_t lastServedStep = 0;  ///< the last step whose records the run reads are all there
+};
+
+// The records the run reads of each step end with the record of `lastItem`; nullopt when the
+// run reads none of the file or its size cannot be had (the step loop then names the fault).
+std::optional<FileReach> reachOf(const ReportRun& run, ResultFile kind, const std::string& path,
+                                 int32_t lastItem) {
+  if (lastItem <= 0) return std::nullopt;
+  const FileSystem& system = *run.files.system;
+  auto file = system.openInput(path);
+  if (!file) return std::nullopt;
+  const int64_t bytes = system.fileSize(*file);
+  system.closeInput(*file);
+  if (bytes < 0) return std::nullopt;
+  const int64_t items = kind == ResultFile::element ? run.model.elementCount : run.model.nodeCount;
+  const uint64_t length = recordLength(kind, run.model.dofPerNode);
+  const auto blockLength = static_cast<int64_t>(length) * items;
+  const auto needed = static_cast<int64_t>(offsetInStep(length, lastItem) + length);
+  if (blockLength <= 0) return std::nullopt;
+  return FileReach{wholeSteps(length, items, bytes) - 1,
+                   bytes < needed ? -1 : (bytes - needed) / blockLength};
+}
+
+int32_t largest(const std::vector<int32_t>& items) {
+  return items.empty() ? 0 : *std::max_element(items.begin(), items.end());
+}
+
+}  // namespace
+
+void noteFilesEndingEarly(const ReportRun& run, const LineSink& writeLine) {
+  const int32_t lastNode =
+      std::max(largest(run.selection.selectedNodes), largest(run.outputs.floors.nodes));
+  const struct {
+    ResultFile kind;
+    const std::string& path;
+    int32_t lastItem;
+  } files[] = {{ResultFile::motion, run.files.motion, lastNode},
+               {ResultFile::acceleration, run.files.acceleration, lastNode},
+               {ResultFile::element, run.files.element, largest(run.selection.selectedElements)}};
+  std::array<std::optional<FileReach>, 3> reach;
+  int64_t end = run.window.lastStep;
+  for (std::size_t i = 0; i < reach.size(); ++i) {
+    reach[i] = reachOf(run, files[i].kind, files[i].path, files[i].lastItem);
+    if (reach[i]) end = std::min(end, reach[i]->lastServedStep);
+  }
+  if (end >= run.window.lastStep) return;
+  bool othersAsked = false;
+  for (const OutputEntry& entry : kOutputEntries) {
+    othersAsked = othersAsked ||
+                  (entry.kind != OutputKind::report && !(run.outputs.*entry.path).empty());
+  }
+  const std::string outputs = othersAsked ? "the outputs" : "the report";
+  const std::string outputsOwn = othersAsked ? "the outputs'" : "the report's";
+  // The loop writes a step cut inside up to its first missing record, so the note names the
+  // last step the outputs will hold whole rather than their last line.
+  const std::string ending = end < run.window.firstStep
+                                 ? outputs + " will hold no whole step"
+                                 : outputsOwn + " last whole step will be " + std::to_string(end);
+  for (std::size_t i = 0; i < reach.size(); ++i) {
+    if (!reach[i] || reach[i]->lastServedStep >= run.window.lastStep) continue;
+    const int64_t whole = reach[i]->lastWholeStep;
+    const std::string held = whole < 0 ? " holds no whole step: "
+                                       : " holds whole steps up to " + std::to_string(whole) +
+                                             " only: ";
+    writeLine(" * " + files[i].path + held + ending);
+  }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "model/info_texts.h"
 #include "model/model_data.h"
 #include "model/selection.h"
+#include "model/selection_checks.h"
 #include "driver/run_outputs.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -69,6 +70,11 @@ struct ReportRun {
   StepProgress progress;
   StepLoopTuning tuning;
 };
+
+/// Before the first step: one console note for each result file whose last whole step comes
+/// before the window's last, naming the step at which the outputs will end. The run itself is
+/// unchanged: it still writes the steps that exist and ends at the missing record.
+void noteFilesEndingEarly(const ReportRun& run, const LineSink& writeLine);
 
 /// Opens the outputs together (openOutputs), writes the report's header, and writes every
 /// output in one pass over the steps of the window. On a failure every line written before it

@@ -97,9 +97,10 @@ int reportRun(const WorkFiles& files, const ReportChoice& report, const Desktop&
   echoSelection(selection, *model, texts, desktop.console.writeLine);
 
   ProgressMonitor monitor;
-  Status written =
-      writeOutputs(ReportRun{*model, selection, texts, *window, files, reportAlone(report.path),
-                             progressMonitorHooks(monitor, *model, desktop), {}});
+  const ReportRun run{*model, selection, texts, *window, files, reportAlone(report.path),
+                      progressMonitorHooks(monitor, *model, desktop), {}};
+  noteFilesEndingEarly(run, desktop.console.writeLine);
+  Status written = writeOutputs(run);
   closeProgressMonitor(monitor);  // the loop leaves it open when it stops early
   if (!written.ok()) return stopWithError(desktop.console, written.error);
   writeClosingLines(desktop.console, reportAlone(report.file), model->isRomanian);

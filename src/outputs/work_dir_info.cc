@@ -87,7 +87,7 @@ void measureFile(const FileSystem& fileSystem, WorkDirInfo& info, std::size_t in
   facts.recordBytes = recordLength(kResultFiles[index], model.dofPerNode);
   if (facts.recordsPerStep <= 0 || facts.bytes < 0) return;
   const auto stepBytes = static_cast<int64_t>(facts.recordBytes) * facts.recordsPerStep;
-  facts.completeSteps = facts.bytes / stepBytes;
+  facts.completeSteps = wholeSteps(facts.recordBytes, facts.recordsPerStep, facts.bytes);
   const int64_t rest = facts.bytes % stepBytes;
   facts.partialRecords = rest / static_cast<int64_t>(facts.recordBytes);
   facts.strayBytes = rest % static_cast<int64_t>(facts.recordBytes);

@@ -43,6 +43,13 @@ inline constexpr bool stepBlockOffset(uint64_t length, int64_t itemsPerStep, int
   return true;
 }
 
+/// The whole steps a result file of `bytes` bytes holds, steps of `itemsPerStep` records of
+/// `length` bytes; 0 when a step has no bytes.
+inline constexpr int64_t wholeSteps(uint64_t length, int64_t itemsPerStep, int64_t bytes) {
+  const int64_t blockLength = static_cast<int64_t>(length) * itemsPerStep;
+  return blockLength <= 0 || bytes <= 0 ? 0 : bytes / blockLength;
+}
+
 /// Byte offset of the record of item `item` at step s. 64-bit throughout: large files pass
 /// 4 GiB and 2^31 records.
 inline constexpr uint64_t recordOffset(uint64_t length, int64_t step, int64_t itemsPerStep,
