@@ -14,6 +14,7 @@
 
 #include "model/typed_numbers.h"
 #include "driver/batch.h"
+#include "driver/run_outputs.h"
 
 namespace {
 
@@ -68,8 +69,10 @@ void checkArguments(std::string_view text) {
   if (!options.ok()) {
     require(options.error().exitStatus == 2, "a bad command line has status 2");
   } else if (!options->help && !options->version) {
-    const bool anOutput = !options->report.empty() || !options->peaks.empty() ||
-                          !options->csv.empty() || !options->plot.empty();
+    bool anOutput = false;
+    for (const tav::OutputEntry& entry : tav::kOutputEntries) {
+      anOutput = anOutput || !(options->outputs.*entry.path).empty();
+    }
     require(!options->workDir.empty() && anOutput, "work directory and an output given");
   }
 }
