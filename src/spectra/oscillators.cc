@@ -207,6 +207,47 @@ inline __attribute__((always_inline)) int64_t stepInterior(
   }
   return marked;
 }
+
+// The points inside the step of a run with interior points, for all its oscillators side by
+// side (their bound marked some of them): every point, from the step's start, lifts the peak,
+// and a turn of the velocity between two points near the peak is marked to be located. The
+// pointers start at the run's first oscillator; `rows` holds its points' coefficients and `c`
+// the whole step's (row length n). Returns the marks or-ed.
+inline __attribute__((always_inline)) int64_t pointsOfRun(
+    const double* __restrict rows, const double* __restrict c, const double* __restrict g,
+    std::size_t n, std::size_t length, int points, const double* __restrict uFrom,
+    const double* __restrict vFrom, const double* __restrict peakFrom, double* __restrict peakTo,
+    int64_t* __restrict look, double* __restrict uBefore,
+    double* __restrict vBefore, double a0, double a1) {
+  const double inputPeak = larger(std::fabs(a0), std::fabs(a1));
+  for (std::size_t j = 0; j < length; ++j) {
+    uBefore[j] = uFrom[j];
+    vBefore[j] = vFrom[j];
+    look[j] = 0;
+  }
+  int64_t marked = 0;
+  for (int k = 1; k <= points; ++k) {
+    const double* __restrict r = k < points ? rows + static_cast<std::size_t>(k - 1) * 8 * length : c;
+    const std::size_t m = k < points ? length : n;
+    for (std::size_t j = 0; j < length; ++j) {
+      const double u0 = uFrom[j];
+      const double v0 = vFrom[j];
+      const double u = (r[j] * u0 + r[m + j] * v0) + (r[2 * m + j] * a0 + r[3 * m + j] * a1);
+      const double v = (r[4 * m + j] * u0 + r[5 * m + j] * v0) +
+                       (r[6 * m + j] * a0 + r[7 * m + j] * a1);
+      const double size = std::fabs(u);
+      peakTo[j] = larger(size, peakTo[j]);
+      const double gate = peakFrom[j] * g[j] - g[n + j] * inputPeak;
+      const int64_t turns = (std::bit_cast<int64_t>(vBefore[j]) ^ std::bit_cast<int64_t>(v)) >> 63;
+      const int64_t near = larger(std::fabs(uBefore[j]), size) > gate ? -1 : 0;
+      look[j] |= turns & near;
+      marked |= turns & near;
+      uBefore[j] = u;
+      vBefore[j] = v;
+    }
+  }
+  return marked;
+}
 #undef TAV_STEP_STATES
 
 // Every oscillator of every channel over one step; then the few marked ones looked at closely
@@ -216,32 +257,41 @@ inline __attribute__((always_inline)) void stepRuns(OscillatorBank& bank,
   const std::size_t n = bank.count;
   const std::size_t from = static_cast<std::size_t>(bank.current) * bank.channels * n;
   const std::size_t to = static_cast<std::size_t>(1 - bank.current) * bank.channels * n;
+  const double* c = bank.step.data();
+  const double* g = bank.gate.data();
   for (std::size_t ch = 0; ch < bank.channels; ++ch) {
     const std::size_t at = ch * n;
     const double* uFrom = &bank.u[from + at];
     const double* vFrom = &bank.v[from + at];
     const double* peakFrom = &bank.peak[from + at];
+    double* uTo = &bank.u[to + at];
+    double* vTo = &bank.v[to + at];
     double* peakTo = &bank.peak[to + at];
     int64_t* look = &bank.look[at];
     const double a0 = bank.lastInput[ch];
     const double a1 = inputs[ch];
-    int64_t marked = 0;
     for (const OscillatorRun& run : bank.runs) {
-      marked |= run.interior
-                    ? stepInterior(bank.step.data(), bank.bound.data(), n, bank.dt, uFrom, vFrom,
-                                   peakFrom, &bank.u[to + at], &bank.v[to + at], peakTo, look,
-                                   run.begin, run.end, a0, a1)
-                    : stepOnePoint(bank.step.data(), bank.gate.data(), n, uFrom, vFrom,
-                                   peakFrom, &bank.u[to + at], &bank.v[to + at], peakTo, look,
-                                   run.begin, run.end, a0, a1);
-    }
-    if (marked == 0) continue;
-    const double inputPeak = larger(std::fabs(a0), std::fabs(a1));
-    for (std::size_t j = 0; j < n; ++j) {
-      if (look[j] == 0) continue;
-      ++bank.closeLooks;
-      const double gate = peakFrom[j] * bank.gate[j] - bank.gate[n + j] * inputPeak;
-      lookClosely(bank, j, uFrom[j], vFrom[j], a0, a1, gate, peakTo[j]);
+      const std::size_t b = run.begin;
+      int64_t marked = 0;
+      if (run.interior) {
+        marked = stepInterior(c, bank.bound.data(), n, bank.dt, uFrom, vFrom, peakFrom, uTo, vTo,
+                              peakTo, look, b, run.end, a0, a1);
+        if (marked == 0) continue;
+        bank.closeLooks += static_cast<int64_t>(run.end - b);
+        marked = pointsOfRun(&bank.runPoints[run.rows], c + b, g + b, n, run.end - b, run.points,
+                             uFrom + b, vFrom + b, peakFrom + b, peakTo + b, look + b, bank.before.data(), bank.before.data() + n, a0, a1);
+      } else {
+        marked = stepOnePoint(c, g, n, uFrom, vFrom, peakFrom, uTo, vTo, peakTo, look, b,
+                              run.end, a0, a1);
+      }
+      if (marked == 0) continue;
+      // The few turns near the peak, located one by one.
+      const double inputPeak = larger(std::fabs(a0), std::fabs(a1));
+      for (std::size_t j = b; j < run.end; ++j) {
+        if (look[j] == 0) continue;
+        const double gate = peakFrom[j] * g[j] - g[n + j] * inputPeak;
+        lookClosely(bank, j, uFrom[j], vFrom[j], a0, a1, gate, peakTo[j]);
+      }
     }
   }
   bank.current = 1 - bank.current;
@@ -361,6 +411,28 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
     bank.bound[2 * n + j] = zeta * omega;
     bank.bound[3 * n + j] = 1.0 / (omega * std::sqrt(1.0 - zeta * zeta));
   }
+  // The runs' interior points side by side.
+  for (OscillatorRun& run : bank.runs) {
+    if (!run.interior) continue;
+    const std::size_t length = run.end - run.begin;
+    for (std::size_t j = run.begin; j < run.end; ++j) {
+      run.points = std::max(run.points, bank.shapes[j].points);
+    }
+    run.rows = bank.runPoints.size();
+    bank.runPoints.resize(run.rows + static_cast<std::size_t>(run.points - 1) * 8 * length);
+    for (int k = 1; k < run.points; ++k) {
+      double* rows = &bank.runPoints[run.rows + static_cast<std::size_t>(k - 1) * 8 * length];
+      for (std::size_t j = run.begin; j < run.end; ++j) {
+        const OscillatorShape& shape = bank.shapes[j];
+        for (std::size_t i = 0; i < 8; ++i) {
+          rows[i * length + j - run.begin] =
+              k < shape.points ? bank.inner[shape.inner + static_cast<std::size_t>(k - 1) * 8 + i]
+                               : bank.step[i * n + j];
+        }
+      }
+    }
+  }
+  bank.before.assign(2 * n, 0.0);
   bank.u.assign(2 * channels * n, 0.0);
   bank.v.assign(2 * channels * n, 0.0);
   bank.peak.assign(2 * channels * n, 0.0);

@@ -40,6 +40,8 @@ struct OscillatorRun {
   std::size_t begin = 0;
   std::size_t end = 0;
   bool interior = false;
+  int points = 1;         ///< the most points per step of the run's oscillators
+  std::size_t rows = 0;   ///< offset of the run's interior points' coefficients in `runPoints`
 };
 
 /// Oscillators for every input history (channel) × damping × period, damping by damping and
@@ -57,6 +59,10 @@ struct OscillatorBank {
   std::vector<OscillatorShape> shapes;  ///< by oscillator
   std::vector<OscillatorRun> runs;      ///< the oscillators in runs of one kind
   std::vector<double> inner;            ///< interior points' coefficients, u then v
+  /// The same by run, point by point, as 8 rows of the run's length; an oscillator with fewer
+  /// points repeats its step's end.
+  std::vector<double> runPoints;
+  std::vector<double> before;  ///< room for a run's u and v at the point before
   /// States, two sets (the step's start and its end, swapped after each step), each channel by
   /// channel, `count` each: u and v at the last sample, the largest |u| so far (between the
   /// samples too), and the oscillators the step must look at closely.
