@@ -274,7 +274,8 @@ void writeGathered(const ReportRun& run, OpenOutputs& open, const Gathered& gath
   }
   if (OutputWriter* plot = writerOf(open, OutputKind::plot)) writePlotSvg(*plot, gathered.picture);
   if (OutputWriter* drift = writerOf(open, OutputKind::drift)) {
-    const std::string text = driftTableText(gathered.tracker, run.model, run.outputs.driftLimit);
+    const std::string text = driftTableText(gathered.tracker, run.model, run.selection.isRomanian,
+                                            run.outputs.driftLimit);
     appendBlock(*drift, text.data(), text.size());
   }
   if (OutputWriter* demands = writerOf(open, OutputKind::demands)) {
@@ -286,7 +287,8 @@ void writeGathered(const ReportRun& run, OpenOutputs& open, const Gathered& gath
     appendBlock(*spectra, text.data(), text.size());
   }
   if (OutputWriter* picture = writerOf(open, OutputKind::spectraPlot)) {
-    const std::string svg = spectraPlotSvg(gathered.spectraTracker, run.model);
+    const std::string svg =
+        spectraPlotSvg(gathered.spectraTracker, run.model, run.selection.isRomanian);
     appendBlock(*picture, svg.data(), svg.size());
   }
 }
@@ -297,7 +299,7 @@ Status writeOutputs(const ReportRun& run) {
   auto open = openOutputs(run.outputs, run.files);
   if (!open) return open.error();
   if (OutputWriter* report = writerOf(*open, OutputKind::report)) {
-    writeReportHeader(*report, run.texts, run.model.isRomanian);
+    writeReportHeader(*report, run.texts, run.selection.isRomanian);
   }
   Gathered gathered;
   const StepOutputs steps = stepOutputs(run, *open, gathered);

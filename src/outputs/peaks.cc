@@ -147,7 +147,7 @@ void observePeaks(PeakTable& table, const StepValues& values) {
 
 void writePeakTable(OutputWriter& out, const PeakTable& table, const ModelData& model,
                     const Selection& selection) {
-  const LanguageTexts& texts = textsFor(model.isRomanian);
+  const LanguageTexts& texts = textsFor(selection.isRomanian);
   if (table.steps == 0) {
     appendLine(out, texts.peaksNoStep);
     return;
