@@ -33,8 +33,6 @@ void checkShape(const tav::ModelData& m) {
   for (const std::string& unit : m.unitNames)
     require(unit.size() == tav::kUnitNameLength, "unit names of 20 characters");
   require(m.languageName.size() == tav::kLanguageNameLength, "a language name of 20 characters");
-  require(m.isRomanian == tav::languageIsRomanian(m.languageName),
-          "isRomanian from the language name");
 }
 
 }  // namespace

@@ -51,8 +51,9 @@ void readSelectedNumbers(const DialogRecord& dialog, int listId, std::vector<int
   }
 }
 
-void fillDialog(DialogRecord& dialog, const ModelData& model, const InfoTexts& texts) {
-  dialogSetText(dialog, kInfoTextId, infoTextFor(texts, model.isRomanian));
+void fillDialog(DialogRecord& dialog, const ModelData& model, const Selection& selection,
+                const InfoTexts& texts) {
+  dialogSetText(dialog, kInfoTextId, infoTextFor(texts, selection.isRomanian));
   dialogSetText(dialog, kStartTimeId, kInitialStartTime);
   dialogSetText(dialog, kEndTimeId, texts.ttText);
   fillList(dialog, kNodeListId, offeredNodes(model));
@@ -60,25 +61,24 @@ void fillDialog(DialogRecord& dialog, const ModelData& model, const InfoTexts& t
   dialogSetInt(dialog, kLanguageListId, 2, DialogProperty::entryCount);
   dialogSetText(dialog, kLanguageListId, kEnglishEntry, 1);
   dialogSetText(dialog, kLanguageListId, kRomanianEntry, 2);
-  dialogSetInt(dialog, kLanguageListId, model.isRomanian ? 2 : 1, DialogProperty::currentEntry);
+  dialogSetInt(dialog, kLanguageListId, selection.isRomanian ? 2 : 1, DialogProperty::currentEntry);
 }
 
 }  // namespace
 
-int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
+int runSelectionDialog(Selection& selection, const ModelData& model, InfoTexts& texts,
                        const Desktop& desktop, TypedTimes* typed) {
   clearSelection(selection);
-  setLanguage(model, model.languageName);  // the file's language, or the one chosen last
   texts = buildInfoTexts(model);
   DialogRecord dialog;
   dialogInit(dialog, kSelectionTemplateId);
   for (const int controlId : kCallbackControls) {
     dialogSetCallback(dialog, controlId,
-                      [&selection, &model, typed](DialogRecord& changed, int, DialogEvent) {
-                        selectionCallback(changed, selection, model, typed);
+                      [&selection, typed](DialogRecord& changed, int, DialogEvent) {
+                        selectionCallback(changed, selection, typed);
                       });
   }
-  fillDialog(dialog, model, texts);
+  fillDialog(dialog, model, selection, texts);
   if (typed != nullptr) {
     *typed = {dialogGetText(dialog, kStartTimeId, kTimeTextLength),
               dialogGetText(dialog, kEndTimeId, kTimeTextLength)};
@@ -88,8 +88,7 @@ int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
   return result;
 }
 
-void selectionCallback(const DialogRecord& dialog, Selection& selection, ModelData& model,
-                       TypedTimes* typed) {
+void selectionCallback(const DialogRecord& dialog, Selection& selection, TypedTimes* typed) {
   const std::string start = dialogGetText(dialog, kStartTimeId, kTimeTextLength);
   const std::string end = dialogGetText(dialog, kEndTimeId, kTimeTextLength);
   selection.tStart = timeFromText(start);
@@ -97,7 +96,8 @@ void selectionCallback(const DialogRecord& dialog, Selection& selection, ModelDa
   if (typed != nullptr) *typed = {start, end};
   readSelectedNumbers(dialog, kNodeListId, selection.selectedNodes);
   readSelectedNumbers(dialog, kElementListId, selection.selectedElements);
-  setLanguage(model, dialogGetText(dialog, kLanguageListId, kLanguageNameLength, kCurrentEntry));
+  selection.isRomanian = languageIsRomanian(
+      dialogGetText(dialog, kLanguageListId, kLanguageNameLength, kCurrentEntry));
 }
 
 }  // namespace tav

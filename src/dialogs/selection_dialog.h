@@ -19,16 +19,16 @@ inline constexpr std::size_t kEntryTextLength = 11;
 /// Length in which a time field's text is read back.
 inline constexpr std::size_t kTimeTextLength = 40;
 
-/// One pass of the dialog: empties the selection, takes the language from the model's language
-/// name, builds the information texts into `texts`, fills the dialog and shows it. Returns 1 for
-/// OK, 2 for Cancel (also Esc and the close box) and -1 when the dialog could not be shown.
-int runSelectionDialog(Selection& selection, ModelData& model, InfoTexts& texts,
+/// One pass of the dialog: empties the selection's lists, builds the information texts into
+/// `texts`, fills the dialog (in the selection's language) and shows it. Returns 1 for OK, 2 for
+/// Cancel (also Esc and the close box) and -1 when the dialog could not be shown.
+int runSelectionDialog(Selection& selection, const ModelData& model, InfoTexts& texts,
                        const Desktop& desktop, TypedTimes* typed = nullptr);
 
-/// Reads all five controls of the dialog back into the selection and the model's language,
+/// Reads all five controls of the dialog back into the selection (lists, times and language),
 /// whichever of them changed, and the time fields' texts into `typed` when given, for the checks
 /// that read them whole. Before the first change `typed` holds the fields' first texts.
-void selectionCallback(const DialogRecord& dialog, Selection& selection, ModelData& model,
+void selectionCallback(const DialogRecord& dialog, Selection& selection,
                        TypedTimes* typed = nullptr);
 
 }  // namespace tav

@@ -31,7 +31,7 @@ ModelData planeModel(int32_t nodeCount, std::vector<std::array<int32_t, 3>> code
   }
   model.DT = 0.01f;
   model.TT = 10.0f;
-  setLanguage(model, "English");
+  model.languageName = padded("English", kLanguageNameLength);
   return model;
 }
 
@@ -41,7 +41,7 @@ struct Pass {
   int result = 0;
 };
 
-Pass playPass(std::vector<Action> actions, Selection& selection, ModelData& model) {
+Pass playPass(std::vector<Action> actions, Selection& selection, const ModelData& model) {
   Pass pass;
   pass.user.actions.assign(actions.begin(), actions.end());
   InfoTexts texts;
@@ -122,8 +122,7 @@ TEST(SelectionDialog, ReadsBackWhatTheUserLeftInTheControls) {
     EXPECT_EQ(selection.selectedElements, c.elements) << c.name;
     EXPECT_EQ(selection.tStart, c.tStart) << c.name;
     EXPECT_EQ(selection.tEnd, c.tEnd) << c.name;
-    EXPECT_EQ(model.isRomanian, c.romanian) << c.name;
-    EXPECT_EQ(trimTrailing(model.languageName), c.romanian ? "Romanian" : "English") << c.name;
+    EXPECT_EQ(selection.isRomanian, c.romanian) << c.name;
   }
 }
 

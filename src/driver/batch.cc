@@ -314,6 +314,7 @@ Expected<Selection> batchSelection(const BatchOptions& options, const ModelData&
   selection.tStart = start->value_or(0.0f);
   // Without an end the window ends at TT itself, not at the dialog's shorter text of it.
   selection.tEnd = end->value_or(model.TT);
+  selection.isRomanian = languageIsRomanian(options.language.value_or(model.languageName));
   return selection;
 }
 
@@ -451,7 +452,6 @@ Status runBatch(const BatchOptions& options, const Platform& console,
 
   auto model = readModel(fileSystem, files->model, kModelUnit);
   if (!model) return model.error();
-  if (options.language) setLanguage(*model, *options.language);
   const InfoTexts texts = buildInfoTexts(*model);
   if (!outputs.drift.empty() || !outputs.demands.empty()) {
     auto floors = parseFloorChoice(options.floors, options.storeyHeights, model->nodeCount);
@@ -485,7 +485,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   noteFilesEndingEarly(run, console.writeLine);
   Status written = writeOutputs(run);
   if (!written.ok()) return written;
-  writeClosingLines(console, outputs, model->isRomanian);
+  writeClosingLines(console, outputs, selection->isRomanian);
   return {};
 }
 

@@ -41,7 +41,7 @@ std::optional<WorkDir> workDirWithFiles(const Desktop& desktop) {
 }
 
 // Passes of the selection dialog until the checks accept one; false when the user cancels.
-bool acceptedSelection(Selection& selection, ModelData& model, InfoTexts& texts,
+bool acceptedSelection(Selection& selection, const ModelData& model, InfoTexts& texts,
                        const Desktop& desktop) {
   while (true) {
     TypedTimes typed;
@@ -89,7 +89,9 @@ int reportRun(const WorkFiles& files, const ReportChoice& report, const Desktop&
   auto model = readModel(*files.system, files.model, kModelUnit);
   if (!model) return stopWithError(desktop.console, model.error());
 
+  // The dialog opens in the file's language, then in the one chosen last.
   Selection selection;
+  selection.isRomanian = languageIsRomanian(model->languageName);
   InfoTexts texts;
   if (!acceptedSelection(selection, *model, texts, desktop)) return kOrderlyEnd;
   auto window = prepareSteps(*model, selection, files);
@@ -103,7 +105,7 @@ int reportRun(const WorkFiles& files, const ReportChoice& report, const Desktop&
   Status written = writeOutputs(run);
   closeProgressMonitor(monitor);  // the loop leaves it open when it stops early
   if (!written.ok()) return stopWithError(desktop.console, written.error);
-  writeClosingLines(desktop.console, reportAlone(report.file), model->isRomanian);
+  writeClosingLines(desktop.console, reportAlone(report.file), selection.isRomanian);
   desktop.console.writeLine("");
   desktop.console.writeLine(kPressAnyKey);
   desktop.waitForKey();

@@ -21,10 +21,4 @@ bool languageIsRomanian(const std::string& languageName) {
   return !languageName.empty() && (languageName[0] == 'R' || languageName[0] == 'r');
 }
 
-void setLanguage(ModelData& model, const std::string& languageName) {
-  model.languageName = languageName.substr(0, kLanguageNameLength);
-  model.languageName.resize(kLanguageNameLength, ' ');
-  model.isRomanian = languageIsRomanian(model.languageName);
-}
-
 }  // namespace tav

@@ -13,7 +13,8 @@ inline constexpr std::size_t kTitleLength = 255;
 inline constexpr std::size_t kUnitNameLength = 20;
 inline constexpr std::size_t kLanguageNameLength = 20;
 
-/// Counts, time data, node tables, group data, unit names and language of one model.
+/// Counts, time data, node tables, group data, unit names and language name of one model, as
+/// comdin.dat gives them; the language of a run's outputs is the run's choice (Selection).
 /// Texts are blank-padded to their fixed length; tables are stored row by row (node n, component k
 /// at index (n - 1) * dofPerNode + (k - 1)) and are empty when either extent is zero or negative.
 struct ModelData {
@@ -69,7 +70,6 @@ struct ModelData {
                                        std::string(kUnitNameLength, ' '),
                                        std::string(kUnitNameLength, ' ')};
   std::string languageName = std::string(kLanguageNameLength, ' ');
-  bool isRomanian = false;
 };
 
 /// True for the components per node K whose records the result files hold: 2 (a plane model) or
@@ -91,8 +91,5 @@ bool isNodeOffered(const ModelData& model, int32_t n);
 
 /// True when the first character of the language name is R or r.
 bool languageIsRomanian(const std::string& languageName);
-
-/// Stores a language name (blank-padded or cut to its length) and derives isRomanian from it.
-void setLanguage(ModelData& model, const std::string& languageName);
 
 }  // namespace tav

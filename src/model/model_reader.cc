@@ -278,10 +278,7 @@ Status readTexts(Reader& r, ModelData& m) {
     const Status status = readTextLine(r, unitName, kUnitNameLength);
     if (!status.ok()) return status;
   }
-  std::string language;
-  const Status status = readTextLine(r, language, kLanguageNameLength);
-  if (status.ok()) setLanguage(m, language);
-  return status;
+  return readTextLine(r, m.languageName, kLanguageNameLength);
 }
 
 Status readAll(Reader& r, ModelData& m) {

@@ -65,7 +65,7 @@ TEST(ModelReader, ReadsCompleteExample) {
   EXPECT_EQ(m.unitNames[1], padded("m2", kUnitNameLength));
   EXPECT_EQ(m.unitNames[2], padded("kN", kUnitNameLength));
   EXPECT_EQ(m.languageName, padded("English", kLanguageNameLength));
-  EXPECT_FALSE(m.isRomanian);
+  EXPECT_FALSE(languageIsRomanian(m.languageName));
 }
 
 // Groups 1 to 3 in various free-format spellings; groups 4 to 13 follow unchanged, so a
@@ -191,7 +191,7 @@ TEST(ModelReader, LanguageDecidesRomanian) {
         parse("4 0 0 2 2 0 0 0\n" + tail("t\n\n\nm\nm2\nkN\n" + c.line + "\n"));
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_EQ(result->languageName, padded(c.line, kLanguageNameLength));
-    EXPECT_EQ(result->isRomanian, c.romanian) << c.line;
+    EXPECT_EQ(languageIsRomanian(result->languageName), c.romanian) << c.line;
   }
 }
 

@@ -1,21 +1,23 @@
 #pragma once
-// The user's choice for the report: nodes, elements and the time window.
+// The user's choices for a run: nodes, elements, the time window and the outputs' language.
 
 #include <cstdint>
 #include <vector>
 
 namespace tav {
 
-/// Selected node and element numbers (ascending, each once) and the time window in seconds.
-/// The counts of the lists are their sizes.
+/// Selected node and element numbers (ascending, each once), the time window in seconds and the
+/// language of the outputs' texts (Romanian, else English). The counts of the lists are their
+/// sizes.
 struct Selection {
   std::vector<int32_t> selectedNodes;
   std::vector<int32_t> selectedElements;
   float tStart = 0.0f;
   float tEnd = 0.0f;
+  bool isRomanian = false;
 };
 
-/// Empties both lists; the times keep their values.
+/// Empties both lists; the times and the language keep their values.
 inline void clearSelection(Selection& selection) {
   selection.selectedNodes.clear();
   selection.selectedElements.clear();

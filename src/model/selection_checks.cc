@@ -84,9 +84,9 @@ std::optional<SelectionRefusal> checkSelection(Selection& selection, const Model
 
 void echoSelection(const Selection& selection, const ModelData& model, const InfoTexts& texts,
                    const LineSink& writeLine) {
-  const LanguageTexts& words = textsFor(model.isRomanian);
+  const LanguageTexts& words = textsFor(selection.isRomanian);
   // The information text holds one CR LF: it shows as two console lines.
-  const std::string info = trimmedInfoText(texts, model.isRomanian);
+  const std::string info = trimmedInfoText(texts, selection.isRomanian);
   const std::size_t lineEnd = info.find("\r\n");
   writeLine(std::string_view(info).substr(0, lineEnd));
   if (lineEnd != std::string::npos) writeLine(std::string_view(info).substr(lineEnd + 2));

@@ -96,8 +96,8 @@ TEST(EchoSelection, ListsNumbersInTheWidthOfTheModelsCounts) {
                                       " Time Step DT = 0.01 up to time TT = 10.", "",
                                       " Selected Nodes:", "  5  12 120 ", " Selected Elements:",
                                       "None"}));
-  setLanguage(model, "Romanian");
   selection = Selection{};
+  selection.isRomanian = true;
   selection.selectedElements = {3, 7};
   RecordingConsole romanian;
   echoSelection(selection, model, texts, romanian.sink());

@@ -136,9 +136,9 @@ std::vector<Demand> demandList(const DemandTracker& tracker, const ModelData& mo
   return demands;
 }
 
-std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
+std::string driftTableText(const DemandTracker& tracker, const ModelData& model, bool isRomanian,
                            std::optional<float> limit) {
-  const LanguageTexts& texts = textsFor(model.isRomanian);
+  const LanguageTexts& texts = textsFor(isRomanian);
   std::string out;
   const auto line = [&out](std::string_view text) {
     out += text;

@@ -61,8 +61,8 @@ std::vector<Demand> demandList(const DemandTracker& tracker, const ModelData& mo
 
 /// The drift table: per storey and horizontal direction the peak drift ratio with its first
 /// step and time, the residual ratio at the last whole step, and, with a limit, whether the
-/// peak exceeds it; lines end with CR LF, in the model's language.
-std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
+/// peak exceeds it; lines end with CR LF, in the language chosen.
+std::string driftTableText(const DemandTracker& tracker, const ModelData& model, bool isRomanian,
                            std::optional<float> limit);
 
 }  // namespace tav

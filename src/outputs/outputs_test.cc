@@ -173,7 +173,7 @@ TEST(Peaks, TableShowsUnitsStepsAndTimesInTheReportLanguage) {
             "     LARGEST ABS.   STEP  TIME (sec)\r\n"
             "4                8.               24  2.4            -9.              23  2.3       "
             "     -9.              23  2.3\r\n");
-  setLanguage(model, "Romanian");
+  selection.isRomanian = true;
   OutputWriter romanian;
   writePeakTable(romanian, table, model, selection);
   const std::string text = textOf(romanian);

@@ -104,11 +104,6 @@ bool metNotNumbers(const PeakTable& table) {
   return false;
 }
 
-// A step that the end of a result file cut before its first record brings no value at all.
-bool broughtValues(const StepValues& values) {
-  return !values.motion.empty() || !values.acceleration.empty() || !values.elements.empty();
-}
-
 void writeNodeSection(OutputWriter& out, const Layout& layout, std::string_view title,
                       const std::vector<SeriesPeaks>& series, const ModelData& model,
                       const Selection& selection, int K) {
@@ -152,7 +147,7 @@ void observePeaks(PeakTable& table, const StepValues& values) {
 
 void writePeakTable(OutputWriter& out, const PeakTable& table, const ModelData& model,
                     const Selection& selection) {
-  const LanguageTexts& texts = textsFor(model.isRomanian);
+  const LanguageTexts& texts = textsFor(selection.isRomanian);
   if (table.steps == 0) {
     appendLine(out, texts.peaksNoStep);
     return;

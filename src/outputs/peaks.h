@@ -52,7 +52,7 @@ PeakTable makePeakTable(const ModelData& model, const Selection& selection);
 /// counted.
 void observePeaks(PeakTable& table, const StepValues& values);
 
-/// Writes the table as text lines (CR LF) in the model's language, with units.
+/// Writes the table as text lines (CR LF) in the selection's language, with units.
 void writePeakTable(OutputWriter& out, const PeakTable& table, const ModelData& model,
                     const Selection& selection);
 

@@ -356,7 +356,7 @@ Plot makePlot(const ModelData& model, const Selection& selection, const StepWind
   plot.DT = model.DT;
   const int64_t steps = int64_t{window.lastStep} - window.firstStep + 1;
   plot.columns = static_cast<int>(std::clamp<int64_t>(steps, 0, kPlotColumns));
-  const LanguageTexts& texts = textsFor(model.isRomanian);
+  const LanguageTexts& texts = textsFor(selection.isRomanian);
   plot.timeLabel = std::string(texts.timeColumn);
   const HeadingUnits units = buildHeadingUnits(model);
   const std::size_t nodeCurves = selection.selectedNodes.size() * static_cast<std::size_t>(plot.K);

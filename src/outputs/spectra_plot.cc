@@ -76,8 +76,8 @@ std::string percentText(double ratio) {
 
 }  // namespace
 
-std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model) {
-  const LanguageTexts& texts = textsFor(model.isRomanian);
+std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model, bool isRomanian) {
+  const LanguageTexts& texts = textsFor(isRomanian);
   const HeadingUnits units = buildHeadingUnits(model);
   const std::vector<double>& periods = tracker.choice.periods;
   const std::size_t dampings = tracker.choice.dampings.size();

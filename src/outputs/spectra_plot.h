@@ -9,7 +9,7 @@
 
 namespace tav {
 
-/// The picture of the tracker's spectra, titles in the model's language.
-std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model);
+/// The picture of the tracker's spectra, titles in the language chosen.
+std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model, bool isRomanian);
 
 }  // namespace tav

@@ -242,8 +242,9 @@ std::string workDirInfoText(const WorkDirInfo& info) {
   const Units units = unitsOf(model);
   text += field("Units", "displacement " + units.displacement + ", velocity " + units.velocity +
                              ", acceleration " + units.acceleration + ", stress " + units.stress);
+  const bool romanian = languageIsRomanian(model.languageName);
   text += field("Language", std::string(trimTrailing(model.languageName)) +
-                                (model.isRomanian ? " (Romanian report)" : " (English report)"));
+                                (romanian ? " (Romanian report)" : " (English report)"));
   for (const ResultFileFacts& facts : info.files) text += field(facts.name, fileLine(facts));
   text += field("Consistent", info.problems.empty() ? "yes" : "no");
   for (const std::string& problem : info.problems) text += " - " + problem + "\n";
@@ -280,7 +281,7 @@ std::string workDirInfoJson(const WorkDirInfo& info) {
           ",\"acceleration\":" + jsonString(units.acceleration) +
           ",\"stress\":" + jsonString(units.stress) + "}";
   json += ",\"language\":" + jsonString(trimTrailing(model.languageName));
-  json += ",\"romanian\":" + std::string(model.isRomanian ? "true" : "false");
+  json += ",\"romanian\":" + std::string(languageIsRomanian(model.languageName) ? "true" : "false");
   json += ",\"resultFiles\":[";
   for (std::size_t i = 0; i < info.files.size(); ++i) {
     const ResultFileFacts& facts = info.files[i];

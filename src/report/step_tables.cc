@@ -122,10 +122,10 @@ HeadingUnits buildHeadingUnits(const ModelData& model) {
   return units;
 }
 
-StepTables prepareStepTables(const ModelData& model) {
+StepTables prepareStepTables(const ModelData& model, bool isRomanian) {
   const HeadingUnits units = buildHeadingUnits(model);
   StepTables tables;
-  tables.texts = &textsFor(model.isRomanian);
+  tables.texts = &textsFor(isRomanian);
   tables.K = model.dofPerNode;
   tables.nodeWidth = digitWidth(model.nodeCount);
   tables.elementWidth = digitWidth(model.elementCount);

@@ -44,8 +44,8 @@ struct StepTables {
   std::string elementHeading;
 };
 
-/// Prepares the headings and widths for the model's language, K and counts.
-StepTables prepareStepTables(const ModelData& model);
+/// Prepares the headings and widths for the outputs' language, the model's K and counts.
+StepTables prepareStepTables(const ModelData& model, bool isRomanian);
 
 void writeStepHeader(OutputWriter& report, const StepTables& tables, int32_t step, float time);
 void writeMotionHeading(OutputWriter& report, const StepTables& tables);

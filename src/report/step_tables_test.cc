@@ -45,17 +45,17 @@ TEST(StepTables, LongStressUnitsAreOverwrittenByTheLaterHeadings) {
       {"", "", "ELEMENT  SIGMA (/)         IND  SLOPE"},
   };
   for (const Case& c : cases) {
-    const StepTables tables = prepareStepTables(modelWithUnits("m", c.area, c.force));
+    const StepTables tables = prepareStepTables(modelWithUnits("m", c.area, c.force), false);
     EXPECT_EQ(linesOf([&](OutputWriter& r) { writeElementHeading(r, tables); }),
               (std::vector<std::string>{"", c.heading}));
   }
 }
 
 TEST(StepTables, UnitsKeepLeadingBlanksAndVelocitiesStayAtColumn52) {
-  const StepTables tables = prepareStepTables(modelWithUnits("  mm", "m2", "kN"));
+  const StepTables tables = prepareStepTables(modelWithUnits("  mm", "m2", "kN"), false);
   const auto lines = linesOf([&](OutputWriter& r) { writeMotionHeading(r, tables); });
   EXPECT_EQ(lines[0], "      DISPLACEMENTS (  mm)                         VELOCITIES (  mm/sec)");
-  const StepTables blank = prepareStepTables(modelWithUnits("", "m2", "kN"));
+  const StepTables blank = prepareStepTables(modelWithUnits("", "m2", "kN"), false);
   EXPECT_EQ(linesOf([&](OutputWriter& r) { writeAccelerationHeading(r, blank); })[1],
             "      ACCELERATIONS (/sec2)");
   EXPECT_EQ(linesOf([&](OutputWriter& r) { writeMotionHeading(r, blank); })[0],
@@ -63,7 +63,7 @@ TEST(StepTables, UnitsKeepLeadingBlanksAndVelocitiesStayAtColumn52) {
 }
 
 TEST(StepTables, IndicatorsOutsideOneDigitPrintAsAnAsterisk) {
-  const StepTables tables = prepareStepTables(modelWithUnits("m", "m2", "kN"));
+  const StepTables tables = prepareStepTables(modelWithUnits("m", "m2", "kN"), false);
   const auto lines = linesOf([&](OutputWriter& r) {
     writeElementRow(r, tables, 7, 0.0f, 12, 1);
     writeElementRow(r, tables, 31, -2.5f, -1, 10);
@@ -75,9 +75,7 @@ TEST(StepTables, IndicatorsOutsideOneDigitPrintAsAnAsterisk) {
 }
 
 TEST(StepTables, StepHeaderWritesTheStepInItsOwnWidth) {
-  ModelData model = modelWithUnits("m", "m2", "kN");
-  setLanguage(model, "Romanian");
-  const StepTables tables = prepareStepTables(model);
+  const StepTables tables = prepareStepTables(modelWithUnits("m", "m2", "kN"), true);
   EXPECT_EQ(linesOf([&](OutputWriter& r) { writeStepHeader(r, tables, 0, 0.0f); }),
             (std::vector<std::string>{"", "Pasul 0  MOMENTUL 0. (sec)", ""}));
   EXPECT_EQ(linesOf([&](OutputWriter& r) { writeStepHeader(r, tables, 123456, 1234.56f); })[1],

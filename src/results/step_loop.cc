@@ -428,7 +428,7 @@ Status walkSteps(const StepRun& run) {
   const StepOutputs& outputs = run.outputs;
   const StepWindow& window = run.window;
   const StepLoopTuning& tuning = run.tuning;
-  WalkShape shape{prepareStepTables(run.model)};
+  WalkShape shape{prepareStepTables(run.model, run.selection.isRomanian)};
   const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
   shape.perChunk =
       tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(run.selection, outputs);

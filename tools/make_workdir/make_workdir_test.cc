@@ -213,7 +213,7 @@ TEST(MakeWorkdirComdin, ModelDescriptionReadsBackAsTheFrame) {
     for (std::size_t g = 0; g < 3; ++g) EXPECT_EQ(model->groupTable1[g], frame.groups[g].modulus);
     EXPECT_EQ(model->groupLastElement, (std::array<int32_t, 5>{36, 84, 100, 100, 100}));
     EXPECT_EQ(model->unitNames[2].substr(0, 3), "kN ");
-    EXPECT_TRUE(model->isRomanian);
+    EXPECT_TRUE(languageIsRomanian(model->languageName));
   }
 }
 
