@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace tav {
@@ -16,6 +16,9 @@ constexpr double kPointAngle = 0.7;
 // Periods far below the step would need thousands of points; beyond this many they are only
 // sampled (no refinement), which keeps them finite and close.
 constexpr int kMostPoints = 64;
+// A step whose bound stays this far below the peak is passed over: well beyond the rounding of
+// its points and the truncation of a located turn (below 1e-4 of the size at 0.35 rad).
+constexpr double kBoundRoom = 1e-4;
 
 using Matrix4 = std::array<std::array<double, 4>, 4>;
 
@@ -64,8 +67,8 @@ Matrix4 exponential(Matrix4 m) {
   return result;
 }
 
-// One point's value from the step's start; the same order of operations everywhere, so a value
-// looked at again is the very value that was gated.
+// One point's value from the step's start; the same order of operations in the vectors and
+// alone, so a value looked at again is the very value that was gated.
 inline double combine(const double* c, std::size_t stride, double u0, double v0, double a0,
                       double a1) {
   return (c[0] * u0 + c[stride] * v0) + (c[2 * stride] * a0 + c[3 * stride] * a1);
@@ -91,230 +94,241 @@ double refinedPeak(double u, double v, double a, double slope, double omega, dou
   return std::fabs(u + x * (v + x * (d2 / 2 + x * (d3 / 6 + x * d4 / 24))));
 }
 
-// The state of one lane at point k of the step (k = 0 its start, k = points its end).
-void pointState(const OscillatorBank& bank, const OscillatorLanes& lanes, std::size_t l, int k,
-                double u0, double v0, double a0, double a1, double& u, double& v) {
-  if (k == 0) {
-    u = u0;
-    v = v0;
-  } else if (k == lanes.subPoints) {
-    u = combine(&lanes.step[0][l], kLanes, u0, v0, a0, a1);
-    v = combine(&lanes.step[4][l], kLanes, u0, v0, a0, a1);
-  } else {
-    const double* c = &bank.inner[lanes.inner + static_cast<std::size_t>(k - 1) * 8 * kLanes];
-    u = combine(c + l, kLanes, u0, v0, a0, a1);
-    v = combine(c + 4 * kLanes + l, kLanes, u0, v0, a0, a1);
-  }
+// The larger of two sizes, as the vectors take it.
+inline double larger(double size, double peak) {
+  return size > peak ? size : peak;
 }
 
-// The lanes whose velocity turns between two points of the step where the turn could lift the
-// peak: the turn is located and its size added, from the nearer of the two points.
-[[gnu::noinline]] void refineGroup(OscillatorBank& bank, const OscillatorLanes& lanes,
-                                   OscillatorState& state, const double* u0, const double* v0,
-                                   double a0, double a1, const double* gate, const bool* open) {
-  const int points = lanes.subPoints;
-  const double h = bank.dt / points;
+// One oscillator's step looked at closely: every point of the step (from its starting state)
+// lifts the peak, and where the velocity turns between two points larger than `gate`, the turn
+// is located and its size added, from the nearer of the two points.
+void lookClosely(OscillatorBank& bank, std::size_t j, double u0, double v0, double a0, double a1,
+                 double gate, double& peak) {
+  const OscillatorShape& shape = bank.shapes[j];
+  const std::size_t count = bank.count;
+  const double h = bank.dt / shape.points;
   const double slope = (a1 - a0) / bank.dt;
-  for (std::size_t l = 0; l < kLanes; ++l) {
-    if (!open[l] || !lanes.refine[l]) continue;
-    double peak = state.peak[l];
-    double uBefore = u0[l];
-    double vBefore = v0[l];
-    for (int k = 1; k <= points; ++k) {
-      double u = 0.0;
-      double v = 0.0;
-      pointState(bank, lanes, l, k, u0[l], v0[l], a0, a1, u, v);
-      if (std::signbit(vBefore) != std::signbit(v) &&
-          std::max(std::fabs(uBefore), std::fabs(u)) > gate[l]) {
-        ++bank.refinements;
-        // Where the velocity crosses zero, as a straight line between the two points says.
-        const double f = vBefore / (vBefore - v);
-        const bool fromBefore = !(f > 0.5);
-        const double tau = (fromBefore ? k - 1 : k) * h;
-        const double lo = fromBefore ? 0.0 : -h;
-        const double hi = fromBefore ? h : 0.0;
-        const double x = std::clamp(fromBefore ? f * h : (f - 1.0) * h, lo, hi);
-        peak = std::max(
-            peak, refinedPeak(fromBefore ? uBefore : u, fromBefore ? vBefore : v, a0 + slope * tau,
-                              slope, lanes.omega[l], lanes.zeta[l], lo, hi, x));
-      }
-      uBefore = u;
-      vBefore = v;
-    }
-    state.peak[l] = peak;
-  }
-}
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define TAV_VECTOR_LANES 1
-#else
-#define TAV_VECTOR_LANES 0
-#endif
-
-#if TAV_VECTOR_LANES
-typedef double Lane4 __attribute__((vector_size(32)));
-typedef long long Mask4 __attribute__((vector_size(32)));
-constexpr long long kMagnitude = 0x7fffffffffffffffLL;  // all bits of a double but its sign
-#define TAV_LOAD(dst, src) std::memcpy(&(dst), (src), sizeof(Lane4))
-#define TAV_STORE(dst, src) std::memcpy((dst), &(src), sizeof(Lane4))
-#define TAV_ABS(x)                                     \
-  reinterpret_cast<Lane4>(reinterpret_cast<Mask4>(x) & \
-                          Mask4{kMagnitude, kMagnitude, kMagnitude, kMagnitude})
-#define TAV_MAX(x, y) ((x) > (y) ? (x) : (y))
-#define TAV_COMBINE(c, u0, v0, a0, a1, out)                        \
-  do {                                                             \
-    Lane4 c0_, c1_, c2_, c3_;                                      \
-    TAV_LOAD(c0_, (c));                                            \
-    TAV_LOAD(c1_, (c) + kLanes);                                   \
-    TAV_LOAD(c2_, (c) + 2 * kLanes);                               \
-    TAV_LOAD(c3_, (c) + 3 * kLanes);                               \
-    (out) = (c0_ * (u0) + c1_ * (v0)) + (c2_ * (a0) + c3_ * (a1)); \
-  } while (0)
-
-// Whether any lane's mask is set.
-inline __attribute__((always_inline)) bool anySet(const Mask4& mask) {
-  return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
-}
-
-// One group of four oscillators over one step of one channel: the exact step and the states at
-// the step's points, whose sizes lift the peaks; where the velocity turns between two points
-// near a new peak, the group is refined by refineGroup. Single-point groups (the longer
-// periods) take their coefficients from registers.
-template <bool Wide, bool SinglePoint>
-inline __attribute__((always_inline)) void stepGroup(OscillatorBank& bank,
-                                                     const OscillatorLanes& lanes,
-                                                     OscillatorState& state, const Lane4* step,
-                                                     const Lane4& factor, const Lane4& input,
-                                                     double a0, double a1) {
-  const double inputPeak = std::max(std::fabs(a0), std::fabs(a1));
-  const Lane4 a0v = {a0, a0, a0, a0};
-  const Lane4 a1v = {a1, a1, a1, a1};
-  const Lane4 peakInput = {inputPeak, inputPeak, inputPeak, inputPeak};
-  Lane4 u0, v0, peak;
-  TAV_LOAD(u0, state.u);
-  TAV_LOAD(v0, state.v);
-  TAV_LOAD(peak, state.peak);
-  const Lane4 gate = peak * factor - input * peakInput;
-  Lane4 u1 = u0;
-  Lane4 v1 = v0;
-  Mask4 open;
-  if constexpr (SinglePoint) {
-    u1 = (step[0] * u0 + step[1] * v0) + (step[2] * a0v + step[3] * a1v);
-    v1 = (step[4] * u0 + step[5] * v0) + (step[6] * a0v + step[7] * a1v);
-    const Lane4 size = TAV_ABS(u1);
-    peak = TAV_MAX(size, peak);
-    const Mask4 turns = (reinterpret_cast<Mask4>(v0) ^ reinterpret_cast<Mask4>(v1)) < 0;
-    open = turns & (TAV_MAX(TAV_ABS(u0), size) > gate);
-  } else {
-    open = Mask4{0, 0, 0, 0};
-    Lane4 sizeBefore = TAV_ABS(u0);
-    Lane4 vBefore = v0;
-    const double* c = bank.inner.data() + lanes.inner;
-    for (int k = 1; k <= lanes.subPoints; ++k, c += 8 * kLanes) {
-      const double* at = k == lanes.subPoints ? lanes.step[0] : c;
-      TAV_COMBINE(at, u0, v0, a0v, a1v, u1);
-      TAV_COMBINE(at + 4 * kLanes, u0, v0, a0v, a1v, v1);
-      const Lane4 size = TAV_ABS(u1);
-      peak = TAV_MAX(size, peak);
-      const Mask4 turns = (reinterpret_cast<Mask4>(vBefore) ^ reinterpret_cast<Mask4>(v1)) < 0;
-      open |= turns & (TAV_MAX(sizeBefore, size) > gate);
-      sizeBefore = size;
-      vBefore = v1;
-    }
-  }
-  TAV_STORE(state.peak, peak);
-  if (anySet(open)) {
-    double start[2][kLanes], gates[kLanes];
-    TAV_STORE(start[0], u0);
-    TAV_STORE(start[1], v0);
-    TAV_STORE(gates, gate);
-    const bool lanesOpen[kLanes] = {open[0] != 0, open[1] != 0, open[2] != 0, open[3] != 0};
-    refineGroup(bank, lanes, state, start[0], start[1], a0, a1, gates, lanesOpen);
-  }
-  TAV_STORE(state.u, u1);
-  TAV_STORE(state.v, v1);
-}
-
-// Every group of every channel over one step, group by group so that a group's coefficients
-// serve all channels while they are at hand.
-template <bool Wide>
-inline __attribute__((always_inline)) void stepBank(OscillatorBank& bank,
-                                                    std::span<const double> inputs) {
-  const std::size_t groups = bank.lanes.size();
-  for (std::size_t g = 0; g < groups; ++g) {
-    const OscillatorLanes& lanes = bank.lanes[g];
-    Lane4 step[8], factor, input;
-    for (std::size_t i = 0; i < 8; ++i) TAV_LOAD(step[i], lanes.step[i]);
-    TAV_LOAD(factor, lanes.gateFactor);
-    TAV_LOAD(input, lanes.gateInput);
-    OscillatorState* state = bank.states.data() + g;
-    if (lanes.subPoints == 1) {
-      for (std::size_t ch = 0; ch < bank.channels; ++ch, state += groups) {
-        stepGroup<Wide, true>(bank, lanes, *state, step, factor, input, bank.lastInput[ch],
-                              inputs[ch]);
-      }
+  double uBefore = u0;
+  double vBefore = v0;
+  for (int k = 1; k <= shape.points; ++k) {
+    double u = 0.0;
+    double v = 0.0;
+    if (k == shape.points) {
+      u = combine(&bank.step[j], count, u0, v0, a0, a1);
+      v = combine(&bank.step[4 * count + j], count, u0, v0, a0, a1);
     } else {
-      for (std::size_t ch = 0; ch < bank.channels; ++ch, state += groups) {
-        stepGroup<Wide, false>(bank, lanes, *state, step, factor, input, bank.lastInput[ch],
-                               inputs[ch]);
-      }
+      const double* c = &bank.inner[shape.inner + static_cast<std::size_t>(k - 1) * 8];
+      u = combine(c, 1, u0, v0, a0, a1);
+      v = combine(c + 4, 1, u0, v0, a0, a1);
+    }
+    peak = larger(std::fabs(u), peak);
+    if (shape.refine && std::signbit(vBefore) != std::signbit(v) &&
+        std::max(std::fabs(uBefore), std::fabs(u)) > gate) {
+      ++bank.refinements;
+      // Where the velocity crosses zero, as a straight line between the two points says.
+      const double f = vBefore / (vBefore - v);
+      const bool fromBefore = !(f > 0.5);
+      const double tau = (fromBefore ? k - 1 : k) * h;
+      const double lo = fromBefore ? 0.0 : -h;
+      const double hi = fromBefore ? h : 0.0;
+      const double x = std::clamp(fromBefore ? f * h : (f - 1.0) * h, lo, hi);
+      peak = std::max(peak, refinedPeak(fromBefore ? uBefore : u, fromBefore ? vBefore : v,
+                                        a0 + slope * tau, slope, shape.omega, shape.zeta, lo, hi,
+                                        x));
+    }
+    uBefore = u;
+    vBefore = v;
+  }
+}
+
+// One channel's states over one step, `From` its start and `To` its end, with the marks of the
+// oscillators to look at closely. Pointers that never overlap, handed as separate arguments so
+// that the loops over them become vector code.
+#define TAV_STEP_STATES                                                                        \
+  const double *__restrict uFrom, const double *__restrict vFrom,                              \
+      const double *__restrict peakFrom, double *__restrict uTo, double *__restrict vTo,       \
+      double *__restrict peakTo, int64_t *__restrict look
+
+// One step of a run of one-point oscillators: the whole step lifts the peak, and a step whose
+// velocity turns near the peak is marked to be looked at closely. Returns the marks or-ed.
+inline __attribute__((always_inline)) int64_t stepOnePoint(
+    const double* __restrict c, const double* __restrict g, std::size_t n, TAV_STEP_STATES,
+    std::size_t begin, std::size_t end, double a0, double a1) {
+  const double inputPeak = larger(std::fabs(a0), std::fabs(a1));
+  int64_t marked = 0;
+  for (std::size_t j = begin; j < end; ++j) {
+    const double u0 = uFrom[j];
+    const double v0 = vFrom[j];
+    const double peak = peakFrom[j];
+    const double u = (c[j] * u0 + c[n + j] * v0) + (c[2 * n + j] * a0 + c[3 * n + j] * a1);
+    const double v = (c[4 * n + j] * u0 + c[5 * n + j] * v0) +
+                     (c[6 * n + j] * a0 + c[7 * n + j] * a1);
+    uTo[j] = u;
+    vTo[j] = v;
+    const double size = std::fabs(u);
+    peakTo[j] = larger(size, peak);
+    const double gate = peak * g[j] - g[n + j] * inputPeak;
+    // The velocity turns where its sign bit changes. The marks are whole words, all ones or
+    // none, like the values beside them, which keeps the loop one vector wide throughout.
+    const int64_t turns = (std::bit_cast<int64_t>(v0) ^ std::bit_cast<int64_t>(v)) >> 63;
+    const int64_t near = larger(std::fabs(u0), size) > gate ? -1 : 0;
+    look[j] = turns & near;
+    marked |= turns & near;
+  }
+  return marked;
+}
+
+// One step of a run holding oscillators with interior points: the whole step carries the state
+// and a bound of |u| over the step decides whether the points could lift the peak. The bound
+// splits the motion into the particular response to the linear input, up(t) = -a(t)/w^2 +
+// 2 zeta a'/w^3 (linear inside the step), and the free vibration left, whose size never grows
+// beyond its starting amplitude.
+inline __attribute__((always_inline)) int64_t stepInterior(
+    const double* __restrict c, const double* __restrict b, std::size_t n, double dt,
+    TAV_STEP_STATES, std::size_t begin, std::size_t end, double a0, double a1) {
+  const double slope = (a1 - a0) / dt;
+  int64_t marked = 0;
+  for (std::size_t j = begin; j < end; ++j) {
+    const double u0 = uFrom[j];
+    const double v0 = vFrom[j];
+    const double peak = peakFrom[j];
+    uTo[j] = (c[j] * u0 + c[n + j] * v0) + (c[2 * n + j] * a0 + c[3 * n + j] * a1);
+    vTo[j] = (c[4 * n + j] * u0 + c[5 * n + j] * v0) + (c[6 * n + j] * a0 + c[7 * n + j] * a1);
+    peakTo[j] = peak;
+    const double up0 = b[j] * a0 + b[n + j] * slope;
+    const double up1 = b[j] * a1 + b[n + j] * slope;
+    const double free0 = u0 - up0;
+    const double sine = ((v0 - b[j] * slope) + b[2 * n + j] * free0) * b[3 * n + j];
+    const double room = peak * (1.0 - kBoundRoom) - larger(std::fabs(up0), std::fabs(up1));
+    const int64_t clear = room > 0.0 ? -1 : 0;
+    const int64_t small = room * room > free0 * free0 + sine * sine ? -1 : 0;
+    look[j] = ~(clear & small);
+    marked |= ~(clear & small);
+  }
+  return marked;
+}
+
+// The points inside the step of a run with interior points, for all its oscillators side by
+// side (their bound marked some of them): every point, from the step's start, lifts the peak,
+// and a turn of the velocity between two points near the peak is marked to be located. The
+// pointers start at the run's first oscillator; `rows` holds its points' coefficients and `c`
+// the whole step's (row length n). Returns the marks or-ed.
+inline __attribute__((always_inline)) int64_t pointsOfRun(
+    const double* __restrict rows, const double* __restrict c, const double* __restrict g,
+    std::size_t n, std::size_t length, int points, const double* __restrict uFrom,
+    const double* __restrict vFrom, const double* __restrict peakFrom, double* __restrict peakTo,
+    int64_t* __restrict look, double* __restrict uBefore,
+    double* __restrict vBefore, double a0, double a1) {
+  const double inputPeak = larger(std::fabs(a0), std::fabs(a1));
+  for (std::size_t j = 0; j < length; ++j) {
+    uBefore[j] = uFrom[j];
+    vBefore[j] = vFrom[j];
+    look[j] = 0;
+  }
+  int64_t marked = 0;
+  for (int k = 1; k <= points; ++k) {
+    const double* __restrict r = k < points ? rows + static_cast<std::size_t>(k - 1) * 8 * length : c;
+    const std::size_t m = k < points ? length : n;
+    for (std::size_t j = 0; j < length; ++j) {
+      const double u0 = uFrom[j];
+      const double v0 = vFrom[j];
+      const double u = (r[j] * u0 + r[m + j] * v0) + (r[2 * m + j] * a0 + r[3 * m + j] * a1);
+      const double v = (r[4 * m + j] * u0 + r[5 * m + j] * v0) +
+                       (r[6 * m + j] * a0 + r[7 * m + j] * a1);
+      const double size = std::fabs(u);
+      peakTo[j] = larger(size, peakTo[j]);
+      const double gate = peakFrom[j] * g[j] - g[n + j] * inputPeak;
+      const int64_t turns = (std::bit_cast<int64_t>(vBefore[j]) ^ std::bit_cast<int64_t>(v)) >> 63;
+      const int64_t near = larger(std::fabs(uBefore[j]), size) > gate ? -1 : 0;
+      look[j] |= turns & near;
+      marked |= turns & near;
+      uBefore[j] = u;
+      vBefore[j] = v;
     }
   }
+  return marked;
 }
+#undef TAV_STEP_STATES
 
-void stepAllPortable(OscillatorBank& bank, std::span<const double> inputs) {
-  stepBank<false>(bank, inputs);
-}
-
-__attribute__((target("avx2"))) void stepAllWide(OscillatorBank& bank,
-                                                 std::span<const double> inputs) {
-  stepBank<true>(bank, inputs);
-}
-
-void stepAll(OscillatorBank& bank, std::span<const double> inputs) {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) {
-    stepAllWide(bank, inputs);
-  } else {
-    stepAllPortable(bank, inputs);
-  }
-}
-#else
-void stepAll(OscillatorBank& bank, std::span<const double> inputs) {
+// Every oscillator of every channel over one step; then the few marked ones looked at closely
+// from the step's start, which the other set of states still holds.
+inline __attribute__((always_inline)) void stepRuns(OscillatorBank& bank,
+                                                    std::span<const double> inputs) {
+  const std::size_t n = bank.count;
+  const std::size_t from = static_cast<std::size_t>(bank.current) * bank.channels * n;
+  const std::size_t to = static_cast<std::size_t>(1 - bank.current) * bank.channels * n;
+  const double* c = bank.step.data();
+  const double* g = bank.gate.data();
   for (std::size_t ch = 0; ch < bank.channels; ++ch) {
+    const std::size_t at = ch * n;
+    const double* uFrom = &bank.u[from + at];
+    const double* vFrom = &bank.v[from + at];
+    const double* peakFrom = &bank.peak[from + at];
+    double* uTo = &bank.u[to + at];
+    double* vTo = &bank.v[to + at];
+    double* peakTo = &bank.peak[to + at];
+    int64_t* look = &bank.look[at];
     const double a0 = bank.lastInput[ch];
     const double a1 = inputs[ch];
-    const double inputPeak = std::max(std::fabs(a0), std::fabs(a1));
-    OscillatorState* states = bank.states.data() + ch * bank.lanes.size();
-    for (std::size_t g = 0; g < bank.lanes.size(); ++g) {
-      const OscillatorLanes& lanes = bank.lanes[g];
-      OscillatorState& state = states[g];
-      double gate[kLanes], u0[kLanes], v0[kLanes];
-      bool open[kLanes] = {};
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        u0[l] = state.u[l];
-        v0[l] = state.v[l];
-        gate[l] = state.peak[l] * lanes.gateFactor[l] - lanes.gateInput[l] * inputPeak;
-        double uBefore = u0[l];
-        double vBefore = v0[l];
-        for (int k = 1; k <= lanes.subPoints; ++k) {
-          double u = 0.0;
-          double v = 0.0;
-          pointState(bank, lanes, l, k, u0[l], v0[l], a0, a1, u, v);
-          if (std::fabs(u) > state.peak[l]) state.peak[l] = std::fabs(u);
-          open[l] = open[l] || (std::signbit(vBefore) != std::signbit(v) &&
-                                std::max(std::fabs(uBefore), std::fabs(u)) > gate[l]);
-          uBefore = u;
-          vBefore = v;
-        }
-        state.u[l] = uBefore;
-        state.v[l] = vBefore;
+    for (const OscillatorRun& run : bank.runs) {
+      const std::size_t b = run.begin;
+      int64_t marked = 0;
+      if (run.interior) {
+        marked = stepInterior(c, bank.bound.data(), n, bank.dt, uFrom, vFrom, peakFrom, uTo, vTo,
+                              peakTo, look, b, run.end, a0, a1);
+        if (marked == 0) continue;
+        bank.closeLooks += static_cast<int64_t>(run.end - b);
+        marked = pointsOfRun(&bank.runPoints[run.rows], c + b, g + b, n, run.end - b, run.points,
+                             uFrom + b, vFrom + b, peakFrom + b, peakTo + b, look + b, bank.before.data(), bank.before.data() + n, a0, a1);
+      } else {
+        marked = stepOnePoint(c, g, n, uFrom, vFrom, peakFrom, uTo, vTo, peakTo, look, b,
+                              run.end, a0, a1);
       }
-      if (open[0] || open[1] || open[2] || open[3]) {
-        refineGroup(bank, lanes, state, u0, v0, a0, a1, gate, open);
+      if (marked == 0) continue;
+      // The few turns near the peak, located one by one.
+      const double inputPeak = larger(std::fabs(a0), std::fabs(a1));
+      for (std::size_t j = b; j < run.end; ++j) {
+        if (look[j] == 0) continue;
+        const double gate = peakFrom[j] * g[j] - g[n + j] * inputPeak;
+        lookClosely(bank, j, uFrom[j], vFrom[j], a0, a1, gate, peakTo[j]);
       }
     }
   }
+  bank.current = 1 - bank.current;
+}
+
+#if defined(__x86_64__) && !defined(_WIN32)
+// The widest vectors the processor has, chosen once: the loops are compiled for each, with the
+// same operations in the same order (no fused multiply-add), so the peaks are the same to the
+// last bit whichever runs. (The Windows compiler does not align the stack for the wide
+// registers it spills, so Windows keeps the baseline.)
+__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,prefer-vector-width=512"))) void
+stepAllAvx512(OscillatorBank& bank, std::span<const double> inputs) {
+  stepRuns(bank, inputs);
+}
+
+__attribute__((target("avx2"))) void stepAllAvx2(OscillatorBank& bank,
+                                                 std::span<const double> inputs) {
+  stepRuns(bank, inputs);
+}
+
+void stepAllBaseline(OscillatorBank& bank, std::span<const double> inputs) {
+  stepRuns(bank, inputs);
+}
+
+void stepAll(OscillatorBank& bank, std::span<const double> inputs) {
+  using Step = void (*)(OscillatorBank&, std::span<const double>);
+  static const Step chosen =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")
+          ? stepAllAvx512
+      : __builtin_cpu_supports("avx2") ? stepAllAvx2
+                                       : stepAllBaseline;
+  chosen(bank, inputs);
+}
+#else
+void stepAll(OscillatorBank& bank, std::span<const double> inputs) {
+  stepRuns(bank, inputs);
 }
 #endif
 
@@ -348,55 +362,81 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
   bank.channels = channels;
   bank.periods.assign(periods.begin(), periods.end());
   bank.dampings.assign(dampings.begin(), dampings.end());
-  const std::size_t count = periods.size() * dampings.size();
-  const std::size_t groups = (count + kLanes - 1) / kLanes;
-  bank.lanes.resize(groups);
-  for (std::size_t g = 0; g < groups; ++g) {
-    OscillatorLanes& lanes = bank.lanes[g];
-    int points = 1;
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      // Lanes past the last oscillator repeat it.
-      const std::size_t j = std::min(g * kLanes + l, count - 1);
-      lanes.omega[l] = 2.0 * std::numbers::pi / periods[j % periods.size()];
-      lanes.zeta[l] = dampings[j / periods.size()];
-      const double wanted = std::ceil(lanes.omega[l] * dt / kPointAngle);
-      points = std::max(points, static_cast<int>(std::min<double>(wanted, kMostPoints)));
+  const std::size_t n = periods.size() * dampings.size();
+  bank.count = n;
+  bank.step.resize(8 * n);
+  bank.gate.resize(2 * n);
+  bank.bound.resize(4 * n);
+  bank.shapes.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    OscillatorShape& shape = bank.shapes[j];
+    const double omega = 2.0 * std::numbers::pi / periods[j % periods.size()];
+    const double zeta = dampings[j / periods.size()];
+    shape.omega = omega;
+    shape.zeta = zeta;
+    shape.points = std::max(
+        1, static_cast<int>(std::min<double>(std::ceil(omega * dt / kPointAngle), kMostPoints)));
+    const bool interior = shape.points > 1;
+    if (bank.runs.empty() || bank.runs.back().interior != interior) {
+      bank.runs.push_back({j, j, interior});
     }
-    lanes.subPoints = points;
-    lanes.inner = bank.inner.size();
-    bank.inner.resize(bank.inner.size() + static_cast<std::size_t>(points - 1) * 8 * kLanes);
-    const double h = dt / points;
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      const double omega = lanes.omega[l];
-      const double zeta = lanes.zeta[l];
-      const StepCoefficients whole = stepCoefficients(omega, zeta, dt, dt);
-      for (std::size_t i = 0; i < 4; ++i) {
-        lanes.step[i][l] = whole.u[i];
-        lanes.step[4 + i][l] = whole.v[i];
-      }
-      for (int k = 1; k < points; ++k) {
-        const StepCoefficients at = stepCoefficients(omega, zeta, k * h, dt);
-        double* c = &bank.inner[lanes.inner + static_cast<std::size_t>(k - 1) * 8 * kLanes];
-        for (std::size_t i = 0; i < 4; ++i) {
-          c[i * kLanes + l] = at.u[i];
-          c[(4 + i) * kLanes + l] = at.v[i];
+    bank.runs.back().end = j + 1;
+    const StepCoefficients whole = stepCoefficients(omega, zeta, dt, dt);
+    for (std::size_t i = 0; i < 4; ++i) {
+      bank.step[i * n + j] = whole.u[i];
+      bank.step[(4 + i) * n + j] = whole.v[i];
+    }
+    const double h = dt / shape.points;
+    shape.inner = bank.inner.size();
+    for (int k = 1; k < shape.points; ++k) {
+      const StepCoefficients at = stepCoefficients(omega, zeta, k * h, dt);
+      bank.inner.insert(bank.inner.end(), std::begin(at.u), std::end(at.u));
+      bank.inner.insert(bank.inner.end(), std::begin(at.v), std::end(at.v));
+    }
+    // Around a new peak U, a point at most h/2 away lies within (x^2/2)(omega^2 U + |a|)
+    // / (1 - 2 zeta omega x) of it (x = h/2); the gate lets such points through, with room.
+    const double angle = omega * h;
+    shape.refine = angle <= 1.0;
+    if (shape.refine) {
+      const double spread = 1.25 * (angle / 2) * (angle / 2) / 2 / (1.0 - zeta * angle);
+      shape.gateFactor = std::max(0.0, 1.0 - spread);
+      shape.gateInput = spread / (omega * omega);
+    }
+    bank.gate[j] = shape.gateFactor;
+    bank.gate[n + j] = shape.gateInput;
+    // The particular response's factors (of a and of a'), the free vibration's decay rate and
+    // the inverse of its circular frequency.
+    bank.bound[j] = -1.0 / (omega * omega);
+    bank.bound[n + j] = 2.0 * zeta / (omega * omega * omega);
+    bank.bound[2 * n + j] = zeta * omega;
+    bank.bound[3 * n + j] = 1.0 / (omega * std::sqrt(1.0 - zeta * zeta));
+  }
+  // The runs' interior points side by side.
+  for (OscillatorRun& run : bank.runs) {
+    if (!run.interior) continue;
+    const std::size_t length = run.end - run.begin;
+    for (std::size_t j = run.begin; j < run.end; ++j) {
+      run.points = std::max(run.points, bank.shapes[j].points);
+    }
+    run.rows = bank.runPoints.size();
+    bank.runPoints.resize(run.rows + static_cast<std::size_t>(run.points - 1) * 8 * length);
+    for (int k = 1; k < run.points; ++k) {
+      double* rows = &bank.runPoints[run.rows + static_cast<std::size_t>(k - 1) * 8 * length];
+      for (std::size_t j = run.begin; j < run.end; ++j) {
+        const OscillatorShape& shape = bank.shapes[j];
+        for (std::size_t i = 0; i < 8; ++i) {
+          rows[i * length + j - run.begin] =
+              k < shape.points ? bank.inner[shape.inner + static_cast<std::size_t>(k - 1) * 8 + i]
+                               : bank.step[i * n + j];
         }
-      }
-      // Around a new peak U, a point at most h/2 away lies within (x^2/2)(omega^2 U + |a|)
-      // / (1 - 2 zeta omega x) of it (x = h/2); the gate lets such points through, with room.
-      const double angle = omega * h;
-      lanes.refine[l] = angle <= 1.0;
-      if (lanes.refine[l]) {
-        const double spread = 1.25 * (angle / 2) * (angle / 2) / 2 / (1.0 - zeta * angle);
-        lanes.gateFactor[l] = std::max(0.0, 1.0 - spread);
-        lanes.gateInput[l] = spread / (omega * omega);
-      } else {
-        lanes.gateFactor[l] = 1.0;
-        lanes.gateInput[l] = 0.0;
       }
     }
   }
-  bank.states.resize(channels * groups);
+  bank.before.assign(2 * n, 0.0);
+  bank.u.assign(2 * channels * n, 0.0);
+  bank.v.assign(2 * channels * n, 0.0);
+  bank.peak.assign(2 * channels * n, 0.0);
+  bank.look.assign(channels * n, 0.0);
   bank.lastInput.assign(channels, 0.0);
   return bank;
 }
@@ -409,8 +449,8 @@ void advanceOscillators(OscillatorBank& bank, std::span<const double> inputs) {
 
 double peakDisplacement(const OscillatorBank& bank, std::size_t channel, std::size_t damping,
                         std::size_t period) {
-  const std::size_t j = damping * bank.periods.size() + period;
-  return bank.states[channel * bank.lanes.size() + j / kLanes].peak[j % kLanes];
+  const std::size_t set = static_cast<std::size_t>(bank.current) * bank.channels;
+  return bank.peak[(set + channel) * bank.count + damping * bank.periods.size() + period];
 }
 
 std::vector<double> logSpacedPeriods(double first, double last, int count) {

@@ -12,9 +12,6 @@
 
 namespace tav {
 
-/// Oscillators side by side in one group; they share the group's sub-points.
-inline constexpr std::size_t kLanes = 4;
-
 /// The coefficients that carry (u, v) over a time tau for an input linear from a0 to a1 over
 /// the step dt: u(tau) = u[0] u0 + u[1] v0 + u[2] a0 + u[3] a1, and likewise v.
 struct StepCoefficients {
@@ -26,37 +23,56 @@ struct StepCoefficients {
 /// over tau within a step of length dt (0 < tau <= dt).
 StepCoefficients stepCoefficients(double omega, double zeta, double tau, double dt);
 
-/// What four oscillators side by side share, whatever the history they follow; arrays by lane.
-struct alignas(32) OscillatorLanes {
-  double step[8][kLanes] = {};     ///< u then v coefficients over the whole step (u0, v0, a0, a1)
-  double gateFactor[kLanes] = {};  ///< a turn between two points no larger than peak*gateFactor
-  double gateInput[kLanes] = {};   ///< - gateInput*|a|max cannot beat the peak
-  double omega[kLanes] = {};
-  double zeta[kLanes] = {};
-  bool refine[kLanes] = {};  ///< false where the points are too far apart to refine between
-  int subPoints = 1;         ///< points per step after its start, the step's end included
-  std::size_t inner = 0;     ///< offset of the interior points' coefficients in the bank
+/// What one oscillator needs beyond its whole step when its points are looked at closely.
+struct OscillatorShape {
+  double omega = 0.0;
+  double zeta = 0.0;
+  double gateFactor = 1.0;  ///< a turn between two points no larger than peak*gateFactor
+  double gateInput = 0.0;   ///< - gateInput*|a|max cannot beat the peak
+  int points = 1;           ///< points per step after its start, the step's end included
+  bool refine = true;       ///< false where the points are too far apart to refine between
+  std::size_t inner = 0;    ///< offset of its interior points' coefficients (8 per point)
 };
 
-/// The state of four oscillators following one history; arrays by lane.
-struct alignas(32) OscillatorState {
-  double u[kLanes] = {};     ///< relative displacement at the last sample
-  double v[kLanes] = {};     ///< relative velocity at the last sample
-  double peak[kLanes] = {};  ///< largest |u| so far, between the samples too
+/// Oscillators of one kind side by side: all with one point per step, or some with interior
+/// points.
+struct OscillatorRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool interior = false;
+  int points = 1;         ///< the most points per step of the run's oscillators
+  std::size_t rows = 0;   ///< offset of the run's interior points' coefficients in `runPoints`
 };
 
-/// Oscillators for every input history (channel) × damping × period, periods ascending.
+/// Oscillators for every input history (channel) × damping × period, damping by damping and
+/// period by period. The per-oscillator arrays are laid out as rows of `count`, so that one
+/// step of many oscillators is a loop over contiguous values.
 struct OscillatorBank {
   double dt = 0.0;
   std::size_t channels = 0;
   std::vector<double> periods;
   std::vector<double> dampings;
-  std::vector<OscillatorLanes> lanes;   ///< damping by damping, period by period, in fours
-  std::vector<OscillatorState> states;  ///< channel by channel, then as `lanes`
-  std::vector<double> inner;            ///< interior points: 8 coefficient lanes each
-  std::vector<double> lastInput;        ///< by channel
-  int64_t samples = 0;                  ///< samples taken so far
-  int64_t refinements = 0;              ///< sub-points looked at closely (the gate's cost)
+  std::size_t count = 0;                ///< oscillators per channel
+  std::vector<double> step;             ///< 8 rows: u then v coefficients over the whole step
+  std::vector<double> gate;             ///< 2 rows: gateFactor, gateInput
+  std::vector<double> bound;            ///< 4 rows: the factors of the step's bound
+  std::vector<OscillatorShape> shapes;  ///< by oscillator
+  std::vector<OscillatorRun> runs;      ///< the oscillators in runs of one kind
+  std::vector<double> inner;            ///< interior points' coefficients, u then v
+  /// The same by run, point by point, as 8 rows of the run's length; an oscillator with fewer
+  /// points repeats its step's end.
+  std::vector<double> runPoints;
+  std::vector<double> before;  ///< room for a run's u and v at the point before
+  /// States, two sets (the step's start and its end, swapped after each step), each channel by
+  /// channel, `count` each: u and v at the last sample, the largest |u| so far (between the
+  /// samples too), and the oscillators the step must look at closely.
+  std::vector<double> u, v, peak;
+  std::vector<int64_t> look;
+  int current = 0;                ///< which set holds the last sample's states
+  std::vector<double> lastInput;  ///< by channel
+  int64_t samples = 0;            ///< samples taken so far
+  int64_t refinements = 0;        ///< turns located between two points (the gate's cost)
+  int64_t closeLooks = 0;  ///< oscillator steps whose points were all worked out (the bound's cost)
 };
 
 /// A bank at rest for `channels` histories sampled every dt seconds. Periods > 0, dampings in
