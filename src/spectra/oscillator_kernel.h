@@ -1,8 +1,8 @@
 #pragma once
 // The oscillators' inner loop, written once over a small set of lane operations and compiled
 // for each kind of vector the processor may have (a file per kind, each with its own compiler
-// options). A block of steps is taken group by group: a group's coefficients and states stay in
-// registers over the whole block. The same operations in the same order on every kind (no fused
+// options). A block of steps is taken group by group: a group's states stay in registers over
+// the whole block. The same operations in the same order on every kind (no fused
 // multiply-add), so the peaks are the same to the last bit whichever kind runs.
 //
 // Files compiled for wider vectors than the baseline include this header: it uses no inline
@@ -33,6 +33,7 @@ struct KernelBlock {
   const double* points = nullptr;  ///< by group, point by point: 8 rows of kGroup coefficients
   const double* inputs = nullptr;  ///< channel by channel, steps + 1 samples each
   std::size_t inputStride = 0;
+  const double* inputPeaks = nullptr;  ///< by channel: the block's largest |input|
   double dt = 0.0;
   double* u = nullptr;     ///< channel by channel, width each
   double* v = nullptr;
@@ -130,7 +131,7 @@ template <class Ops>
 // several are taken together to keep the processor busy.
 inline constexpr std::size_t kTogether = 2;
 
-// `parts` parts from `first` over the block, for every channel. The coefficients are read
+// `Parts` parts from `first` over the block, for every channel. The coefficients are read
 // from memory at every step (cheap, and off the chain of one step after another).
 template <class Ops, bool Interior, std::size_t Parts>
 void stepParts(const KernelBlock& block, std::size_t first) {
@@ -151,12 +152,10 @@ void stepParts(const KernelBlock& block, std::size_t first) {
     const double* in = block.inputs + ch * block.inputStride;
     // The gate of a turn takes the largest input of the block (a lower gate than the step's
     // own, so never one that misses a turn), and moves only when the peak does.
-    double blockInput = 0.0;
-    for (std::size_t i = 0; i <= block.steps; ++i) blockInput = largerOf(__builtin_fabs(in[i]), blockInput);
     V inputTerm[Parts], gate[Parts];
     for (std::size_t p = 0; p < Parts; ++p) {
       const std::size_t j = first + p * Ops::W;
-      inputTerm[p] = Ops::mul(Ops::load(block.gate + w + j), Ops::splat(blockInput));
+      inputTerm[p] = Ops::mul(Ops::load(block.gate + w + j), Ops::splat(block.inputPeaks[ch]));
       gate[p] = Ops::sub(Ops::mul(peak[p], Ops::load(block.gate + j)), inputTerm[p]);
     }
     for (std::size_t i = 0; i < block.steps; ++i) {
@@ -165,7 +164,7 @@ void stepParts(const KernelBlock& block, std::size_t first) {
       const V a0v = Ops::splat(a0);
       const V a1v = Ops::splat(a1);
       const V slope = Ops::splat((a1 - a0) / dt);
-#pragma GCC unroll 2
+#pragma GCC unroll 2  // kTogether
       for (std::size_t p = 0; p < Parts; ++p) {
         const std::size_t j = first + p * Ops::W;
         const double* c = block.step + j;

@@ -77,8 +77,8 @@ inline double combine(const double* c, std::size_t stride, double u0, double v0,
 // rising at `slope`: the Taylor polynomial of fourth order, whose higher derivatives follow from
 // the equation of motion (the input is linear inside the step), maximised by Newton's method
 // from x. The start (where the velocity, taken as a straight line between two points at most
-// 0.7 rad apart, crosses zero) is close enough for two steps to leave an error in the size far
-// below a millionth of it.
+// 0.7 rad apart, crosses zero) is within 0.06 rad of the turn, so one step of the method leaves
+// an error in the size of a few millionths of it.
 double refinedPeak(double u, double v, double a, double slope, double omega, double zeta, double lo,
                    double hi, double x) {
   const double c = 2.0 * zeta * omega;
@@ -86,12 +86,9 @@ double refinedPeak(double u, double v, double a, double slope, double omega, dou
   const double d2 = -a - c * v - w2 * u;
   const double d3 = -slope - c * d2 - w2 * v;
   const double d4 = -c * d3 - w2 * d2;
-  for (int i = 0; i < 2; ++i) {
-    const double first = v + x * (d2 + x * (d3 / 2 + x * d4 / 6));
-    const double second = d2 + x * (d3 + x * d4 / 2);
-    if (second == 0.0) break;
-    x = std::clamp(x - first / second, lo, hi);
-  }
+  const double first = v + x * (d2 + x * (d3 / 2 + x * d4 / 6));
+  const double second = d2 + x * (d3 + x * d4 / 2);
+  if (second != 0.0) x = std::clamp(x - first / second, lo, hi);
   return std::fabs(u + x * (v + x * (d2 / 2 + x * (d3 / 6 + x * d4 / 24))));
 }
 
@@ -142,6 +139,13 @@ void stepPending(OscillatorBank& bank) {
   block.points = bank.points.data();
   block.inputs = bank.inputs.data();
   block.inputStride = kBlock + 1;
+  for (std::size_t ch = 0; ch < bank.channels; ++ch) {
+    const double* in = &bank.inputs[ch * (kBlock + 1)];
+    double largest = 0.0;
+    for (std::size_t i = 0; i <= bank.pending; ++i) largest = larger(std::fabs(in[i]), largest);
+    bank.inputPeaks[ch] = largest;
+  }
+  block.inputPeaks = bank.inputPeaks.data();
   block.dt = bank.dt;
   block.u = bank.u.data();
   block.v = bank.v.data();
@@ -322,6 +326,7 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
   bank.v.assign(channels * n, 0.0);
   bank.peak.assign(channels * n, 0.0);
   bank.inputs.assign(channels * (kBlock + 1), 0.0);
+  bank.inputPeaks.assign(channels, 0.0);
   return bank;
 }
 

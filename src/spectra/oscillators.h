@@ -66,6 +66,7 @@ struct OscillatorBank {
   std::vector<double> v;     ///< likewise, the relative velocity
   std::vector<double> peak;  ///< likewise, the largest |u| so far, between the samples too
   std::vector<double> inputs;  ///< by channel, the last sample stepped from then those pending
+  std::vector<double> inputPeaks;  ///< by channel: the largest |input| of the block stepped over
   std::size_t pending = 0;     ///< samples taken but not yet stepped over
   int64_t samples = 0;         ///< samples taken so far
   int64_t refinements = 0;     ///< turns located between two points (the gate's cost)

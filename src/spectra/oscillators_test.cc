@@ -112,17 +112,22 @@ double referencePeak(const std::vector<double>& record, double dt, double period
   return peak;
 }
 
-TEST(Oscillators, RandomRecordMatchesAFineGridIntegration) {
-  const double dt = 0.01;
-  std::mt19937 random(20261212);
+// Noise smoothed a little, like a floor's record: energy at every period of the spectrum.
+std::vector<double> smoothedNoise(std::size_t size, unsigned seed, double memory, double scale) {
+  std::mt19937 random(seed);
   std::normal_distribution<double> noise(0.0, 1.0);
-  // Noise smoothed a little, like a floor's record: energy at every period of the spectrum.
-  std::vector<double> record(1501);
+  std::vector<double> record(size);
   double smooth = 0.0;
   for (double& a : record) {
-    smooth = 0.6 * smooth + noise(random);
-    a = 3.0 * smooth;
+    smooth = memory * smooth + noise(random);
+    a = scale * smooth;
   }
+  return record;
+}
+
+TEST(Oscillators, RandomRecordMatchesAFineGridIntegration) {
+  const double dt = 0.01;
+  const std::vector<double> record = smoothedNoise(1501, 20261212, 0.6, 3.0);
   const std::vector<double> periods = logSpacedPeriods(dt / 2, 5.0, 17);
   const std::vector<double> dampings = {0.0, 0.05, 0.3};
   const auto peaks = peaksOf(record, dt, periods, dampings);
@@ -187,15 +192,8 @@ TEST(Oscillators, ChannelsAndDampingsKeepTheirOwnPeaks) {
 // inside the step), a length that leaves a part block.
 TEST(Oscillators, EveryInnerLoopGivesTheSamePeaks) {
   const double dt = 0.01;
-  std::mt19937 random(7);
-  std::normal_distribution<double> noise(0.0, 1.0);
-  std::vector<double> record(1333);
-  double smooth = 0.0;
-  for (double& a : record) {
-    smooth = 0.8 * smooth + noise(random);
-    a = smooth;
-  }
-  std::vector<double> periods = logSpacedPeriods(dt / 20, 6.0, 37);
+  const std::vector<double> record = smoothedNoise(1333, 7, 0.8, 1.0);
+  const std::vector<double> periods = logSpacedPeriods(dt / 20, 6.0, 37);
   const std::vector<double> dampings = {0.0, 0.05, 0.7};
   const auto peaksWith = [&](OscillatorKernel kernel) {
     OscillatorBank bank = makeOscillatorBank(dt, periods, dampings, 2);
