@@ -20,7 +20,7 @@ constexpr char kWork[] = "/memory/work";
 
 // Eight nodes, two elements, 21 steps, loaded into a memory file system.
 struct MemoryWork {
-  TempDir disk;  // where the files are written first, and where the outputs go
+  TempDir disk;  // where the files are written first
   MemoryFileSystem memory;
 
   MemoryWork() {
@@ -45,11 +45,11 @@ struct MemoryWork {
     return memory.entries.at(std::string(kWork) + "/" + name);
   }
 
-  // The batch command on the memory files, writing the peak table to disk.
+  // The batch command on the memory files, writing the peak table beside them.
   Status run(const std::string& peaks, const std::string& reading = "blocks") {
     auto options =
         parseBatchArguments({"--workdir", kWork, "--nodes", "2,5", "--elements", "1", "--peaks",
-                             (disk.path / peaks).string(), "--read", reading});
+                             std::string(kWork) + "/" + peaks, "--read", reading});
     EXPECT_TRUE(options.ok());
     Platform console;
     console.writeLine = [](std::string_view) {};
@@ -103,7 +103,7 @@ TEST(FileLayer, AResultFileShrinkingUnderTheRunEndsBothReadingsAtTheMissingRecor
   cutBefore.file("U01.unf").bytes.resize(shrunk);
   const Status expected = cutBefore.run("expected.txt");
   ASSERT_FALSE(expected.ok());
-  const std::string expectedPeaks = readFile(cutBefore.disk.path / "expected.txt");
+  const std::string expectedPeaks = cutBefore.file("expected.txt").bytes;
   ASSERT_NE(expectedPeaks.find(" 0 to 9 "), std::string::npos) << expectedPeaks;
   for (const char* reading : {"blocks", "mapped"}) {
     SCOPED_TRACE(reading);
@@ -114,7 +114,7 @@ TEST(FileLayer, AResultFileShrinkingUnderTheRunEndsBothReadingsAtTheMissingRecor
     const Status status = work.run("p.txt", reading);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error.message, expected.error.message);
-    EXPECT_EQ(readFile(work.disk.path / "p.txt"), expectedPeaks);
+    EXPECT_EQ(work.file("p.txt").bytes, expectedPeaks);
     EXPECT_FALSE(motion.open);
   }
 }
