@@ -61,5 +61,22 @@ cmp linux.rez "wörk-дир/отчёт.rez"
 cmp <(grep -v 'rez$' linux.out) <(grep -v 'rez$' windows.out)
 echo "Under Wine: the help and the example's report and console lines equal the Linux build's."
 
+# Windows' files ignore letter case: one file named twice in other cases is refused (status 2),
+# even before it exists, and a file already there keeps its bytes.
+printf 'kept\n' >"wörk-дир/Twice.rez"
+for second in "wörk-дир/TWICE.REZ" "wörk-дир/New.txt"; do
+  first=$([ "$second" = "wörk-дир/New.txt" ] && echo "wörk-дир/new.TXT" || echo "wörk-дир/Twice.rez")
+  status=0
+  "$wine" "$windows_tav" --workdir "wörk-дир" --report "$first" --peaks "$second" \
+    "${selection[@]}" >/dev/null 2>twice.err || status=$?
+  if [ "$status" != 2 ] || ! grep -q "as well; give each output its own file" twice.err; then
+    echo "under Wine, $first and $second were not refused as one file (status $status):" >&2
+    cat twice.err >&2
+    exit 1
+  fi
+done
+[ "$(cat "wörk-дир/Twice.rez")" = kept ] && [ ! -e "wörk-дир/new.TXT" ] && [ ! -e "wörk-дир/New.txt" ]
+echo "Under Wine: one file named twice in other letter cases is refused and nothing is touched."
+
 bash "$root/scripts/windows-dialogs.sh" "$windows_tav" "$linux_tav" \
   "$root/$native/tools/make_workdir/make_workdir" "$root/$windows/selection-dialog.png"

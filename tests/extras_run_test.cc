@@ -318,7 +318,15 @@ TEST(ExtraOutputs, AStopInsideAStepKeepsWhatWasRead) {
         writeOutputs(ReportRun{*model, selection, buildInfoTexts(*model), *window, *files,
                                outputs, {}, StepLoopTuning{.workers = workers, .stepsPerChunk = 2}});
     ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error.message.find("end-of-file during read"), std::string::npos);
+    // Both outputs took the values of step 20 that were read, and the message says so.
+    const std::string message = status.error.message;
+    EXPECT_EQ(message.substr(0, message.find('\n')),
+              "end-of-file during read, unit 4, file " + frame.file("el.unf").string());
+    EXPECT_EQ(message.substr(message.find("\ntav:")),
+              "\ntav: the run stopped in step 20 of the window 0 to 20; the outputs hold:"
+              "\n the peak table, file " + outputs.peaks + ": steps 0 to 19, then a part of step 20"
+              "\n the table of values, file " + outputs.csv +
+                  ": steps 0 to 19 whole, then a part of step 20");
     const std::string csv = readFile(outputs.csv);
     const std::string lastStep = csv.substr(csv.find("\r\n20,"));
     EXPECT_NE(lastStep.find(",acceleration,2,Z,"), std::string::npos);

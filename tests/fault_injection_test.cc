@@ -196,8 +196,15 @@ TEST(FaultInjection, ResultFileEndingBeforeARecordKeepsEveryLineBeforeIt) {
     const Snapshot before = snapshot(frame.work);
     const ProcessResult result = frame.run();
     EXPECT_EQ(result.exitStatus, 1);
+    // The report ends inside the step the reading stopped in, and the message says so.
+    const std::string held = c.step == 0 ? "no step" : "steps 0 to " + std::to_string(c.step - 1);
     EXPECT_EQ(result.err, "end-of-file during read, unit " + std::to_string(units.at(c.file)) +
-                              ", file " + (frame.work / c.file).string() + "\n " + c.where + "\n");
+                              ", file " + (frame.work / c.file).string() + "\n " + c.where +
+                              "\ntav: the run stopped in step " + std::to_string(c.step) +
+                              " of the window 0 to " + std::to_string(c.steps - 1) +
+                              "; the output holds:\n the report, unit 2, file " +
+                              (frame.work / "r.rez").string() + ": " + held +
+                              " whole, then a part of step " + std::to_string(c.step) + "\n");
     EXPECT_EQ(frame.report(), linesBefore(full[c.steps], c.step, c.heading, c.item));
     EXPECT_EQ(result.out.find(" * TAV finished"), std::string::npos);
     expectOnlyReportsAdded(before, snapshot(frame.work), {"r.rez"});
@@ -361,7 +368,9 @@ TEST(FaultInjection, NegativeAndHugeCountsRunAsFarAsTheFilesGo) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "end-of-file during read, unit 4, file " + (huge.work / "el.unf").string() +
                             "\n record 2147483647 (step 0, element 2147483647, 144 bytes) lies "
-                            "beyond the end of the file (1728 bytes)\n");
+                            "beyond the end of the file (1728 bytes)\ntav: the run stopped in step "
+                            "0 of the window 0 to 3; the output holds:\n the report, unit 2, file " +
+                            (huge.work / "r.rez").string() + ": no step whole, then a part of step 0\n");
   EXPECT_EQ(huge.report(),
             " Motion History is calculated with:\r\n"
             " Time Step DT = 0.125 up to time TT = 0.375\r\n"

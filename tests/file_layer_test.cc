@@ -113,7 +113,11 @@ TEST(FileLayer, AResultFileShrinkingUnderTheRunEndsBothReadingsAtTheMissingRecor
     motion.shrunkSize = shrunk;
     const Status status = work.run("p.txt", reading);
     ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error.message, expected.error.message);
+    // The messages differ only in the peak table's own path.
+    std::string message = expected.error.message;
+    const std::string cutPath = std::string(kWork) + "/expected.txt";
+    message.replace(message.find(cutPath), cutPath.size(), std::string(kWork) + "/p.txt");
+    EXPECT_EQ(status.error.message, message);
     EXPECT_EQ(work.file("p.txt").bytes, expectedPeaks);
     EXPECT_FALSE(motion.open);
   }

@@ -137,7 +137,7 @@ struct Gathered {
   std::vector<std::size_t> floorSlots;  ///< each floor's place among the watched nodes
   std::vector<NodeMotionRecord> floorMotion;
   std::vector<NodeAccelerationRecord> floorAcceleration;
-  int64_t lastSeen = kNoStep;  ///< the last step the outputs written after the pass took in
+  int64_t lastSeen = kNoStep;  ///< the last step the outputs written after the pass took values of
 };
 
 bool anOutputFailed(const OpenOutputs& open) {
@@ -234,11 +234,36 @@ StepOutputs stepOutputs(const ReportRun& run, OpenOutputs& open, Gathered& gathe
       if (plot) observePlot(gathered.picture, values);
       if (demands) observeFloors(gathered, values);
       if (spectra) observeSpectra(gathered.spectraTracker, values);
-      gathered.lastSeen = values.step;
+      if (broughtValues(values) || !values.watchedMotion.empty()) gathered.lastSeen = values.step;
     };
   }
   steps.holders = outputsHold(run.outputs);
   return steps;
+}
+
+// Where the pass over the steps got to: the step after the last whole one, and whether the user
+// stopped it.
+struct PassWatch {
+  int64_t nextStep = kNoStep;  ///< kNoStep until the pass begins
+  bool interrupted = false;
+};
+
+StepProgress watched(const StepProgress& progress, PassWatch& watch) {
+  StepProgress seen = progress;
+  seen.open = [&progress, &watch](int32_t firstStep, int32_t lastStep) {
+    watch.nextStep = firstStep;
+    if (progress.open) progress.open(firstStep, lastStep);
+  };
+  seen.step = [&progress, &watch](int32_t reachedStep) {
+    watch.nextStep = reachedStep;
+    if (progress.step) progress.step(reachedStep);
+  };
+  seen.interrupted = [&progress, &watch] {
+    const int status = progress.interrupted ? progress.interrupted() : 0;
+    watch.interrupted = watch.interrupted || status != 0;
+    return status;
+  };
+  return seen;
 }
 
 // The outputs written from what they gathered, once the pass is over.
@@ -280,14 +305,20 @@ Status writeOutputs(const ReportRun& run) {
   const StepOutputs steps = stepOutputs(run, *open, gathered);
   auto results = openResultFiles(*run.files.system, run.files.motion, run.files.acceleration, run.files.element);
   if (!results) return closeOutputs(*open, results.error());
+  PassWatch watch;
   Status looped = runSteps(StepRun{run.model, run.selection, run.window, *results, steps,
-                                   run.progress, run.tuning});
+                                   watched(run.progress, watch), run.tuning});
   closeResultFiles(*results);
   writeGathered(run, *open, gathered, looped.ok());
   Status closed = closeOutputs(*open, looped);
-  if (closed.ok() || !anOutputFailed(*open)) return closed;
-  return withStepsHeld(closed.error, *open, run.window.firstStep, run.window.lastStep,
-                       gathered.lastSeen);
+  if (closed.ok()) return closed;
+  PassEnd end{run.window.firstStep, run.window.lastStep, gathered.lastSeen, kNoStep};
+  // A read that failed (or memory that ran out) inside the window stops the outputs in a step.
+  const bool cut = !anOutputFailed(*open) && !watch.interrupted && looped.error.exitStatus == 1 &&
+                   watch.nextStep != kNoStep && watch.nextStep <= run.window.lastStep;
+  if (cut) end.cutStep = watch.nextStep;
+  if (!cut && !anOutputFailed(*open)) return closed;
+  return withStepsHeld(closed.error, *open, end);
 }
 
 void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool isRomanian) {

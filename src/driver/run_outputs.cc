@@ -1,5 +1,6 @@
 #include "driver/run_outputs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -134,28 +135,59 @@ std::string outputsHold(const RunOutputs& outputs) {
   return text + (titles.size() == 1 ? " holds" : " hold");
 }
 
-Error withStepsHeld(const Error& failure, const OpenOutputs& open, int64_t firstStep,
-                    int64_t lastStep, int64_t lastSeen) {
+namespace {
+
+std::string stepsText(int64_t firstStep, int64_t last) {
+  return last < firstStep ? std::string("no step")
+                          : "steps " + std::to_string(firstStep) + " to " + std::to_string(last);
+}
+
+// Whether an output written step by step holds bytes after its last whole step.
+bool holdsAPart(const OutputWriter& writer) {
+  const uint64_t end =
+      writer.stepEnds.empty() ? writer.storedEnd.position : writer.stepEnds.back().position;
+  return writtenEnd(writer) > end;
+}
+
+std::string introduction(const OpenOutputs& open, const PassEnd& end) {
+  const std::string window =
+      " of the window " + std::to_string(end.firstStep) + " to " + std::to_string(end.lastStep);
+  if (end.cutStep != kNoStep) {
+    const auto count = std::count_if(open.writers.begin(), open.writers.end(),
+                                      [](const auto& writer) { return writer.has_value(); });
+    return "tav: the run stopped in step " + std::to_string(end.cutStep) + window +
+           (count == 1 ? "; the output holds:" : "; the outputs hold:");
+  }
   // Every output was given the same steps; the step-by-step ones know which.
-  int64_t given = lastSeen;
+  int64_t given = end.lastSeen;
   for (const OutputEntry& entry : kOutputEntries) {
     const auto& writer = open.writers[static_cast<std::size_t>(entry.kind)];
     if (writer && entry.perStep) given = lastStepGiven(*writer);
   }
-  auto steps = [firstStep](int64_t last) {
-    return last < firstStep ? std::string("no step")
-                            : "steps " + std::to_string(firstStep) + " to " + std::to_string(last);
-  };
-  std::string text = failure.message + "\ntav: every output was given " + steps(given) +
-                     " of the window " + std::to_string(firstStep) + " to " +
-                     std::to_string(lastStep) + ", and holds:";
+  return "tav: every output was given " + stepsText(end.firstStep, given) + window +
+         ", and holds:";
+}
+
+std::string heldBy(const OutputEntry& entry, const OutputWriter& writer, const PassEnd& end) {
+  const bool cut = end.cutStep != kNoStep;
+  int64_t whole = entry.perStep ? lastWholeStep(writer) : end.lastSeen;
+  bool part = cut && (entry.perStep ? holdsAPart(writer) : end.lastSeen == end.cutStep);
+  if (cut && !entry.perStep) whole = std::min(whole, end.cutStep - 1);
+  std::string text = stepsText(end.firstStep, whole);
+  if (entry.perStep) text += " whole";
+  if (part) text += ", then a part of step " + std::to_string(end.cutStep);
+  if (!writer.status.ok() || writer.mayEndInsideStep) text += ", and it may end inside a line";
+  return text;
+}
+
+}  // namespace
+
+Error withStepsHeld(const Error& failure, const OpenOutputs& open, const PassEnd& end) {
+  std::string text = failure.message + "\n" + introduction(open, end);
   for (const OutputEntry& entry : kOutputEntries) {
     const auto& writer = open.writers[static_cast<std::size_t>(entry.kind)];
     if (!writer) continue;
-    text += "\n " + outputPlace(entry.name, writer->file.path) + ": ";
-    text += steps(entry.perStep ? lastWholeStep(*writer) : lastSeen);
-    if (entry.perStep) text += " whole";
-    if (!writer->status.ok() || writer->mayEndInsideStep) text += ", and it may end inside a line";
+    text += "\n " + outputPlace(entry.name, writer->file.path) + ": " + heldBy(entry, *writer, end);
   }
   return Error{text, failure.exitStatus};
 }

@@ -148,10 +148,18 @@ Status closeOutputs(OpenOutputs& open, Status status);
 /// report holds", "the peak table and the plot hold".
 std::string outputsHold(const RunOutputs& outputs);
 
-/// Once an output failed, the failure followed by a line for every output with the steps of the
-/// window it holds whole (an output written after the pass holds the steps it had seen, up to
-/// `lastSeen`), and that the failed one may end inside a line.
-Error withStepsHeld(const Error& failure, const OpenOutputs& open, int64_t firstStep,
-                    int64_t lastStep, int64_t lastSeen);
+/// Where the pass over the steps of the window ended, as the messages about the outputs say it.
+struct PassEnd {
+  int64_t firstStep = 0;
+  int64_t lastStep = 0;
+  int64_t lastSeen = kNoStep;  ///< the last step the outputs written after the pass took values of
+  int64_t cutStep = kNoStep;   ///< the step whose reading failed part-way, or kNoStep
+};
+
+/// After an output failed or the reading stopped inside a step, the failure followed by a line
+/// for every output with the steps of the window it holds whole (an output written after the
+/// pass holds the steps it had seen), a part of the step the reading stopped in, and that a
+/// failed output may end inside a line.
+Error withStepsHeld(const Error& failure, const OpenOutputs& open, const PassEnd& end);
 
 }  // namespace tav

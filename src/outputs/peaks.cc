@@ -104,11 +104,6 @@ bool metNotNumbers(const PeakTable& table) {
   return false;
 }
 
-// A step that the end of a result file cut before its first record brings no value at all.
-bool broughtValues(const StepValues& values) {
-  return !values.motion.empty() || !values.acceleration.empty() || !values.elements.empty();
-}
-
 void writeNodeSection(OutputWriter& out, const Layout& layout, std::string_view title,
                       const std::vector<SeriesPeaks>& series, const ModelData& model,
                       const Selection& selection, int K) {

@@ -96,6 +96,11 @@ struct StepValues {
   std::vector<NodeAccelerationRecord> watchedAcceleration;
 };
 
+/// False for a step that the end of a result file cut before the first record of the selection.
+inline bool broughtValues(const StepValues& values) {
+  return !values.motion.empty() || !values.acceleration.empty() || !values.elements.empty();
+}
+
 /// What one pass over the steps produces: the report's step blocks and the outputs built from
 /// the values of each step. Every member may be empty; without a report nothing is formatted.
 struct StepOutputs {
