@@ -170,7 +170,7 @@ struct FileSystem {
   std::function<Status(OutputFile& file)> closeOutput;
 };
 
-/// The system's file operations: the free functions above.
+/// The system's file operations: the free functions of this header.
 const FileSystem& nativeFileSystem();
 
 /// The whole content of an input file, read through its file system; the file layer's report,
