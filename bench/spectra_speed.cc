@@ -48,7 +48,9 @@ std::vector<double> floorRecord(unsigned seed) {
 
 struct Work {
   int64_t refinements = 0;
+  int64_t closeLooks = 0;
   int64_t points = 0;
+  int64_t oscillatorSteps = 0;
   double checksum = 0.0;
 };
 
@@ -72,14 +74,17 @@ Work runSpectra(int count, int channels, unsigned seed) {
       }
       advanceOscillators(bank, inputs);
     }
+    settleOscillators(bank);
     work.refinements += bank.refinements;
+    work.closeLooks += bank.closeLooks;
     for (std::size_t c = 0; c < inputs.size(); ++c)
       work.checksum += peakDisplacement(bank, c, 0, 50);
   }
   int64_t pointsPerStep = 0;
   const OscillatorBank bank = makeOscillatorBank(kDt, periods, dampings, 1);
-  for (const OscillatorLanes& lanes : bank.lanes) pointsPerStep += (lanes.subPoints + 1) * 4;
+  for (std::size_t j = 0; j < bank.periods.size(); ++j) pointsPerStep += bank.shapes[j].points + 1;
   work.points = pointsPerStep * (kSteps - 1) * count;
+  work.oscillatorSteps = static_cast<int64_t>(bank.periods.size()) * (kSteps - 1) * count;
   return work;
 }
 
@@ -107,7 +112,9 @@ Rates spectraPerSecond(int threads, int perThread, int channels, Work& total) {
   const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   for (const Work& w : works) {
     total.refinements += w.refinements;
+    total.closeLooks += w.closeLooks;
     total.points += w.points;
+    total.oscillatorSteps += w.oscillatorSteps;
     total.checksum += w.checksum;
   }
   return {threads * perThread / seconds, threads * perThread / cpuSeconds};
@@ -150,8 +157,11 @@ int main(int argc, char** argv) {
     const Rates rate = spectraPerSecond(threads, perThread, channels, total);
     if (threads == 1) one = rate.wall;
     std::printf("%d thread%s  %7.0f spectra/s (x%.2f)  %7.0f per processor-second  "
-                "turns refined %.3f %% of points  (%g)\n",
+                "looked at closely %.2f %% of oscillator steps, turns refined %.3f %% of points  "
+                "(%g)\n",
                 threads, threads == 1 ? " " : "s", rate.wall, rate.wall / one, rate.processor,
+                100.0 * static_cast<double>(total.closeLooks) /
+                    static_cast<double>(total.oscillatorSteps),
                 100.0 * static_cast<double>(total.refinements) / static_cast<double>(total.points),
                 total.checksum);
   }

@@ -4,7 +4,7 @@
 # tav.exe must need no DLLs but Windows' own. With --wine it also runs them under Wine: tav --help,
 # the example's batch run from a work directory with a non-ASCII name, whose report must equal
 # the Linux build's byte for byte, and the interactive run driven through its real dialogs
-# (scripts/windows-dialogs.sh; the selection dialog's screenshot is left in build-windows).
+# (scripts/windows-dialogs.sh; a screenshot of each dialog is left in build-windows).
 # Installs what is missing from Debian's packages. Usage: scripts/check-windows.sh [--wine]
 set -euo pipefail
 cd "$(dirname "$0")/.."

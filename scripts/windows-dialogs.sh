@@ -9,12 +9,19 @@
 #   3. a work directory with a missing file: the message box, whose Retry brings the
 #      work-directory dialog back;
 #   4. a start time typed with a decimal comma: the message names it, and Retry brings the
-#      selection dialog back.
-# Screenshots of the selection dialog and of the time message are left at SCREENSHOT and beside
-# it for a person to check the layout.
+#      selection dialog back;
+#   5. ranges by keys: Shift with Up, Down and Page Down and Ctrl+A in the lists, each list's
+#      selection and selected count read back from the dialog, and the report must equal the
+#      Linux batch report for the selection read back.
+# The information text is read back from the selection dialog (by a small Windows program built
+# here, tests/windows/read_dialog_text.cc): TT must be within the first two lines it shows.
+# A screenshot of each dialog is left beside SCREENSHOT (the selection dialog's) for a person to
+# check the layout.
 # Usage: scripts/windows-dialogs.sh WINDOWS_TAV LINUX_TAV MAKE_WORKDIR SCREENSHOT
 set -euo pipefail
 windows_tav=$1 linux_tav=$2 make_workdir=$3 screenshot=$4
+root=$(cd "$(dirname "$0")/.." && pwd)
+shots=$(dirname "$screenshot")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 work=$(mktemp -d)
@@ -99,11 +106,26 @@ await_end() {
 
 console() { tr -d '\r' <"$work/console.txt"; }
 
+# The screen, for a person to look at: $1 names the file beside the selection dialog's.
+shot() { import -window root "$shots/$1.png"; }
+
+# What control $1 of the selection dialog holds (a list: its selected entries' numbers); with
+# END, the number of lines the control shows its text in up to END.
+read_text() {
+  "$wine" "$work/read_dialog_text.exe" "TAV Dialog" "$@" 2> >(grep -v "^wine:" >&2) | tr -d '\r'
+}
+
 work_dialog="^Select Any File in the Work Directory$"
 report_dialog="^Select Output File \(rez\)$"
 selection_dialog="^TAV Dialog$"
 
 cd "$work"
+x86_64-w64-mingw32-g++ -std=c++20 -O1 -static -o read_dialog_text.exe \
+  "$root/tests/windows/read_dialog_text.cc" -lgdi32 -luser32
+# The selection dialog's font, as its template names it.
+dialog_font=$(sed -n 's/.*kSelectionDialogTitle, [0-9]*, [0-9]*, "\([^"]*\)", \([0-9]*\),.*/\1|\2/p' \
+  "$root/src/dialogs/dialog_templates.cc")
+[ -n "$dialog_font" ] || fail "the selection dialog's font is not in its template"
 "$make_workdir" "wörk-дир" >/dev/null
 cp -r "wörk-дир" partial
 rm partial/el.unf
@@ -113,10 +135,21 @@ report="wörk-дир/tav.rez"
 # list (Cancel, start time, end time, ELEMENTS), the next one the NODES list. The example offers
 # node 10 first.
 start_tav "$(windows_path "$work/wörk-дир")"$'\r\n'
+focused_window "$work_dialog" >/dev/null
+shot work-directory-dialog
 press "$work_dialog" Escape
+focused_window "$report_dialog" >/dev/null
+shot report-file-dialog
 press "$report_dialog" Return
 press "$selection_dialog" Tab Tab Tab Tab space Down Down space Tab space
 import -window root "$screenshot"
+# The information text: its lines without their padding, and TT shown within the first two.
+tt=$("$linux_tav" info --workdir "wörk-дир" | sed -n 's/^TT  *//p')
+info=$(read_text 1000)
+[ "$(sed -n 2p <<<"$info")" = " Time Step DT = 0.01 up to time TT = $tt" ] ||
+  fail "the information text's second line is not DT and TT: $info"
+info_lines=$(read_text 1000 "TT = $tt" "${dialog_font%|*}" "${dialog_font#*|}")
+[ "$info_lines" -le 2 ] || fail "the information text shows TT on line $info_lines"
 xdotool key Return
 await_end
 [ "$status" = 0 ] || fail "the whole run ended with status $status"
@@ -146,6 +179,8 @@ echo "Under Wine: Cancel in the selection dialog ends silently without a report.
 # dialog back, whose Esc then finds the console input at its end, which ends the run.
 start_tav "$(windows_path "$work/partial")"$'\r\n'
 press "$work_dialog" Escape
+focused_window "^TAV Message$" >/dev/null
+shot missing-file-message
 press "^TAV Message$" Return
 press "$work_dialog" Escape
 await_end
@@ -170,4 +205,43 @@ await_end
 [ "$status" = 0 ] || fail "the run after the time message ended with status $status"
 [ ! -e "$report" ] || fail "a start time with a decimal comma left a report"
 echo "Under Wine: a decimal comma in a time brings its message, and Retry the dialog."
-echo "The selection dialog as drawn: $screenshot; the time message: $message_shot"
+
+# 5. Ranges by keys. ELEMENTS: Space on entry 3, two Shift+Down reach 5, Shift+Up gives 5 back.
+# NODES: Ctrl+A selects every entry, again none, again every one; Space takes node 10 (the first
+# offered) back, and Shift+Page Down takes back the page below it.
+start_tav "$(windows_path "$work/wörk-дир")"$'\r\n'
+press "$work_dialog" Escape
+press "$report_dialog" Return
+press "$selection_dialog" Tab Tab Tab Tab Down Down space shift+Down shift+Down shift+Up
+[ "$(read_text 1003)" = "3,4" ] || fail "Shift ranges in ELEMENTS selected $(read_text 1003)"
+[ "$(read_text 1103)" = "2 selected" ] || fail "ELEMENTS' count shows '$(read_text 1103)'"
+xdotool key --delay 100 Tab ctrl+a
+offered=$(read_text 1004 | tr ',' '\n' | wc -l)
+[ "$(read_text 1104)" = "$offered selected" ] || fail "NODES' count after Ctrl+A: '$(read_text 1104)'"
+xdotool key ctrl+a
+[ -z "$(read_text 1004)" ] || fail "Ctrl+A again left nodes $(read_text 1004) selected"
+xdotool key --delay 100 ctrl+a space shift+Next
+nodes=$(read_text 1004)
+first=${nodes%%,*}
+[ "$nodes" = "$(seq -s, "$first" "$offered")" ] && [ "$first" -gt 2 ] ||
+  fail "Space and Shift+Page Down after Ctrl+A left nodes $nodes"
+[ "$(read_text 1104)" = "$((offered - first + 1)) selected" ] ||
+  fail "NODES' count shows '$(read_text 1104)' for $nodes"
+shot selection-dialog-ranges
+xdotool key Return
+# The progress monitor shows only while the run goes: its screenshot is taken if it is seen.
+for _ in $(seq 1 200); do
+  if xdotool search --onlyvisible --name "^Progress Monitor$" >/dev/null 2>&1; then
+    shot progress-monitor
+    break
+  fi
+  kill -0 "$tav_pid" 2>/dev/null || break
+  sleep 0.05
+done
+await_end
+[ "$status" = 0 ] || fail "the run with ranges ended with status $status"
+"$linux_tav" --workdir "wörk-дир" --report linux-ranges.rez --elements 3,4 \
+  --nodes "$((first + 9))-$((offered + 9))" >/dev/null
+cmp linux-ranges.rez "$report" || fail "the report of the ranges differs from the Linux batch report"
+echo "Under Wine: Shift ranges and Ctrl+A by keys, with their counts, wrote the batch report."
+echo "The dialogs as drawn: $shots/*.png"

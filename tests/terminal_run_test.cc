@@ -318,10 +318,14 @@ TEST(TerminalRun, SignalsEndingTheRunGiveTheTerminalBack) {
     bool inFileDialog;
     std::string exit;
   };
-  const Case cases[] = {{SIGTERM, false, "EXIT=143"}, {SIGSEGV, true, "EXIT=139"}};
+  // The selection dialog comes after the title is set: it must come back however the run ends.
+  const Case cases[] = {{SIGTERM, false, "EXIT=143"},
+                        {SIGSEGV, true, "EXIT=139"},
+                        {SIGSEGV, false, "EXIT=139"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.exit);
-    Terminal terminal(example.exe);
+    SCOPED_TRACE(c.exit + (c.inFileDialog ? " in the file dialog" : " in the selection dialog"));
+    Terminal terminal(example.exe, 100, 32, "TERM=tmux-256color");
+    const std::string title = terminal.tmux("display -p -t run '#{pane_title}'");
     const std::string shown = c.inFileDialog ? "Select Any File" : "SELECT for History";
     if (!c.inFileDialog) {
       ASSERT_TRUE(pickWorkFile(terminal, "comdin.dat"));
@@ -330,10 +334,15 @@ TEST(TerminalRun, SignalsEndingTheRunGiveTheTerminalBack) {
     ASSERT_TRUE(terminal.waitFor(shown));
     const int pid = std::atoi(readFile(terminal.pidFile).c_str());
     ASSERT_GT(pid, 0);
+    if (!c.inFileDialog) {
+      EXPECT_NE(terminal.tmux("display -p -t run '#{pane_title}'"), title);
+    }
     kill(pid, c.signal);
     ASSERT_TRUE(terminal.waitFor(c.exit));
     EXPECT_TRUE(terminal.waitFor("MODES=kept"));
     EXPECT_EQ(terminal.screen().find(shown), std::string::npos);
+    EXPECT_EQ(terminal.tmux("display -p -t run '#{pane_title}'"), title)
+        << "the title from before the run is back";
   }
 }
 

@@ -39,4 +39,10 @@ std::vector<int32_t> allOrNone(const std::vector<int32_t>& current, int32_t coun
   return all;
 }
 
+std::string selectedCountText(std::size_t count, int width) {
+  const std::string longer = std::to_string(count) + " selected";
+  if (static_cast<int>(longer.size()) <= width) return longer;
+  return std::to_string(count) + " sel";
+}
+
 }  // namespace tav

@@ -3,7 +3,9 @@
 // cursor key or a click takes the range from the last toggled entry to the entry reached, and
 // Ctrl+A selects every entry or, when all are selected, none.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tav {
@@ -29,5 +31,9 @@ std::vector<int32_t> rangeSelection(ListAnchor& anchor, const std::vector<int32_
 
 /// Every entry 1..count, or none when every entry is selected already.
 std::vector<int32_t> allOrNone(const std::vector<int32_t>& current, int32_t count);
+
+/// How many entries of a list are selected: "N selected", or "N sel" where the longer text is
+/// wider than `width` characters.
+std::string selectedCountText(std::size_t count, int width);
 
 }  // namespace tav

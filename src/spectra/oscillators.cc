@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
-#include <cstring>
 #include <numbers>
+
+#include "spectra/oscillator_kernel.h"
 
 namespace tav {
 
@@ -64,8 +66,8 @@ Matrix4 exponential(Matrix4 m) {
   return result;
 }
 
-// One point's value from the step's start; the same order of operations everywhere, so a value
-// looked at again is the very value that was gated.
+// One point's value from the step's start; the same order of operations in the vectors and
+// alone, so a value looked at again is the very value that was gated.
 inline double combine(const double* c, std::size_t stride, double u0, double v0, double a0,
                       double a1) {
   return (c[0] * u0 + c[stride] * v0) + (c[2 * stride] * a0 + c[3 * stride] * a1);
@@ -74,7 +76,9 @@ inline double combine(const double* c, std::size_t stride, double u0, double v0,
 // The largest |u| over [lo, hi] around a point where the oscillator is at (u, v) with input a
 // rising at `slope`: the Taylor polynomial of fourth order, whose higher derivatives follow from
 // the equation of motion (the input is linear inside the step), maximised by Newton's method
-// from x.
+// from x. The start (where the velocity, taken as a straight line between two points at most
+// 0.7 rad apart, crosses zero) is close enough for two steps to leave an error in the size far
+// below a millionth of it.
 double refinedPeak(double u, double v, double a, double slope, double omega, double zeta, double lo,
                    double hi, double x) {
   const double c = 2.0 * zeta * omega;
@@ -82,7 +86,7 @@ double refinedPeak(double u, double v, double a, double slope, double omega, dou
   const double d2 = -a - c * v - w2 * u;
   const double d3 = -slope - c * d2 - w2 * v;
   const double d4 = -c * d3 - w2 * d2;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 2; ++i) {
     const double first = v + x * (d2 + x * (d3 / 2 + x * d4 / 6));
     const double second = d2 + x * (d3 + x * d4 / 2);
     if (second == 0.0) break;
@@ -91,234 +95,122 @@ double refinedPeak(double u, double v, double a, double slope, double omega, dou
   return std::fabs(u + x * (v + x * (d2 / 2 + x * (d3 / 6 + x * d4 / 24))));
 }
 
-// The state of one lane at point k of the step (k = 0 its start, k = points its end).
-void pointState(const OscillatorBank& bank, const OscillatorLanes& lanes, std::size_t l, int k,
-                double u0, double v0, double a0, double a1, double& u, double& v) {
-  if (k == 0) {
-    u = u0;
-    v = v0;
-  } else if (k == lanes.subPoints) {
-    u = combine(&lanes.step[0][l], kLanes, u0, v0, a0, a1);
-    v = combine(&lanes.step[4][l], kLanes, u0, v0, a0, a1);
-  } else {
-    const double* c = &bank.inner[lanes.inner + static_cast<std::size_t>(k - 1) * 8 * kLanes];
-    u = combine(c + l, kLanes, u0, v0, a0, a1);
-    v = combine(c + 4 * kLanes + l, kLanes, u0, v0, a0, a1);
-  }
+// The larger of two sizes, as the vectors take it.
+inline double larger(double size, double peak) {
+  return size > peak ? size : peak;
 }
 
-// The lanes whose velocity turns between two points of the step where the turn could lift the
-// peak: the turn is located and its size added, from the nearer of the two points.
-[[gnu::noinline]] void refineGroup(OscillatorBank& bank, const OscillatorLanes& lanes,
-                                   OscillatorState& state, const double* u0, const double* v0,
-                                   double a0, double a1, const double* gate, const bool* open) {
-  const int points = lanes.subPoints;
-  const double h = bank.dt / points;
-  const double slope = (a1 - a0) / bank.dt;
-  for (std::size_t l = 0; l < kLanes; ++l) {
-    if (!open[l] || !lanes.refine[l]) continue;
-    double peak = state.peak[l];
-    double uBefore = u0[l];
-    double vBefore = v0[l];
-    for (int k = 1; k <= points; ++k) {
-      double u = 0.0;
-      double v = 0.0;
-      pointState(bank, lanes, l, k, u0[l], v0[l], a0, a1, u, v);
-      if (std::signbit(vBefore) != std::signbit(v) &&
-          std::max(std::fabs(uBefore), std::fabs(u)) > gate[l]) {
-        ++bank.refinements;
-        // Where the velocity crosses zero, as a straight line between the two points says.
-        const double f = vBefore / (vBefore - v);
-        const bool fromBefore = !(f > 0.5);
-        const double tau = (fromBefore ? k - 1 : k) * h;
-        const double lo = fromBefore ? 0.0 : -h;
-        const double hi = fromBefore ? h : 0.0;
-        const double x = std::clamp(fromBefore ? f * h : (f - 1.0) * h, lo, hi);
-        peak = std::max(
-            peak, refinedPeak(fromBefore ? uBefore : u, fromBefore ? vBefore : v, a0 + slope * tau,
-                              slope, lanes.omega[l], lanes.zeta[l], lo, hi, x));
-      }
-      uBefore = u;
-      vBefore = v;
-    }
-    state.peak[l] = peak;
-  }
-}
+// The baseline's lanes: one oscillator at a time.
+struct ScalarOps {
+  using V = double;
+  using M = bool;
+  static constexpr std::size_t W = 1;
+  static V load(const double* p) { return *p; }
+  static void store(double* p, V x) { *p = x; }
+  static V splat(double x) { return x; }
+  static V add(V a, V b) { return a + b; }
+  static V sub(V a, V b) { return a - b; }
+  static V mul(V a, V b) { return a * b; }
+  static V abs(V a) { return std::fabs(a); }
+  static V larger(V size, V peak) { return size > peak ? size : peak; }
+  static M greater(V a, V b) { return a > b; }
+  static M signsDiffer(V a, V b) { return std::signbit(a) != std::signbit(b); }
+  static M both(M a, M b) { return a && b; }
+  static M either(M a, M b) { return a || b; }
+  static M negate(M a) { return !a; }
+  static M none() { return false; }
+  static bool any(M m) { return m; }
+  static unsigned lanes(M m) { return m ? 1u : 0u; }
+  static V select(M m, V a, V b) { return m ? a : b; }
+};
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define TAV_VECTOR_LANES 1
-#else
-#define TAV_VECTOR_LANES 0
+// Samples gathered before they are stepped over: a group's states stay in registers this long.
+constexpr std::size_t kBlock = 64;
+
+// The pending samples stepped over, with the bank's inner loop.
+void stepPending(OscillatorBank& bank) {
+  if (bank.pending == 0) return;
+  KernelBlock block;
+  block.width = bank.width;
+  block.channels = bank.channels;
+  block.steps = bank.pending;
+  block.step = bank.step.data();
+  block.gate = bank.gate.data();
+  block.bound = bank.bound.data();
+  block.groupPoints = bank.groupPoints.data();
+  block.groupRows = bank.groupRows.data();
+  block.points = bank.points.data();
+  block.inputs = bank.inputs.data();
+  block.inputStride = kBlock + 1;
+  block.dt = bank.dt;
+  block.u = bank.u.data();
+  block.v = bank.v.data();
+  block.peak = bank.peak.data();
+  block.bank = &bank;
+  switch (bank.kernel) {
+#if TAV_WIDE_OSCILLATORS
+    case OscillatorKernel::avx512:
+      stepBlockAvx512(block);
+      break;
+    case OscillatorKernel::avx2:
+      stepBlockAvx2(block);
+      break;
 #endif
-
-#if TAV_VECTOR_LANES
-typedef double Lane4 __attribute__((vector_size(32)));
-typedef long long Mask4 __attribute__((vector_size(32)));
-constexpr long long kMagnitude = 0x7fffffffffffffffLL;  // all bits of a double but its sign
-#define TAV_LOAD(dst, src) std::memcpy(&(dst), (src), sizeof(Lane4))
-#define TAV_STORE(dst, src) std::memcpy((dst), &(src), sizeof(Lane4))
-#define TAV_ABS(x)                                     \
-  reinterpret_cast<Lane4>(reinterpret_cast<Mask4>(x) & \
-                          Mask4{kMagnitude, kMagnitude, kMagnitude, kMagnitude})
-#define TAV_MAX(x, y) ((x) > (y) ? (x) : (y))
-#define TAV_COMBINE(c, u0, v0, a0, a1, out)                        \
-  do {                                                             \
-    Lane4 c0_, c1_, c2_, c3_;                                      \
-    TAV_LOAD(c0_, (c));                                            \
-    TAV_LOAD(c1_, (c) + kLanes);                                   \
-    TAV_LOAD(c2_, (c) + 2 * kLanes);                               \
-    TAV_LOAD(c3_, (c) + 3 * kLanes);                               \
-    (out) = (c0_ * (u0) + c1_ * (v0)) + (c2_ * (a0) + c3_ * (a1)); \
-  } while (0)
-
-// Whether any lane's mask is set.
-inline __attribute__((always_inline)) bool anySet(const Mask4& mask) {
-  return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
-}
-
-// One group of four oscillators over one step of one channel: the exact step and the states at
-// the step's points, whose sizes lift the peaks; where the velocity turns between two points
-// near a new peak, the group is refined by refineGroup. Single-point groups (the longer
-// periods) take their coefficients from registers.
-template <bool Wide, bool SinglePoint>
-inline __attribute__((always_inline)) void stepGroup(OscillatorBank& bank,
-                                                     const OscillatorLanes& lanes,
-                                                     OscillatorState& state, const Lane4* step,
-                                                     const Lane4& factor, const Lane4& input,
-                                                     double a0, double a1) {
-  const double inputPeak = std::max(std::fabs(a0), std::fabs(a1));
-  const Lane4 a0v = {a0, a0, a0, a0};
-  const Lane4 a1v = {a1, a1, a1, a1};
-  const Lane4 peakInput = {inputPeak, inputPeak, inputPeak, inputPeak};
-  Lane4 u0, v0, peak;
-  TAV_LOAD(u0, state.u);
-  TAV_LOAD(v0, state.v);
-  TAV_LOAD(peak, state.peak);
-  const Lane4 gate = peak * factor - input * peakInput;
-  Lane4 u1 = u0;
-  Lane4 v1 = v0;
-  Mask4 open;
-  if constexpr (SinglePoint) {
-    u1 = (step[0] * u0 + step[1] * v0) + (step[2] * a0v + step[3] * a1v);
-    v1 = (step[4] * u0 + step[5] * v0) + (step[6] * a0v + step[7] * a1v);
-    const Lane4 size = TAV_ABS(u1);
-    peak = TAV_MAX(size, peak);
-    const Mask4 turns = (reinterpret_cast<Mask4>(v0) ^ reinterpret_cast<Mask4>(v1)) < 0;
-    open = turns & (TAV_MAX(TAV_ABS(u0), size) > gate);
-  } else {
-    open = Mask4{0, 0, 0, 0};
-    Lane4 sizeBefore = TAV_ABS(u0);
-    Lane4 vBefore = v0;
-    const double* c = bank.inner.data() + lanes.inner;
-    for (int k = 1; k <= lanes.subPoints; ++k, c += 8 * kLanes) {
-      const double* at = k == lanes.subPoints ? lanes.step[0] : c;
-      TAV_COMBINE(at, u0, v0, a0v, a1v, u1);
-      TAV_COMBINE(at + 4 * kLanes, u0, v0, a0v, a1v, v1);
-      const Lane4 size = TAV_ABS(u1);
-      peak = TAV_MAX(size, peak);
-      const Mask4 turns = (reinterpret_cast<Mask4>(vBefore) ^ reinterpret_cast<Mask4>(v1)) < 0;
-      open |= turns & (TAV_MAX(sizeBefore, size) > gate);
-      sizeBefore = size;
-      vBefore = v1;
-    }
+    default:
+      stepBlockPortable(block);
   }
-  TAV_STORE(state.peak, peak);
-  if (anySet(open)) {
-    double start[2][kLanes], gates[kLanes];
-    TAV_STORE(start[0], u0);
-    TAV_STORE(start[1], v0);
-    TAV_STORE(gates, gate);
-    const bool lanesOpen[kLanes] = {open[0] != 0, open[1] != 0, open[2] != 0, open[3] != 0};
-    refineGroup(bank, lanes, state, start[0], start[1], a0, a1, gates, lanesOpen);
-  }
-  TAV_STORE(state.u, u1);
-  TAV_STORE(state.v, v1);
-}
-
-// Every group of every channel over one step, group by group so that a group's coefficients
-// serve all channels while they are at hand.
-template <bool Wide>
-inline __attribute__((always_inline)) void stepBank(OscillatorBank& bank,
-                                                    std::span<const double> inputs) {
-  const std::size_t groups = bank.lanes.size();
-  for (std::size_t g = 0; g < groups; ++g) {
-    const OscillatorLanes& lanes = bank.lanes[g];
-    Lane4 step[8], factor, input;
-    for (std::size_t i = 0; i < 8; ++i) TAV_LOAD(step[i], lanes.step[i]);
-    TAV_LOAD(factor, lanes.gateFactor);
-    TAV_LOAD(input, lanes.gateInput);
-    OscillatorState* state = bank.states.data() + g;
-    if (lanes.subPoints == 1) {
-      for (std::size_t ch = 0; ch < bank.channels; ++ch, state += groups) {
-        stepGroup<Wide, true>(bank, lanes, *state, step, factor, input, bank.lastInput[ch],
-                              inputs[ch]);
-      }
-    } else {
-      for (std::size_t ch = 0; ch < bank.channels; ++ch, state += groups) {
-        stepGroup<Wide, false>(bank, lanes, *state, step, factor, input, bank.lastInput[ch],
-                               inputs[ch]);
-      }
-    }
-  }
-}
-
-void stepAllPortable(OscillatorBank& bank, std::span<const double> inputs) {
-  stepBank<false>(bank, inputs);
-}
-
-__attribute__((target("avx2"))) void stepAllWide(OscillatorBank& bank,
-                                                 std::span<const double> inputs) {
-  stepBank<true>(bank, inputs);
-}
-
-void stepAll(OscillatorBank& bank, std::span<const double> inputs) {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) {
-    stepAllWide(bank, inputs);
-  } else {
-    stepAllPortable(bank, inputs);
-  }
-}
-#else
-void stepAll(OscillatorBank& bank, std::span<const double> inputs) {
+  // The last sample stepped over is the next block's start.
   for (std::size_t ch = 0; ch < bank.channels; ++ch) {
-    const double a0 = bank.lastInput[ch];
-    const double a1 = inputs[ch];
-    const double inputPeak = std::max(std::fabs(a0), std::fabs(a1));
-    OscillatorState* states = bank.states.data() + ch * bank.lanes.size();
-    for (std::size_t g = 0; g < bank.lanes.size(); ++g) {
-      const OscillatorLanes& lanes = bank.lanes[g];
-      OscillatorState& state = states[g];
-      double gate[kLanes], u0[kLanes], v0[kLanes];
-      bool open[kLanes] = {};
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        u0[l] = state.u[l];
-        v0[l] = state.v[l];
-        gate[l] = state.peak[l] * lanes.gateFactor[l] - lanes.gateInput[l] * inputPeak;
-        double uBefore = u0[l];
-        double vBefore = v0[l];
-        for (int k = 1; k <= lanes.subPoints; ++k) {
-          double u = 0.0;
-          double v = 0.0;
-          pointState(bank, lanes, l, k, u0[l], v0[l], a0, a1, u, v);
-          if (std::fabs(u) > state.peak[l]) state.peak[l] = std::fabs(u);
-          open[l] = open[l] || (std::signbit(vBefore) != std::signbit(v) &&
-                                std::max(std::fabs(uBefore), std::fabs(u)) > gate[l]);
-          uBefore = u;
-          vBefore = v;
-        }
-        state.u[l] = uBefore;
-        state.v[l] = vBefore;
-      }
-      if (open[0] || open[1] || open[2] || open[3]) {
-        refineGroup(bank, lanes, state, u0, v0, a0, a1, gate, open);
-      }
-    }
+    bank.inputs[ch * (kBlock + 1)] = bank.inputs[ch * (kBlock + 1) + bank.pending];
   }
+  bank.pending = 0;
 }
-#endif
 
 }  // namespace
+
+void lookClosely(OscillatorBank& bank, std::size_t j, double u0, double v0, double a0, double a1,
+                 double gate, double& peak) {
+  ++bank.closeLooks;
+  const OscillatorShape& shape = bank.shapes[j];
+  const std::size_t width = bank.width;
+  const double h = bank.dt / shape.points;
+  const double slope = (a1 - a0) / bank.dt;
+  double uBefore = u0;
+  double vBefore = v0;
+  for (int k = 1; k <= shape.points; ++k) {
+    double u = 0.0;
+    double v = 0.0;
+    if (k == shape.points) {
+      u = combine(&bank.step[j], width, u0, v0, a0, a1);
+      v = combine(&bank.step[4 * width + j], width, u0, v0, a0, a1);
+    } else {
+      const double* c = &bank.inner[shape.inner + static_cast<std::size_t>(k - 1) * 8];
+      u = combine(c, 1, u0, v0, a0, a1);
+      v = combine(c + 4, 1, u0, v0, a0, a1);
+    }
+    peak = larger(std::fabs(u), peak);
+    if (shape.refine && std::signbit(vBefore) != std::signbit(v) &&
+        std::max(std::fabs(uBefore), std::fabs(u)) > gate) {
+      ++bank.refinements;
+      // Where the velocity crosses zero, as a straight line between the two points says.
+      const double f = vBefore / (vBefore - v);
+      const bool fromBefore = !(f > 0.5);
+      const double tau = (fromBefore ? k - 1 : k) * h;
+      const double lo = fromBefore ? 0.0 : -h;
+      const double hi = fromBefore ? h : 0.0;
+      const double x = std::clamp(fromBefore ? f * h : (f - 1.0) * h, lo, hi);
+      peak = std::max(peak, refinedPeak(fromBefore ? uBefore : u, fromBefore ? vBefore : v,
+                                        a0 + slope * tau, slope, shape.omega, shape.zeta, lo, hi,
+                                        x));
+    }
+    uBefore = u;
+    vBefore = v;
+  }
+}
+
+void stepBlockPortable(const KernelBlock& block) {
+  stepBlockWith<ScalarOps>(block);
+}
 
 StepCoefficients stepCoefficients(double omega, double zeta, double tau, double dt) {
   // The state (omega*u, v, a, da/dt) moves by a linear system whose exponential carries it
@@ -341,76 +233,114 @@ StepCoefficients stepCoefficients(double omega, double zeta, double tau, double 
   return c;
 }
 
+std::vector<OscillatorKernel> oscillatorKernels() {
+  std::vector<OscillatorKernel> kernels = {OscillatorKernel::portable};
+#if TAV_WIDE_OSCILLATORS
+  if (__builtin_cpu_supports("avx2")) kernels.push_back(OscillatorKernel::avx2);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
+    kernels.push_back(OscillatorKernel::avx512);
+  }
+#endif
+  return kernels;
+}
+
 OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
                                   std::span<const double> dampings, std::size_t channels) {
   OscillatorBank bank;
+  bank.kernel = oscillatorKernels().back();
   bank.dt = dt;
   bank.channels = channels;
   bank.periods.assign(periods.begin(), periods.end());
   bank.dampings.assign(dampings.begin(), dampings.end());
   const std::size_t count = periods.size() * dampings.size();
-  const std::size_t groups = (count + kLanes - 1) / kLanes;
-  bank.lanes.resize(groups);
-  for (std::size_t g = 0; g < groups; ++g) {
-    OscillatorLanes& lanes = bank.lanes[g];
-    int points = 1;
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      // Lanes past the last oscillator repeat it.
-      const std::size_t j = std::min(g * kLanes + l, count - 1);
-      lanes.omega[l] = 2.0 * std::numbers::pi / periods[j % periods.size()];
-      lanes.zeta[l] = dampings[j / periods.size()];
-      const double wanted = std::ceil(lanes.omega[l] * dt / kPointAngle);
-      points = std::max(points, static_cast<int>(std::min<double>(wanted, kMostPoints)));
+  const std::size_t n = (count + kGroup - 1) / kGroup * kGroup;
+  bank.width = n;
+  bank.step.resize(8 * n);
+  bank.gate.resize(2 * n);
+  bank.bound.resize(4 * n);
+  bank.shapes.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    // Lanes past the last oscillator repeat it.
+    const std::size_t of = std::min(j, count - 1);
+    OscillatorShape& shape = bank.shapes[j];
+    const double omega = 2.0 * std::numbers::pi / periods[of % periods.size()];
+    const double zeta = dampings[of / periods.size()];
+    shape.omega = omega;
+    shape.zeta = zeta;
+    shape.points = std::max(
+        1, static_cast<int>(std::min<double>(std::ceil(omega * dt / kPointAngle), kMostPoints)));
+    const StepCoefficients whole = stepCoefficients(omega, zeta, dt, dt);
+    for (std::size_t i = 0; i < 4; ++i) {
+      bank.step[i * n + j] = whole.u[i];
+      bank.step[(4 + i) * n + j] = whole.v[i];
     }
-    lanes.subPoints = points;
-    lanes.inner = bank.inner.size();
-    bank.inner.resize(bank.inner.size() + static_cast<std::size_t>(points - 1) * 8 * kLanes);
-    const double h = dt / points;
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      const double omega = lanes.omega[l];
-      const double zeta = lanes.zeta[l];
-      const StepCoefficients whole = stepCoefficients(omega, zeta, dt, dt);
-      for (std::size_t i = 0; i < 4; ++i) {
-        lanes.step[i][l] = whole.u[i];
-        lanes.step[4 + i][l] = whole.v[i];
-      }
-      for (int k = 1; k < points; ++k) {
-        const StepCoefficients at = stepCoefficients(omega, zeta, k * h, dt);
-        double* c = &bank.inner[lanes.inner + static_cast<std::size_t>(k - 1) * 8 * kLanes];
-        for (std::size_t i = 0; i < 4; ++i) {
-          c[i * kLanes + l] = at.u[i];
-          c[(4 + i) * kLanes + l] = at.v[i];
+    const double h = dt / shape.points;
+    shape.inner = bank.inner.size();
+    for (int k = 1; k < shape.points; ++k) {
+      const StepCoefficients at = stepCoefficients(omega, zeta, k * h, dt);
+      bank.inner.insert(bank.inner.end(), std::begin(at.u), std::end(at.u));
+      bank.inner.insert(bank.inner.end(), std::begin(at.v), std::end(at.v));
+    }
+    // Around a new peak U, a point at most h/2 away lies within (x^2/2)(omega^2 U + |a|)
+    // / (1 - 2 zeta omega x) of it (x = h/2); the gate lets such points through, with room.
+    const double angle = omega * h;
+    shape.refine = angle <= 1.0;
+    if (shape.refine) {
+      const double spread = 1.25 * (angle / 2) * (angle / 2) / 2 / (1.0 - zeta * angle);
+      shape.gateFactor = std::max(0.0, 1.0 - spread);
+      shape.gateInput = spread / (omega * omega);
+    }
+    bank.gate[j] = shape.gateFactor;
+    bank.gate[n + j] = shape.gateInput;
+    // The particular response's factors (of a and of a'), the free vibration's decay rate and
+    // the inverse of its circular frequency.
+    bank.bound[j] = -1.0 / (omega * omega);
+    bank.bound[n + j] = 2.0 * zeta / (omega * omega * omega);
+    bank.bound[2 * n + j] = zeta * omega;
+    bank.bound[3 * n + j] = 1.0 / (omega * std::sqrt(1.0 - zeta * zeta));
+  }
+  // Each group's points side by side.
+  for (std::size_t first = 0; first < n; first += kGroup) {
+    int points = 1;
+    for (std::size_t l = 0; l < kGroup; ++l) points = std::max(points, bank.shapes[first + l].points);
+    bank.groupPoints.push_back(points);
+    bank.groupRows.push_back(bank.points.size());
+    for (int k = 1; k < points; ++k) {
+      for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t l = 0; l < kGroup; ++l) {
+          const std::size_t j = first + l;
+          const OscillatorShape& shape = bank.shapes[j];
+          bank.points.push_back(
+              k < shape.points ? bank.inner[shape.inner + static_cast<std::size_t>(k - 1) * 8 + i]
+                               : bank.step[i * n + j]);
         }
-      }
-      // Around a new peak U, a point at most h/2 away lies within (x^2/2)(omega^2 U + |a|)
-      // / (1 - 2 zeta omega x) of it (x = h/2); the gate lets such points through, with room.
-      const double angle = omega * h;
-      lanes.refine[l] = angle <= 1.0;
-      if (lanes.refine[l]) {
-        const double spread = 1.25 * (angle / 2) * (angle / 2) / 2 / (1.0 - zeta * angle);
-        lanes.gateFactor[l] = std::max(0.0, 1.0 - spread);
-        lanes.gateInput[l] = spread / (omega * omega);
-      } else {
-        lanes.gateFactor[l] = 1.0;
-        lanes.gateInput[l] = 0.0;
       }
     }
   }
-  bank.states.resize(channels * groups);
-  bank.lastInput.assign(channels, 0.0);
+  bank.u.assign(channels * n, 0.0);
+  bank.v.assign(channels * n, 0.0);
+  bank.peak.assign(channels * n, 0.0);
+  bank.inputs.assign(channels * (kBlock + 1), 0.0);
   return bank;
 }
 
 void advanceOscillators(OscillatorBank& bank, std::span<const double> inputs) {
-  if (bank.samples > 0) stepAll(bank, inputs);
-  std::copy(inputs.begin(), inputs.end(), bank.lastInput.begin());
+  const std::size_t at = bank.samples == 0 ? 0 : bank.pending + 1;
+  for (std::size_t ch = 0; ch < bank.channels; ++ch) bank.inputs[ch * (kBlock + 1) + at] = inputs[ch];
+  if (bank.samples > 0) ++bank.pending;
   ++bank.samples;
+  if (bank.pending == kBlock) stepPending(bank);
+}
+
+void settleOscillators(OscillatorBank& bank) {
+  stepPending(bank);
 }
 
 double peakDisplacement(const OscillatorBank& bank, std::size_t channel, std::size_t damping,
                         std::size_t period) {
-  const std::size_t j = damping * bank.periods.size() + period;
-  return bank.states[channel * bank.lanes.size() + j / kLanes].peak[j % kLanes];
+  assert(bank.pending == 0);
+  return bank.peak[channel * bank.width + damping * bank.periods.size() + period];
 }
 
 std::vector<double> logSpacedPeriods(double first, double last, int count) {

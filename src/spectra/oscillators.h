@@ -12,9 +12,6 @@
 
 namespace tav {
 
-/// Oscillators side by side in one group; they share the group's sub-points.
-inline constexpr std::size_t kLanes = 4;
-
 /// The coefficients that carry (u, v) over a time tau for an input linear from a0 to a1 over
 /// the step dt: u(tau) = u[0] u0 + u[1] v0 + u[2] a0 + u[3] a1, and likewise v.
 struct StepCoefficients {
@@ -26,37 +23,53 @@ struct StepCoefficients {
 /// over tau within a step of length dt (0 < tau <= dt).
 StepCoefficients stepCoefficients(double omega, double zeta, double tau, double dt);
 
-/// What four oscillators side by side share, whatever the history they follow; arrays by lane.
-struct alignas(32) OscillatorLanes {
-  double step[8][kLanes] = {};     ///< u then v coefficients over the whole step (u0, v0, a0, a1)
-  double gateFactor[kLanes] = {};  ///< a turn between two points no larger than peak*gateFactor
-  double gateInput[kLanes] = {};   ///< - gateInput*|a|max cannot beat the peak
-  double omega[kLanes] = {};
-  double zeta[kLanes] = {};
-  bool refine[kLanes] = {};  ///< false where the points are too far apart to refine between
-  int subPoints = 1;         ///< points per step after its start, the step's end included
-  std::size_t inner = 0;     ///< offset of the interior points' coefficients in the bank
+/// What one oscillator needs beyond its whole step when its points are looked at closely.
+struct OscillatorShape {
+  double omega = 0.0;
+  double zeta = 0.0;
+  double gateFactor = 1.0;  ///< a turn between two points no larger than peak*gateFactor
+  double gateInput = 0.0;   ///< - gateInput*|a|max cannot beat the peak
+  int points = 1;           ///< points per step after its start, the step's end included
+  bool refine = true;       ///< false where the points are too far apart to refine between
+  std::size_t inner = 0;    ///< offset of its interior points' coefficients (8 per point)
 };
 
-/// The state of four oscillators following one history; arrays by lane.
-struct alignas(32) OscillatorState {
-  double u[kLanes] = {};     ///< relative displacement at the last sample
-  double v[kLanes] = {};     ///< relative velocity at the last sample
-  double peak[kLanes] = {};  ///< largest |u| so far, between the samples too
-};
+/// The inner loops: one oscillator at a time, or vectors of four (AVX2) or eight (AVX-512). All
+/// give the same peaks to the last bit.
+enum class OscillatorKernel { portable, avx2, avx512 };
 
-/// Oscillators for every input history (channel) × damping × period, periods ascending.
+/// The inner loops this build can run on this processor, the widest last.
+std::vector<OscillatorKernel> oscillatorKernels();
+
+/// Oscillators for every input history (channel) × damping × period, damping by damping and
+/// period by period, in groups of eight (lanes past the last oscillator repeat it). The
+/// per-oscillator arrays are rows of `width`. The samples are taken in blocks of steps; the
+/// peaks are whole once the bank is settled.
 struct OscillatorBank {
   double dt = 0.0;
   std::size_t channels = 0;
   std::vector<double> periods;
   std::vector<double> dampings;
-  std::vector<OscillatorLanes> lanes;   ///< damping by damping, period by period, in fours
-  std::vector<OscillatorState> states;  ///< channel by channel, then as `lanes`
-  std::vector<double> inner;            ///< interior points: 8 coefficient lanes each
-  std::vector<double> lastInput;        ///< by channel
-  int64_t samples = 0;                  ///< samples taken so far
-  int64_t refinements = 0;              ///< sub-points looked at closely (the gate's cost)
+  OscillatorKernel kernel = OscillatorKernel::portable;  ///< the widest the processor has
+  std::size_t width = 0;                ///< oscillators per channel, whole groups
+  std::vector<double> step;             ///< 8 rows: u then v coefficients over the whole step
+  std::vector<double> gate;             ///< 2 rows: gateFactor, gateInput
+  std::vector<double> bound;            ///< 4 rows: the factors of the step's bound
+  std::vector<OscillatorShape> shapes;  ///< by oscillator
+  std::vector<double> inner;            ///< interior points' coefficients, u then v
+  std::vector<int> groupPoints;         ///< by group: its most points per step
+  std::vector<std::size_t> groupRows;   ///< by group: offset of its points in `points`
+  /// By group, point by point: 8 rows of eight coefficients; an oscillator with fewer points
+  /// repeats its step's end.
+  std::vector<double> points;
+  std::vector<double> u;     ///< channel by channel, `width` each: at the last step taken
+  std::vector<double> v;     ///< likewise, the relative velocity
+  std::vector<double> peak;  ///< likewise, the largest |u| so far, between the samples too
+  std::vector<double> inputs;  ///< by channel, the last sample stepped from then those pending
+  std::size_t pending = 0;     ///< samples taken but not yet stepped over
+  int64_t samples = 0;         ///< samples taken so far
+  int64_t refinements = 0;     ///< turns located between two points (the gate's cost)
+  int64_t closeLooks = 0;      ///< oscillator steps looked at one by one
 };
 
 /// A bank at rest for `channels` histories sampled every dt seconds. Periods > 0, dampings in
@@ -68,7 +81,10 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
 /// input at which the oscillators start from rest.
 void advanceOscillators(OscillatorBank& bank, std::span<const double> inputs);
 
-/// The peak relative displacement of one oscillator.
+/// Steps over the samples still pending, so that the peaks hold every sample taken.
+void settleOscillators(OscillatorBank& bank);
+
+/// The peak relative displacement of one oscillator, of a settled bank.
 double peakDisplacement(const OscillatorBank& bank, std::size_t channel, std::size_t damping,
                         std::size_t period);
 

@@ -15,9 +15,11 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 
+#include "dialogs/list_selection.h"
 #include "model/text_util.h"
 #include "model/texts.h"
 #include "front_end/terminal/escape_keys.h"
+#include "front_end/terminal/terminal_restore.h"
 #include "front_end/terminal/terminfo.h"
 
 namespace tav::terminal {
@@ -160,12 +162,6 @@ int drawEdit(const Screen& s, const CellRect& r, const std::string& text, const 
   put(s.top + r.row, s.left + r.col, visible, r.width,
       focused && line.allSelected ? A_REVERSE : A_UNDERLINE);
   return s.left + r.col + static_cast<int>(shown.cursor - shown.scroll);
-}
-
-std::string selectedCountText(std::size_t count, int width) {
-  const std::string longer = std::to_string(count) + " selected";
-  if (static_cast<int>(longer.size()) <= width) return longer;
-  return std::to_string(count) + " sel";
 }
 
 void drawScrollBar(const Screen& s, const CellRect& r, int32_t top, int32_t count) {
@@ -313,17 +309,20 @@ void setTerminalTitle(const ScreenHandle& handle, std::string_view title) {
   std::string text = start + std::string(title) + end;
   // Terminals that take their title by an operating-system command (xterm's "ESC ]") keep a
   // stack of titles: the one from before the run is saved there and given back at its end.
-  if (!handle.screen->titlePushed && start.rfind("\033]", 0) == 0) {
-    text = std::string(kPushTitle) + text;
-    handle.screen->titlePushed = true;
-  }
+  const bool push = !handle.screen->titlePushed && start.rfind("\033]", 0) == 0;
+  if (push) text = std::string(kPushTitle) + text;
   std::fwrite(text.data(), 1, text.size(), handle.screen->output);
   std::fflush(handle.screen->output);
+  if (push) {
+    handle.screen->titlePushed = true;
+    setTitleRestore(kPopTitle);  // a signal that ends the run takes the title back too
+  }
 }
 
 void restoreTerminalTitle(const ScreenHandle& handle) {
   if (handle.screen == nullptr || !handle.screen->titlePushed) return;
   handle.screen->titlePushed = false;
+  setTitleRestore({});
   std::fwrite(kPopTitle.data(), 1, kPopTitle.size(), handle.screen->output);
   std::fflush(handle.screen->output);
 }

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <iterator>
@@ -14,12 +15,16 @@ namespace {
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kRestoreRoom = 512;
+constexpr std::size_t kTitleRoom = 32;
 
 // What a signal handler needs is only reachable through statics: written once before the
-// handlers are installed, then only read by them, apart from the two flags.
+// handlers are installed, then only read by them, apart from the flags and the title's text
+// (written while its flag is down).
 struct RestoreState {
   char text[kRestoreRoom] = {};
   std::size_t length = 0;
+  char title[kTitleRoom] = {};
+  std::size_t titleLength = 0;
   termios modes{};
   bool haveModes = false;
   struct sigaction previous[std::size(kInterrupts) + std::size(kCrashes)] = {};
@@ -27,6 +32,7 @@ struct RestoreState {
 RestoreState restoreState;
 volatile std::sig_atomic_t dialogsOnScreen = 0;
 volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t titleSaved = 0;
 
 void restoreNow() {
   if (dialogsOnScreen == 0) return;
@@ -34,6 +40,15 @@ void restoreNow() {
   [[maybe_unused]] const ssize_t written =
       write(STDOUT_FILENO, restoreState.text, restoreState.length);
   if (restoreState.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &restoreState.modes);
+}
+
+// The title goes back only when the process ends by the signal: a run that goes on takes it
+// back itself at its end.
+void restoreTitleNow() {
+  if (titleSaved == 0) return;
+  titleSaved = 0;
+  [[maybe_unused]] const ssize_t written =
+      write(STDOUT_FILENO, restoreState.title, restoreState.titleLength);
 }
 
 std::size_t indexOf(int signal) {
@@ -60,6 +75,7 @@ void onInterrupt(int signal) {
     previous.sa_handler(signal);
     return;
   }
+  restoreTitleNow();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -67,6 +83,7 @@ void onInterrupt(int signal) {
 // Crashes: the terminal first, then the default action (a core dump where the system keeps one).
 void onCrash(int signal) {
   restoreNow();
+  restoreTitleNow();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -98,6 +115,16 @@ void setDialogsOnScreen(bool onScreen) {
   dialogsOnScreen = onScreen ? 1 : 0;
 }
 
+void setTitleRestore(std::string_view popText) {
+  titleSaved = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (popText.empty() || popText.size() > kTitleRoom) return;
+  std::memcpy(restoreState.title, popText.data(), popText.size());
+  restoreState.titleLength = popText.size();
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the text is whole before the flag says so
+  titleSaved = 1;
+}
+
 bool interruptRequested() {
   return interrupted != 0;
 }
@@ -107,6 +134,7 @@ void removeTerminalRestore() {
   for (const int signal : kInterrupts) sigaction(signal, &restoreState.previous[slot++], nullptr);
   for (const int signal : kCrashes) sigaction(signal, &restoreState.previous[slot++], nullptr);
   dialogsOnScreen = 0;
+  titleSaved = 0;
 }
 
 }  // namespace tav::terminal

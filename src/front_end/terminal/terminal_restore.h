@@ -5,6 +5,7 @@
 // them and sets the modes, both safe in a handler.
 
 #include <string>
+#include <string_view>
 
 namespace tav::terminal {
 
@@ -14,6 +15,11 @@ void prepareTerminalRestore(const std::string& restoreText);
 
 /// Tells the handlers whether the dialogs' screen is up, so that a signal must restore it.
 void setDialogsOnScreen(bool onScreen);
+
+/// Tells the handlers that the terminal's title was saved on its title stack and that `popText`
+/// takes it back (empty: nothing to take back), so that a signal that ends the process gives the
+/// title back too.
+void setTitleRestore(std::string_view popText);
 
 /// True once SIGINT or SIGTERM came while another handler (the run's own) was in charge of them:
 /// the open dialog then ends as if cancelled.

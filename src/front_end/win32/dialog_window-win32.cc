@@ -4,9 +4,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <iterator>
 
 #include "model/text_util.h"
+#include "front_end/win32/dialog_list-win32.h"
 #include "front_end/win32/dialog_template-win32.h"
 
 namespace tav {
@@ -37,46 +37,6 @@ std::string withoutLinePadding(std::string_view text) {
 
 LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageW(window, message, wParam, lParam);
-}
-
-// The list only counts its entries; their texts are drawn from the record (drawListEntry).
-void placeList(HWND list, const DialogControl& control) {
-  send(list, WM_SETREDRAW, FALSE);
-  send(list, LB_RESETCONTENT);
-  send(list, LB_SETCOUNT, control.entries.size());
-  for (const int32_t entry : control.selectedEntries)
-    send(list, LB_SETSEL, TRUE, static_cast<LPARAM>(entry - 1));
-  send(list, WM_SETREDRAW, TRUE);
-  InvalidateRect(list, nullptr, TRUE);
-}
-
-// One line of the dialog's font: the height of a list entry.
-UINT lineHeight(HWND dialog) {
-  HDC dc = GetDC(dialog);
-  const auto font = reinterpret_cast<HFONT>(send(dialog, WM_GETFONT));
-  HGDIOBJ previous = SelectObject(dc, font);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, previous);
-  ReleaseDC(dialog, dc);
-  return static_cast<UINT>(std::max<LONG>(metrics.tmHeight, 1));
-}
-
-void drawListEntry(const DialogRecord& dialog, const DRAWITEMSTRUCT& item) {
-  const DialogControl* control = findControl(dialog, static_cast<int>(item.CtlID));
-  RECT area = item.rcItem;
-  if (control != nullptr && item.itemID < control->entries.size()) {
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
-    FillRect(item.hDC, &area, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    SetBkMode(item.hDC, TRANSPARENT);
-    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    const std::wstring text = wideText(control->entries[item.itemID]);
-    RECT textArea = area;
-    textArea.left += 2;
-    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &textArea,
-              DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  }
-  if ((item.itemState & ODS_FOCUS) != 0) DrawFocusRect(item.hDC, &area);
 }
 
 void placeDropDown(HWND box, const DialogControl& control) {
@@ -112,7 +72,7 @@ void placeControl(DialogWindow& shown, const DialogControl& control) {
       SetWindowTextW(item, wideText(std::string(trimBlanks(control.text))).c_str());
       break;
     case ControlKind::listBox:
-      placeList(item, control);
+      placeList(shown, item, control);
       break;
     case ControlKind::dropDownList:
       placeDropDown(item, control);
@@ -133,40 +93,6 @@ std::string windowText(HWND item) {
   return utf8Text(text.data(), static_cast<std::size_t>(std::max(length, 0)));
 }
 
-// The entry numbers the list shows selected, ascending.
-std::vector<int32_t> shownSelection(HWND list) {
-  const LRESULT count = send(list, LB_GETSELCOUNT);
-  if (count <= 0) return {};
-  std::vector<int> items(static_cast<std::size_t>(count));
-  send(list, LB_GETSELITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
-  std::vector<int32_t> entries;
-  for (const int item : items) entries.push_back(item + 1);
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
-// A list tells only that its selection changed: each entry whose state differs from the record's
-// was clicked.
-void takeListSelection(DialogRecord& dialog, int listId, HWND list) {
-  const DialogControl* control = findControl(dialog, listId);
-  if (control == nullptr) return;
-  const std::vector<int32_t> shown = shownSelection(list);
-  std::vector<int32_t> clicked;
-  std::set_symmetric_difference(shown.begin(), shown.end(), control->selectedEntries.begin(),
-                                control->selectedEntries.end(), std::back_inserter(clicked));
-  for (const int32_t entry : clicked) dialogUserToggleEntry(dialog, listId, entry);
-}
-
-// Some list boxes (Wine's) toggle an entry on Space without telling; every later notification of
-// the dialog, the focus leaving the list and the button that closes it among them, takes it in.
-void takeListSelections(DialogRecord& dialog, HWND window) {
-  for (const DialogControl& control : dialog.controls) {
-    if (control.layout->kind != ControlKind::listBox) continue;
-    if (HWND list = GetDlgItem(window, control.layout->id))
-      takeListSelection(dialog, control.layout->id, list);
-  }
-}
-
 // The user actions of a control's default notification.
 void takeCommand(DialogRecord& dialog, HWND window, int id, WORD code) {
   // Esc and the close box come as the command of id 2, as the Cancel button does.
@@ -185,8 +111,7 @@ void takeCommand(DialogRecord& dialog, HWND window, int id, WORD code) {
       if (code == EN_CHANGE) dialogUserEditText(dialog, id, windowText(item));
       break;
     case ControlKind::listBox:
-      if (code == LBN_SELCHANGE) takeListSelection(dialog, id, item);
-      break;
+      break;  // every notification takes the lists' changes in first
     case ControlKind::dropDownList:
       if (code == CBN_SELCHANGE) {
         const LRESULT current = send(item, CB_GETCURSEL);
@@ -205,11 +130,12 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     SetWindowLongPtrW(window, DWLP_USER, lParam);
     auto* shown = reinterpret_cast<DialogWindow*>(lParam);
     shown->window = window;
+    prepareLists(*shown);
     for (const DialogControl& control : shown->record->controls) placeControl(*shown, control);
     return TRUE;  // the focus goes to the first tab stop
   }
   if (message == WM_MEASUREITEM) {  // comes before WM_INITDIALOG
-    reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = lineHeight(window);
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = listLineHeight(window);
     return TRUE;
   }
   auto* shown = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
@@ -223,7 +149,9 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   if (message != WM_COMMAND) return FALSE;
   if (shown->placing || shown->modalRecord == nullptr) return TRUE;
   DialogRecord& dialog = *shown->modalRecord;
-  takeListSelections(dialog, window);
+  // Some list boxes (Wine's) toggle an entry on Space without telling; every notification of the
+  // dialog, the focus leaving the list and the button that closes it among them, takes it in.
+  takeListSelections(*shown);
   takeCommand(dialog, window, LOWORD(wParam), HIWORD(wParam));
   if (dialog.closeRequested) EndDialog(window, dialog.result);
   return TRUE;

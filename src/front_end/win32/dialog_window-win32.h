@@ -7,9 +7,17 @@
 #include <vector>
 
 #include "dialogs/dialog_facility.h"
+#include "dialogs/list_selection.h"
 #include "platform/win32/wide_text-win32.h"
 
 namespace tav {
+
+/// A list of a shown dialog: where its Shift ranges start and the label of its selected count.
+struct ListWindow {
+  int id = kNoControlId;
+  ListAnchor anchor;
+  HWND count = nullptr;  ///< none when the template gives the list no label to stand under
+};
 
 /// One dialog on the screen and the record it shows.
 struct DialogWindow {
@@ -17,6 +25,7 @@ struct DialogWindow {
   DialogRecord* modalRecord = nullptr;  ///< the record user actions change; none when modeless
   HWND window = nullptr;
   bool placing = false;  ///< values being placed: their notifications are not the user's
+  std::vector<ListWindow> lists;
 };
 
 /// The dialogs shown at present, owned by the front end for the whole run.

@@ -1,0 +1,95 @@
+// Reads a control's text back from a dialog another program shows, for the scripts that drive
+// the Windows dialogs under Wine: read_dialog_text TITLE ID [END]
+// Prints the control's text as UTF-8, or for a list the numbers of its selected entries. With END, prints instead how many lines the static control
+// shows its text in, up to and including the first END, at its own width and font.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::wstring wide(const char* text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring made(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, made.data(), length);
+  made.resize(made.size() - 1);
+  return made;
+}
+
+std::string utf8(const std::wstring& text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string made(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), made.data(), length,
+                      nullptr, nullptr);
+  return made;
+}
+
+// The lines the text takes when the control draws it word-wrapped at its width, in the font the
+// dialog manager makes for a dialog's face and size.
+int shownLines(HWND control, const std::wstring& text, const std::wstring& face, int points) {
+  HDC dc = GetDC(nullptr);
+  HFONT made = CreateFontW(-MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
+                           FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
+  HGDIOBJ previous = SelectObject(dc, made);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  RECT area{};
+  GetClientRect(control, &area);
+  area.bottom = area.top;
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(dc, previous);
+  DeleteObject(made);
+  ReleaseDC(nullptr, dc);
+  return metrics.tmHeight > 0 ? static_cast<int>((area.bottom - area.top) / metrics.tmHeight) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: read_dialog_text TITLE ID [END FONT POINTS]\n", stderr);
+    return 2;
+  }
+  HWND dialog = FindWindowW(nullptr, wide(argv[1]).c_str());
+  HWND control = dialog != nullptr ? GetDlgItem(dialog, std::atoi(argv[2])) : nullptr;
+  if (control == nullptr) {
+    std::fprintf(stderr, "read_dialog_text: no control %s in a window '%s'\n", argv[2], argv[1]);
+    return 1;
+  }
+  wchar_t kind[16] = {};
+  GetClassNameW(control, kind, 16);
+  if (lstrcmpiW(kind, L"ListBox") == 0) {
+    // A list's selected entries by number, as the batch command's options name them: 1, 2, ...
+    const LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
+    std::string selected;
+    for (LRESULT item = 0; item < count; ++item) {
+      if (SendMessageW(control, LB_GETSEL, static_cast<WPARAM>(item), 0) <= 0) continue;
+      selected += (selected.empty() ? "" : ",") + std::to_string(item + 1);
+    }
+    std::puts(selected.c_str());
+    return 0;
+  }
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  if (argc < 6) {
+    const std::string out = utf8(text);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fputs("\n", stdout);
+    return 0;
+  }
+  const std::size_t end = text.find(wide(argv[3]));
+  if (end == std::wstring::npos) {
+    std::fprintf(stderr, "read_dialog_text: '%s' is not in the text\n", argv[3]);
+    return 1;
+  }
+  const int lines = shownLines(control, text.substr(0, end + wide(argv[3]).size()), wide(argv[4]),
+                               std::atoi(argv[5]));
+  std::puts(std::to_string(lines).c_str());
+  return 0;
+}
