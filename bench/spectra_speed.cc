@@ -74,6 +74,7 @@ Work runSpectra(int count, int channels, unsigned seed) {
       }
       advanceOscillators(bank, inputs);
     }
+    settleOscillators(bank);
     work.refinements += bank.refinements;
     work.closeLooks += bank.closeLooks;
     for (std::size_t c = 0; c < inputs.size(); ++c)
@@ -81,9 +82,9 @@ Work runSpectra(int count, int channels, unsigned seed) {
   }
   int64_t pointsPerStep = 0;
   const OscillatorBank bank = makeOscillatorBank(kDt, periods, dampings, 1);
-  for (const OscillatorShape& shape : bank.shapes) pointsPerStep += shape.points + 1;
+  for (std::size_t j = 0; j < bank.periods.size(); ++j) pointsPerStep += bank.shapes[j].points + 1;
   work.points = pointsPerStep * (kSteps - 1) * count;
-  work.oscillatorSteps = static_cast<int64_t>(bank.count) * (kSteps - 1) * count;
+  work.oscillatorSteps = static_cast<int64_t>(bank.periods.size()) * (kSteps - 1) * count;
   return work;
 }
 

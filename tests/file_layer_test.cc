@@ -20,7 +20,7 @@ constexpr char kWork[] = "/memory/work";
 
 // Eight nodes, two elements, 21 steps, loaded into a memory file system.
 struct MemoryWork {
-  TempDir disk;  // where the files are written first, and where the outputs go
+  TempDir disk;  // where the files are written first
   MemoryFileSystem memory;
 
   MemoryWork() {
@@ -45,11 +45,11 @@ struct MemoryWork {
     return memory.entries.at(std::string(kWork) + "/" + name);
   }
 
-  // The batch command on the memory files, writing the peak table to disk.
+  // The batch command on the memory files, writing the peak table beside them.
   Status run(const std::string& peaks, const std::string& reading = "blocks") {
     auto options =
         parseBatchArguments({"--workdir", kWork, "--nodes", "2,5", "--elements", "1", "--peaks",
-                             (disk.path / peaks).string(), "--read", reading});
+                             std::string(kWork) + "/" + peaks, "--read", reading});
     EXPECT_TRUE(options.ok());
     Platform console;
     console.writeLine = [](std::string_view) {};
@@ -103,7 +103,7 @@ TEST(FileLayer, AResultFileShrinkingUnderTheRunEndsBothReadingsAtTheMissingRecor
   cutBefore.file("U01.unf").bytes.resize(shrunk);
   const Status expected = cutBefore.run("expected.txt");
   ASSERT_FALSE(expected.ok());
-  const std::string expectedPeaks = readFile(cutBefore.disk.path / "expected.txt");
+  const std::string expectedPeaks = cutBefore.file("expected.txt").bytes;
   ASSERT_NE(expectedPeaks.find(" 0 to 9 "), std::string::npos) << expectedPeaks;
   for (const char* reading : {"blocks", "mapped"}) {
     SCOPED_TRACE(reading);
@@ -115,10 +115,10 @@ TEST(FileLayer, AResultFileShrinkingUnderTheRunEndsBothReadingsAtTheMissingRecor
     ASSERT_FALSE(status.ok());
     // The messages differ only in the peak table's own path.
     std::string message = expected.error.message;
-    const std::string cutPath = (cutBefore.disk.path / "expected.txt").string();
-    message.replace(message.find(cutPath), cutPath.size(), (work.disk.path / "p.txt").string());
+    const std::string cutPath = std::string(kWork) + "/expected.txt";
+    message.replace(message.find(cutPath), cutPath.size(), std::string(kWork) + "/p.txt");
     EXPECT_EQ(status.error.message, message);
-    EXPECT_EQ(readFile(work.disk.path / "p.txt"), expectedPeaks);
+    EXPECT_EQ(work.file("p.txt").bytes, expectedPeaks);
     EXPECT_FALSE(motion.open);
   }
 }

@@ -13,6 +13,28 @@ MemoryFile& fileOf(const InputFile& file) {
   return *reinterpret_cast<MemoryFile*>(file.handle);
 }
 
+MemoryFile& fileOf(const OutputFile& file) {
+  return *reinterpret_cast<MemoryFile*>(file.handle);
+}
+
+constexpr char kNoSpace[] = "No space left on device";
+
+// Stores what the file has room for at the writing position and counts it as written.
+Status writeInto(OutputFile& output, const char* data, std::size_t size) {
+  MemoryFile& file = fileOf(output);
+  const auto at = static_cast<std::size_t>(output.written);
+  std::size_t taken = size;
+  if (file.room >= 0) {
+    const auto room = static_cast<std::size_t>(file.room);
+    taken = at >= room ? 0 : std::min(size, room - at);
+  }
+  file.bytes.resize(std::max(file.bytes.size(), at));
+  file.bytes.replace(at, taken, data, taken);
+  output.written += taken;
+  if (taken < size) return Error{kNoSpace, 1};
+  return {};
+}
+
 std::size_t lengthNow(const MemoryFile& file) {
   if (file.queriesBeforeShrink >= 0 && file.queries > file.queriesBeforeShrink) {
     return std::min(file.shrunkSize, file.bytes.size());
@@ -29,6 +51,55 @@ std::size_t lengthAfterQuery(MemoryFile& file) {
 std::string parentOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Outputs are created wherever they are opened; a file held open for writing is refused again,
+// as another run's locked file is.
+void addOutputOperations(MemoryFileSystem& memory) {
+  FileSystem& files = memory.files;
+  memory.standardOutput.isPipe = true;
+  files.openOutput = [&memory](const std::string& path) -> Expected<OutputFile> {
+    const bool created = memory.entries.count(path) == 0;
+    MemoryFile& file = memory.entries[path];
+    if (!file.openError.empty()) return Error{file.openError, 1};
+    if (file.open) return Error{kOutputInUse, 1};
+    file.open = true;
+    return OutputFile{reinterpret_cast<intptr_t>(&file), path, created, 0, &memory.files};
+  };
+  files.openStandardOutput = [&memory]() -> Expected<OutputFile> {
+    memory.standardOutput.open = true;
+    return OutputFile{reinterpret_cast<intptr_t>(&memory.standardOutput), "standard output",
+                      false, 0, &memory.files};
+  };
+  files.emptyOutput = [](OutputFile& output) -> Status {
+    MemoryFile& file = fileOf(output);
+    if (!file.isPipe) file.bytes.clear();
+    return {};
+  };
+  files.abandonOutput = [&memory](OutputFile& output) {
+    if (output.handle == -1) return;
+    fileOf(output).open = false;
+    if (output.created) memory.entries.erase(output.path);
+    output.handle = -1;
+  };
+  files.writeAll = [](OutputFile& output, const char* data, std::size_t size) {
+    return writeInto(output, data, size);
+  };
+  files.truncateOutput = [](OutputFile& output, uint64_t size) -> Status {
+    MemoryFile& file = fileOf(output);
+    if (file.isPipe) return Error{"not a regular file", 1};
+    file.bytes.resize(std::min(file.bytes.size(), static_cast<std::size_t>(size)));
+    output.written = size;
+    return {};
+  };
+  files.closeOutput = [](OutputFile& output) -> Status {
+    if (output.handle == -1) return {};
+    MemoryFile& file = fileOf(output);
+    file.open = false;
+    output.handle = -1;
+    if (!file.closeError.empty()) return Error{file.closeError, 1};
+    return {};
+  };
 }
 
 }  // namespace
@@ -90,6 +161,7 @@ MemoryFileSystem::MemoryFileSystem() {
     input.handle = -1;
   };
   files.lastError = [this] { return lastError; };
+  addOutputOperations(*this);
 }
 
 }  // namespace tav::testing

@@ -162,21 +162,7 @@ struct LongFrame {
   LongFrame() {
     FixtureModel model;
     model.TT = "19.99";
-    FixtureResults results;
-    results.steps = 2000;
-    for (int32_t step = 0; step < results.steps; ++step) {
-      for (int32_t node = 1; node <= 4; ++node) {
-        const float v = static_cast<float>((step * 13 + node * 7) % 101) - 50.0f;
-        results.motion[{step, node}] = {{v, -v, v * 0.5f}, {v * 0.1f, v + 1.0f, -v * 2.0f}};
-        results.acceleration[{step, node}] = {{v * 3.0f, v / 3.0f, -v}};
-      }
-      for (int32_t element = 1; element <= 2; ++element) {
-        ElementResultRecord record;
-        record.SIGMA = static_cast<float>((step * 5 + element) % 97) * -125.5f;
-        results.element[{step, element}] = record;
-      }
-    }
-    writeWorkDir(work.path, model, results);
+    writeWorkDir(work.path, model, varyingResults(2000, 4, 2));
   }
 
   // The outputs of a whole run over steps 0 to `last`, written into a fresh folder, by option.

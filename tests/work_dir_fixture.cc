@@ -60,6 +60,24 @@ std::string comdinText(const FixtureModel& model) {
   return text.str();
 }
 
+FixtureResults varyingResults(int32_t steps, int32_t nodeCount, int32_t elementCount) {
+  FixtureResults results;
+  results.steps = steps;
+  for (int32_t step = 0; step < steps; ++step) {
+    for (int32_t node = 1; node <= nodeCount; ++node) {
+      const float v = static_cast<float>((step * 13 + node * 7) % 101) - 50.0f;
+      results.motion[{step, node}] = {{v, -v, v * 0.5f}, {v * 0.1f, v + 1.0f, -v * 2.0f}};
+      results.acceleration[{step, node}] = {{v * 3.0f, v / 3.0f, -v}};
+    }
+    for (int32_t element = 1; element <= elementCount; ++element) {
+      ElementResultRecord record;
+      record.SIGMA = static_cast<float>((step * 5 + element) % 97) * -125.5f;
+      results.element[{step, element}] = record;
+    }
+  }
+  return results;
+}
+
 void writeWorkDir(const std::filesystem::path& dir, const FixtureModel& model,
                   const FixtureResults& results) {
   const int K = model.K;

@@ -49,6 +49,10 @@ struct FixtureResults {
   std::map<std::pair<int32_t, int32_t>, ElementResultRecord> element;
 };
 
+/// Results of `steps` steps for nodes 1..nodeCount and elements 1..elementCount whose motion,
+/// acceleration and stress change from step to step.
+FixtureResults varyingResults(int32_t steps, int32_t nodeCount, int32_t elementCount);
+
 /// Writes comdin.dat, U01.unf, U2.unf and el.unf into dir.
 void writeWorkDir(const std::filesystem::path& dir, const FixtureModel& model,
                   const FixtureResults& results);

@@ -107,7 +107,7 @@ Status writeOutputs(const std::vector<std::pair<std::string, const std::string*>
   for (const auto& [path, text] : outputs) {
     requests.push_back({{"the collected table", "the collected table file", 0}, path});
   }
-  auto files = openWriters(requests);
+  auto files = openWriters(nativeFileSystem(), requests);
   if (!files) return files.error();
   Status status;
   for (std::size_t i = 0; i < files->size(); ++i) {

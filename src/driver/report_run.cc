@@ -309,6 +309,7 @@ Status writeOutputs(const ReportRun& run) {
   Status looped = runSteps(StepRun{run.model, run.selection, run.window, *results, steps,
                                    watched(run.progress, watch), run.tuning});
   closeResultFiles(*results);
+  settleOscillators(gathered.spectraTracker.bank);
   writeGathered(run, *open, gathered, looped.ok());
   Status closed = closeOutputs(*open, looped);
   if (closed.ok()) return closed;

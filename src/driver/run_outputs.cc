@@ -98,7 +98,7 @@ Expected<OpenOutputs> openOutputs(const RunOutputs& outputs, const WorkFiles& fi
   for (const OutputEntry& entry : kOutputEntries) {
     if (!(outputs.*entry.path).empty()) requests.push_back({entry.name, outputs.*entry.path});
   }
-  auto writers = openWriters(requests);
+  auto writers = openWriters(*files.system, requests);
   if (!writers) return writers.error();
   OpenOutputs open;
   std::size_t next = 0;

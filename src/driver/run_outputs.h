@@ -136,8 +136,9 @@ inline OutputWriter* writerOf(OpenOutputs& open, OutputKind kind) {
   return writer ? &*writer : nullptr;
 }
 
-/// Checks the paths, then opens every asked output together (openWriters): a refused run leaves
-/// every file as it was.
+/// Checks the paths, then opens every asked output together (openWriters) in the file system in
+/// which the input files were found (WorkFiles::system): a refused run leaves every file as it
+/// was.
 Expected<OpenOutputs> openOutputs(const RunOutputs& outputs, const WorkFiles& files);
 
 /// Flushes and closes every open output; the first failure, unless `status` is one already.

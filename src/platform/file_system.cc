@@ -38,6 +38,25 @@ FileSystem makeNativeFileSystem() {
   };
   files.closeInput = [](InputFile& file) { closeInput(file); };
   files.lastError = [] { return lastSystemError(); };
+  files.openOutput = [](const std::string& path) {
+    auto file = openOutput(path);
+    if (file) file->system = &nativeFileSystem();
+    return file;
+  };
+  files.openStandardOutput = [] {
+    auto file = openStandardOutput();
+    if (file) file->system = &nativeFileSystem();
+    return file;
+  };
+  files.emptyOutput = [](OutputFile& file) { return emptyOutput(file); };
+  files.abandonOutput = [](OutputFile& file) { abandonOutput(file); };
+  files.writeAll = [](OutputFile& file, const char* data, std::size_t size) {
+    return writeAll(file, data, size);
+  };
+  files.truncateOutput = [](OutputFile& file, uint64_t size) {
+    return truncateOutput(file, size);
+  };
+  files.closeOutput = [](OutputFile& file) { return closeOutput(file); };
   return files;
 }
 

@@ -29,6 +29,7 @@ struct OutputFile {
   std::string path;
   bool created = false;  ///< made by this run, so a refused run removes it again
   uint64_t written = 0;  ///< bytes written through writeAll, also by one that failed part-way
+  const FileSystem* system = nullptr;  ///< the file system that opened it, which writes it
 };
 
 /// The path made absolute against the current directory (no link resolution).
@@ -134,10 +135,11 @@ inline MappedView::~MappedView() {
 
 void closeInput(InputFile& file);
 
-/// The file operations by which a run finds and reads its input files, each a plain callable:
-/// the system's own (nativeFileSystem) in the program, an in-memory one in tests, so that read
-/// faults are made the same way on every platform. A file it opens names it in
-/// InputFile::system, so whoever reads the file reads through the same record.
+/// The file operations by which a run finds and reads its input files and writes its outputs,
+/// each a plain callable: the system's own (nativeFileSystem) in the program, an in-memory one in
+/// tests, so that read and write faults are made the same way on every platform. A file it opens
+/// names it (InputFile::system, OutputFile::system), so whoever reads or writes the file does so
+/// through the same record. The output operations behave as the free functions of the same names.
 struct FileSystem {
   std::function<bool(const std::string& path)> isDirectory;
   /// True when path names a regular file, or a link to one: the one rule for "an input file is
@@ -158,9 +160,17 @@ struct FileSystem {
   std::function<void(InputFile& file)> closeInput;
   /// Why the last read or size query of this thread failed.
   std::function<std::string()> lastError;
+
+  std::function<Expected<OutputFile>(const std::string& path)> openOutput;
+  std::function<Expected<OutputFile>()> openStandardOutput;
+  std::function<Status(OutputFile& file)> emptyOutput;
+  std::function<void(OutputFile& file)> abandonOutput;
+  std::function<Status(OutputFile& file, const char* data, std::size_t size)> writeAll;
+  std::function<Status(OutputFile& file, uint64_t size)> truncateOutput;
+  std::function<Status(OutputFile& file)> closeOutput;
 };
 
-/// The system's file operations: the free functions above.
+/// The system's file operations: the free functions of this header.
 const FileSystem& nativeFileSystem();
 
 /// The whole content of an input file, read through its file system; the file layer's report,

@@ -11,6 +11,11 @@ namespace {
 
 constexpr std::size_t kOutputBufferSize = std::size_t{1} << 20;
 
+// The file system that opened the file writes it; a file opened by no record is the system's.
+const FileSystem& systemOf(const OutputFile& file) {
+  return file.system != nullptr ? *file.system : nativeFileSystem();
+}
+
 // The report keeps the file layer's form "write error, unit 2, file P"; the other outputs have
 // no unit and say which output failed.
 void keepWriteError(OutputWriter& writer, const Status& written) {
@@ -38,16 +43,18 @@ Error outputOpenError(const OutputName& name, const std::string& path, const std
 namespace {
 
 void abandonAll(std::vector<OutputFile>& files) {
-  for (OutputFile& file : files) abandonOutput(file);
+  for (OutputFile& file : files) systemOf(file).abandonOutput(file);
 }
 
 }  // namespace
 
-Expected<std::vector<OutputWriter>> openWriters(const std::vector<OutputRequest>& requests) {
+Expected<std::vector<OutputWriter>> openWriters(const FileSystem& system,
+                                                const std::vector<OutputRequest>& requests) {
   // Every file is opened and locked first; none is emptied while another may still be refused.
   std::vector<OutputFile> opened;
   for (const OutputRequest& request : requests) {
-    auto file = isStandardOutput(request.path) ? openStandardOutput() : openOutput(request.path);
+    auto file = isStandardOutput(request.path) ? system.openStandardOutput()
+                                               : system.openOutput(request.path);
     if (!file) {
       abandonAll(opened);
       return outputOpenError(request.name, request.path, file.error().message);
@@ -56,7 +63,7 @@ Expected<std::vector<OutputWriter>> openWriters(const std::vector<OutputRequest>
   }
   for (std::size_t i = 0; i < opened.size(); ++i) {
     if (isStandardOutput(requests[i].path)) continue;
-    Status emptied = emptyOutput(opened[i]);
+    Status emptied = systemOf(opened[i]).emptyOutput(opened[i]);
     if (!emptied.ok()) {
       abandonAll(opened);
       return outputOpenError(requests[i].name, requests[i].path, emptied.error.message);
@@ -87,7 +94,8 @@ void forgetStoredEnds(OutputWriter& writer) {
 
 Status flushWriter(OutputWriter& writer) {
   if (writer.used > 0 && writer.status.ok()) {
-    keepWriteError(writer, writeAll(writer.file, writer.buffer.data(), writer.used));
+    keepWriteError(writer,
+                   systemOf(writer.file).writeAll(writer.file, writer.buffer.data(), writer.used));
     if (writer.status.ok()) forgetStoredEnds(writer);
   }
   writer.used = 0;
@@ -109,13 +117,13 @@ bool returnToLastStepEnd(OutputWriter& writer) {
     return true;
   }
   writer.used = 0;
-  writer.mayEndInsideStep = !truncateOutput(writer.file, last.position).ok();
+  writer.mayEndInsideStep = !systemOf(writer.file).truncateOutput(writer.file, last.position).ok();
   return !writer.mayEndInsideStep;
 }
 
 Status closeWriter(OutputWriter& writer) {
   flushWriter(writer);
-  keepWriteError(writer, closeOutput(writer.file));
+  keepWriteError(writer, systemOf(writer.file).closeOutput(writer.file));
   return writer.status;
 }
 
@@ -138,7 +146,7 @@ void appendBlock(OutputWriter& writer, const char* data, std::size_t size) {
   }
   flushWriter(writer);
   if (!writer.status.ok()) return;
-  keepWriteError(writer, writeAll(writer.file, data, size));
+  keepWriteError(writer, systemOf(writer.file).writeAll(writer.file, data, size));
   if (writer.status.ok()) forgetStoredEnds(writer);
 }
 

@@ -63,10 +63,12 @@ struct OutputRequest {
   std::string path;
 };
 
-/// Opens and locks every output asked, and only then empties them: on a refusal every output
-/// opened is closed again, a file it created is removed, and every file that existed keeps its
-/// bytes and its modification time. The writers come in the order asked, each with its buffer.
-Expected<std::vector<OutputWriter>> openWriters(const std::vector<OutputRequest>& requests);
+/// Opens and locks every output asked in the file system given, and only then empties them: on
+/// a refusal every output opened is closed again, a file it created is removed, and every file
+/// that existed keeps its bytes and its modification time. The writers come in the order asked,
+/// each with its buffer, and write through that file system.
+Expected<std::vector<OutputWriter>> openWriters(const FileSystem& system,
+                                                const std::vector<OutputRequest>& requests);
 
 /// Writes the buffered bytes to the file; keeps and returns the first failure.
 Status flushWriter(OutputWriter& writer);

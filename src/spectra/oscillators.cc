@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cassert>
 #include <cmath>
 #include <numbers>
+
+#include "spectra/oscillator_kernel.h"
 
 namespace tav {
 
@@ -16,9 +18,6 @@ constexpr double kPointAngle = 0.7;
 // Periods far below the step would need thousands of points; beyond this many they are only
 // sampled (no refinement), which keeps them finite and close.
 constexpr int kMostPoints = 64;
-// A step whose bound stays this far below the peak is passed over: well beyond the rounding of
-// its points and the truncation of a located turn (below 1e-4 of the size at 0.35 rad).
-constexpr double kBoundRoom = 1e-4;
 
 using Matrix4 = std::array<std::array<double, 4>, 4>;
 
@@ -77,7 +76,9 @@ inline double combine(const double* c, std::size_t stride, double u0, double v0,
 // The largest |u| over [lo, hi] around a point where the oscillator is at (u, v) with input a
 // rising at `slope`: the Taylor polynomial of fourth order, whose higher derivatives follow from
 // the equation of motion (the input is linear inside the step), maximised by Newton's method
-// from x.
+// from x. The start (where the velocity, taken as a straight line between two points at most
+// 0.7 rad apart, crosses zero) is close enough for two steps to leave an error in the size far
+// below a millionth of it.
 double refinedPeak(double u, double v, double a, double slope, double omega, double zeta, double lo,
                    double hi, double x) {
   const double c = 2.0 * zeta * omega;
@@ -85,7 +86,7 @@ double refinedPeak(double u, double v, double a, double slope, double omega, dou
   const double d2 = -a - c * v - w2 * u;
   const double d3 = -slope - c * d2 - w2 * v;
   const double d4 = -c * d3 - w2 * d2;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 2; ++i) {
     const double first = v + x * (d2 + x * (d3 / 2 + x * d4 / 6));
     const double second = d2 + x * (d3 + x * d4 / 2);
     if (second == 0.0) break;
@@ -99,13 +100,79 @@ inline double larger(double size, double peak) {
   return size > peak ? size : peak;
 }
 
-// One oscillator's step looked at closely: every point of the step (from its starting state)
-// lifts the peak, and where the velocity turns between two points larger than `gate`, the turn
-// is located and its size added, from the nearer of the two points.
+// The baseline's lanes: one oscillator at a time.
+struct ScalarOps {
+  using V = double;
+  using M = bool;
+  static constexpr std::size_t W = 1;
+  static V load(const double* p) { return *p; }
+  static void store(double* p, V x) { *p = x; }
+  static V splat(double x) { return x; }
+  static V add(V a, V b) { return a + b; }
+  static V sub(V a, V b) { return a - b; }
+  static V mul(V a, V b) { return a * b; }
+  static V abs(V a) { return std::fabs(a); }
+  static V larger(V size, V peak) { return size > peak ? size : peak; }
+  static M greater(V a, V b) { return a > b; }
+  static M signsDiffer(V a, V b) { return std::signbit(a) != std::signbit(b); }
+  static M both(M a, M b) { return a && b; }
+  static M either(M a, M b) { return a || b; }
+  static M negate(M a) { return !a; }
+  static M none() { return false; }
+  static bool any(M m) { return m; }
+  static unsigned lanes(M m) { return m ? 1u : 0u; }
+  static V select(M m, V a, V b) { return m ? a : b; }
+};
+
+// Samples gathered before they are stepped over: a group's states stay in registers this long.
+constexpr std::size_t kBlock = 64;
+
+// The pending samples stepped over, with the bank's inner loop.
+void stepPending(OscillatorBank& bank) {
+  if (bank.pending == 0) return;
+  KernelBlock block;
+  block.width = bank.width;
+  block.channels = bank.channels;
+  block.steps = bank.pending;
+  block.step = bank.step.data();
+  block.gate = bank.gate.data();
+  block.bound = bank.bound.data();
+  block.groupPoints = bank.groupPoints.data();
+  block.groupRows = bank.groupRows.data();
+  block.points = bank.points.data();
+  block.inputs = bank.inputs.data();
+  block.inputStride = kBlock + 1;
+  block.dt = bank.dt;
+  block.u = bank.u.data();
+  block.v = bank.v.data();
+  block.peak = bank.peak.data();
+  block.bank = &bank;
+  switch (bank.kernel) {
+#if TAV_WIDE_OSCILLATORS
+    case OscillatorKernel::avx512:
+      stepBlockAvx512(block);
+      break;
+    case OscillatorKernel::avx2:
+      stepBlockAvx2(block);
+      break;
+#endif
+    default:
+      stepBlockPortable(block);
+  }
+  // The last sample stepped over is the next block's start.
+  for (std::size_t ch = 0; ch < bank.channels; ++ch) {
+    bank.inputs[ch * (kBlock + 1)] = bank.inputs[ch * (kBlock + 1) + bank.pending];
+  }
+  bank.pending = 0;
+}
+
+}  // namespace
+
 void lookClosely(OscillatorBank& bank, std::size_t j, double u0, double v0, double a0, double a1,
                  double gate, double& peak) {
+  ++bank.closeLooks;
   const OscillatorShape& shape = bank.shapes[j];
-  const std::size_t count = bank.count;
+  const std::size_t width = bank.width;
   const double h = bank.dt / shape.points;
   const double slope = (a1 - a0) / bank.dt;
   double uBefore = u0;
@@ -114,8 +181,8 @@ void lookClosely(OscillatorBank& bank, std::size_t j, double u0, double v0, doub
     double u = 0.0;
     double v = 0.0;
     if (k == shape.points) {
-      u = combine(&bank.step[j], count, u0, v0, a0, a1);
-      v = combine(&bank.step[4 * count + j], count, u0, v0, a0, a1);
+      u = combine(&bank.step[j], width, u0, v0, a0, a1);
+      v = combine(&bank.step[4 * width + j], width, u0, v0, a0, a1);
     } else {
       const double* c = &bank.inner[shape.inner + static_cast<std::size_t>(k - 1) * 8];
       u = combine(c, 1, u0, v0, a0, a1);
@@ -141,198 +208,9 @@ void lookClosely(OscillatorBank& bank, std::size_t j, double u0, double v0, doub
   }
 }
 
-// One channel's states over one step, `From` its start and `To` its end, with the marks of the
-// oscillators to look at closely. Pointers that never overlap, handed as separate arguments so
-// that the loops over them become vector code.
-#define TAV_STEP_STATES                                                                        \
-  const double *__restrict uFrom, const double *__restrict vFrom,                              \
-      const double *__restrict peakFrom, double *__restrict uTo, double *__restrict vTo,       \
-      double *__restrict peakTo, int64_t *__restrict look
-
-// One step of a run of one-point oscillators: the whole step lifts the peak, and a step whose
-// velocity turns near the peak is marked to be looked at closely. Returns the marks or-ed.
-inline __attribute__((always_inline)) int64_t stepOnePoint(
-    const double* __restrict c, const double* __restrict g, std::size_t n, TAV_STEP_STATES,
-    std::size_t begin, std::size_t end, double a0, double a1) {
-  const double inputPeak = larger(std::fabs(a0), std::fabs(a1));
-  int64_t marked = 0;
-  for (std::size_t j = begin; j < end; ++j) {
-    const double u0 = uFrom[j];
-    const double v0 = vFrom[j];
-    const double peak = peakFrom[j];
-    const double u = (c[j] * u0 + c[n + j] * v0) + (c[2 * n + j] * a0 + c[3 * n + j] * a1);
-    const double v = (c[4 * n + j] * u0 + c[5 * n + j] * v0) +
-                     (c[6 * n + j] * a0 + c[7 * n + j] * a1);
-    uTo[j] = u;
-    vTo[j] = v;
-    const double size = std::fabs(u);
-    peakTo[j] = larger(size, peak);
-    const double gate = peak * g[j] - g[n + j] * inputPeak;
-    // The velocity turns where its sign bit changes. The marks are whole words, all ones or
-    // none, like the values beside them, which keeps the loop one vector wide throughout.
-    const int64_t turns = (std::bit_cast<int64_t>(v0) ^ std::bit_cast<int64_t>(v)) >> 63;
-    const int64_t near = larger(std::fabs(u0), size) > gate ? -1 : 0;
-    look[j] = turns & near;
-    marked |= turns & near;
-  }
-  return marked;
+void stepBlockPortable(const KernelBlock& block) {
+  stepBlockWith<ScalarOps>(block);
 }
-
-// One step of a run holding oscillators with interior points: the whole step carries the state
-// and a bound of |u| over the step decides whether the points could lift the peak. The bound
-// splits the motion into the particular response to the linear input, up(t) = -a(t)/w^2 +
-// 2 zeta a'/w^3 (linear inside the step), and the free vibration left, whose size never grows
-// beyond its starting amplitude.
-inline __attribute__((always_inline)) int64_t stepInterior(
-    const double* __restrict c, const double* __restrict b, std::size_t n, double dt,
-    TAV_STEP_STATES, std::size_t begin, std::size_t end, double a0, double a1) {
-  const double slope = (a1 - a0) / dt;
-  int64_t marked = 0;
-  for (std::size_t j = begin; j < end; ++j) {
-    const double u0 = uFrom[j];
-    const double v0 = vFrom[j];
-    const double peak = peakFrom[j];
-    uTo[j] = (c[j] * u0 + c[n + j] * v0) + (c[2 * n + j] * a0 + c[3 * n + j] * a1);
-    vTo[j] = (c[4 * n + j] * u0 + c[5 * n + j] * v0) + (c[6 * n + j] * a0 + c[7 * n + j] * a1);
-    peakTo[j] = peak;
-    const double up0 = b[j] * a0 + b[n + j] * slope;
-    const double up1 = b[j] * a1 + b[n + j] * slope;
-    const double free0 = u0 - up0;
-    const double sine = ((v0 - b[j] * slope) + b[2 * n + j] * free0) * b[3 * n + j];
-    const double room = peak * (1.0 - kBoundRoom) - larger(std::fabs(up0), std::fabs(up1));
-    const int64_t clear = room > 0.0 ? -1 : 0;
-    const int64_t small = room * room > free0 * free0 + sine * sine ? -1 : 0;
-    look[j] = ~(clear & small);
-    marked |= ~(clear & small);
-  }
-  return marked;
-}
-
-// The points inside the step of a run with interior points, for all its oscillators side by
-// side (their bound marked some of them): every point, from the step's start, lifts the peak,
-// and a turn of the velocity between two points near the peak is marked to be located. The
-// pointers start at the run's first oscillator; `rows` holds its points' coefficients and `c`
-// the whole step's (row length n). Returns the marks or-ed.
-inline __attribute__((always_inline)) int64_t pointsOfRun(
-    const double* __restrict rows, const double* __restrict c, const double* __restrict g,
-    std::size_t n, std::size_t length, int points, const double* __restrict uFrom,
-    const double* __restrict vFrom, const double* __restrict peakFrom, double* __restrict peakTo,
-    int64_t* __restrict look, double* __restrict uBefore,
-    double* __restrict vBefore, double a0, double a1) {
-  const double inputPeak = larger(std::fabs(a0), std::fabs(a1));
-  for (std::size_t j = 0; j < length; ++j) {
-    uBefore[j] = uFrom[j];
-    vBefore[j] = vFrom[j];
-    look[j] = 0;
-  }
-  int64_t marked = 0;
-  for (int k = 1; k <= points; ++k) {
-    const double* __restrict r = k < points ? rows + static_cast<std::size_t>(k - 1) * 8 * length : c;
-    const std::size_t m = k < points ? length : n;
-    for (std::size_t j = 0; j < length; ++j) {
-      const double u0 = uFrom[j];
-      const double v0 = vFrom[j];
-      const double u = (r[j] * u0 + r[m + j] * v0) + (r[2 * m + j] * a0 + r[3 * m + j] * a1);
-      const double v = (r[4 * m + j] * u0 + r[5 * m + j] * v0) +
-                       (r[6 * m + j] * a0 + r[7 * m + j] * a1);
-      const double size = std::fabs(u);
-      peakTo[j] = larger(size, peakTo[j]);
-      const double gate = peakFrom[j] * g[j] - g[n + j] * inputPeak;
-      const int64_t turns = (std::bit_cast<int64_t>(vBefore[j]) ^ std::bit_cast<int64_t>(v)) >> 63;
-      const int64_t near = larger(std::fabs(uBefore[j]), size) > gate ? -1 : 0;
-      look[j] |= turns & near;
-      marked |= turns & near;
-      uBefore[j] = u;
-      vBefore[j] = v;
-    }
-  }
-  return marked;
-}
-#undef TAV_STEP_STATES
-
-// Every oscillator of every channel over one step; then the few marked ones looked at closely
-// from the step's start, which the other set of states still holds.
-inline __attribute__((always_inline)) void stepRuns(OscillatorBank& bank,
-                                                    std::span<const double> inputs) {
-  const std::size_t n = bank.count;
-  const std::size_t from = static_cast<std::size_t>(bank.current) * bank.channels * n;
-  const std::size_t to = static_cast<std::size_t>(1 - bank.current) * bank.channels * n;
-  const double* c = bank.step.data();
-  const double* g = bank.gate.data();
-  for (std::size_t ch = 0; ch < bank.channels; ++ch) {
-    const std::size_t at = ch * n;
-    const double* uFrom = &bank.u[from + at];
-    const double* vFrom = &bank.v[from + at];
-    const double* peakFrom = &bank.peak[from + at];
-    double* uTo = &bank.u[to + at];
-    double* vTo = &bank.v[to + at];
-    double* peakTo = &bank.peak[to + at];
-    int64_t* look = &bank.look[at];
-    const double a0 = bank.lastInput[ch];
-    const double a1 = inputs[ch];
-    for (const OscillatorRun& run : bank.runs) {
-      const std::size_t b = run.begin;
-      int64_t marked = 0;
-      if (run.interior) {
-        marked = stepInterior(c, bank.bound.data(), n, bank.dt, uFrom, vFrom, peakFrom, uTo, vTo,
-                              peakTo, look, b, run.end, a0, a1);
-        if (marked == 0) continue;
-        bank.closeLooks += static_cast<int64_t>(run.end - b);
-        marked = pointsOfRun(&bank.runPoints[run.rows], c + b, g + b, n, run.end - b, run.points,
-                             uFrom + b, vFrom + b, peakFrom + b, peakTo + b, look + b, bank.before.data(), bank.before.data() + n, a0, a1);
-      } else {
-        marked = stepOnePoint(c, g, n, uFrom, vFrom, peakFrom, uTo, vTo, peakTo, look, b,
-                              run.end, a0, a1);
-      }
-      if (marked == 0) continue;
-      // The few turns near the peak, located one by one.
-      const double inputPeak = larger(std::fabs(a0), std::fabs(a1));
-      for (std::size_t j = b; j < run.end; ++j) {
-        if (look[j] == 0) continue;
-        const double gate = peakFrom[j] * g[j] - g[n + j] * inputPeak;
-        lookClosely(bank, j, uFrom[j], vFrom[j], a0, a1, gate, peakTo[j]);
-      }
-    }
-  }
-  bank.current = 1 - bank.current;
-}
-
-#if defined(__x86_64__) && !defined(_WIN32)
-// The widest vectors the processor has, chosen once: the loops are compiled for each, with the
-// same operations in the same order (no fused multiply-add), so the peaks are the same to the
-// last bit whichever runs. (The Windows compiler does not align the stack for the wide
-// registers it spills, so Windows keeps the baseline.)
-__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,prefer-vector-width=512"))) void
-stepAllAvx512(OscillatorBank& bank, std::span<const double> inputs) {
-  stepRuns(bank, inputs);
-}
-
-__attribute__((target("avx2"))) void stepAllAvx2(OscillatorBank& bank,
-                                                 std::span<const double> inputs) {
-  stepRuns(bank, inputs);
-}
-
-void stepAllBaseline(OscillatorBank& bank, std::span<const double> inputs) {
-  stepRuns(bank, inputs);
-}
-
-void stepAll(OscillatorBank& bank, std::span<const double> inputs) {
-  using Step = void (*)(OscillatorBank&, std::span<const double>);
-  static const Step chosen =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")
-          ? stepAllAvx512
-      : __builtin_cpu_supports("avx2") ? stepAllAvx2
-                                       : stepAllBaseline;
-  chosen(bank, inputs);
-}
-#else
-void stepAll(OscillatorBank& bank, std::span<const double> inputs) {
-  stepRuns(bank, inputs);
-}
-#endif
-
-}  // namespace
 
 StepCoefficients stepCoefficients(double omega, double zeta, double tau, double dt) {
   // The state (omega*u, v, a, da/dt) moves by a linear system whose exponential carries it
@@ -355,32 +233,43 @@ StepCoefficients stepCoefficients(double omega, double zeta, double tau, double 
   return c;
 }
 
+std::vector<OscillatorKernel> oscillatorKernels() {
+  std::vector<OscillatorKernel> kernels = {OscillatorKernel::portable};
+#if TAV_WIDE_OSCILLATORS
+  if (__builtin_cpu_supports("avx2")) kernels.push_back(OscillatorKernel::avx2);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
+    kernels.push_back(OscillatorKernel::avx512);
+  }
+#endif
+  return kernels;
+}
+
 OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
                                   std::span<const double> dampings, std::size_t channels) {
   OscillatorBank bank;
+  bank.kernel = oscillatorKernels().back();
   bank.dt = dt;
   bank.channels = channels;
   bank.periods.assign(periods.begin(), periods.end());
   bank.dampings.assign(dampings.begin(), dampings.end());
-  const std::size_t n = periods.size() * dampings.size();
-  bank.count = n;
+  const std::size_t count = periods.size() * dampings.size();
+  const std::size_t n = (count + kGroup - 1) / kGroup * kGroup;
+  bank.width = n;
   bank.step.resize(8 * n);
   bank.gate.resize(2 * n);
   bank.bound.resize(4 * n);
   bank.shapes.resize(n);
   for (std::size_t j = 0; j < n; ++j) {
+    // Lanes past the last oscillator repeat it.
+    const std::size_t of = std::min(j, count - 1);
     OscillatorShape& shape = bank.shapes[j];
-    const double omega = 2.0 * std::numbers::pi / periods[j % periods.size()];
-    const double zeta = dampings[j / periods.size()];
+    const double omega = 2.0 * std::numbers::pi / periods[of % periods.size()];
+    const double zeta = dampings[of / periods.size()];
     shape.omega = omega;
     shape.zeta = zeta;
     shape.points = std::max(
         1, static_cast<int>(std::min<double>(std::ceil(omega * dt / kPointAngle), kMostPoints)));
-    const bool interior = shape.points > 1;
-    if (bank.runs.empty() || bank.runs.back().interior != interior) {
-      bank.runs.push_back({j, j, interior});
-    }
-    bank.runs.back().end = j + 1;
     const StepCoefficients whole = stepCoefficients(omega, zeta, dt, dt);
     for (std::size_t i = 0; i < 4; ++i) {
       bank.step[i * n + j] = whole.u[i];
@@ -411,46 +300,47 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
     bank.bound[2 * n + j] = zeta * omega;
     bank.bound[3 * n + j] = 1.0 / (omega * std::sqrt(1.0 - zeta * zeta));
   }
-  // The runs' interior points side by side.
-  for (OscillatorRun& run : bank.runs) {
-    if (!run.interior) continue;
-    const std::size_t length = run.end - run.begin;
-    for (std::size_t j = run.begin; j < run.end; ++j) {
-      run.points = std::max(run.points, bank.shapes[j].points);
-    }
-    run.rows = bank.runPoints.size();
-    bank.runPoints.resize(run.rows + static_cast<std::size_t>(run.points - 1) * 8 * length);
-    for (int k = 1; k < run.points; ++k) {
-      double* rows = &bank.runPoints[run.rows + static_cast<std::size_t>(k - 1) * 8 * length];
-      for (std::size_t j = run.begin; j < run.end; ++j) {
-        const OscillatorShape& shape = bank.shapes[j];
-        for (std::size_t i = 0; i < 8; ++i) {
-          rows[i * length + j - run.begin] =
+  // Each group's points side by side.
+  for (std::size_t first = 0; first < n; first += kGroup) {
+    int points = 1;
+    for (std::size_t l = 0; l < kGroup; ++l) points = std::max(points, bank.shapes[first + l].points);
+    bank.groupPoints.push_back(points);
+    bank.groupRows.push_back(bank.points.size());
+    for (int k = 1; k < points; ++k) {
+      for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t l = 0; l < kGroup; ++l) {
+          const std::size_t j = first + l;
+          const OscillatorShape& shape = bank.shapes[j];
+          bank.points.push_back(
               k < shape.points ? bank.inner[shape.inner + static_cast<std::size_t>(k - 1) * 8 + i]
-                               : bank.step[i * n + j];
+                               : bank.step[i * n + j]);
         }
       }
     }
   }
-  bank.before.assign(2 * n, 0.0);
-  bank.u.assign(2 * channels * n, 0.0);
-  bank.v.assign(2 * channels * n, 0.0);
-  bank.peak.assign(2 * channels * n, 0.0);
-  bank.look.assign(channels * n, 0.0);
-  bank.lastInput.assign(channels, 0.0);
+  bank.u.assign(channels * n, 0.0);
+  bank.v.assign(channels * n, 0.0);
+  bank.peak.assign(channels * n, 0.0);
+  bank.inputs.assign(channels * (kBlock + 1), 0.0);
   return bank;
 }
 
 void advanceOscillators(OscillatorBank& bank, std::span<const double> inputs) {
-  if (bank.samples > 0) stepAll(bank, inputs);
-  std::copy(inputs.begin(), inputs.end(), bank.lastInput.begin());
+  const std::size_t at = bank.samples == 0 ? 0 : bank.pending + 1;
+  for (std::size_t ch = 0; ch < bank.channels; ++ch) bank.inputs[ch * (kBlock + 1) + at] = inputs[ch];
+  if (bank.samples > 0) ++bank.pending;
   ++bank.samples;
+  if (bank.pending == kBlock) stepPending(bank);
+}
+
+void settleOscillators(OscillatorBank& bank) {
+  stepPending(bank);
 }
 
 double peakDisplacement(const OscillatorBank& bank, std::size_t channel, std::size_t damping,
                         std::size_t period) {
-  const std::size_t set = static_cast<std::size_t>(bank.current) * bank.channels;
-  return bank.peak[(set + channel) * bank.count + damping * bank.periods.size() + period];
+  assert(bank.pending == 0);
+  return bank.peak[channel * bank.width + damping * bank.periods.size() + period];
 }
 
 std::vector<double> logSpacedPeriods(double first, double last, int count) {

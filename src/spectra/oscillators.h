@@ -34,45 +34,42 @@ struct OscillatorShape {
   std::size_t inner = 0;    ///< offset of its interior points' coefficients (8 per point)
 };
 
-/// Oscillators of one kind side by side: all with one point per step, or some with interior
-/// points.
-struct OscillatorRun {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  bool interior = false;
-  int points = 1;         ///< the most points per step of the run's oscillators
-  std::size_t rows = 0;   ///< offset of the run's interior points' coefficients in `runPoints`
-};
+/// The inner loops: one oscillator at a time, or vectors of four (AVX2) or eight (AVX-512). All
+/// give the same peaks to the last bit.
+enum class OscillatorKernel { portable, avx2, avx512 };
+
+/// The inner loops this build can run on this processor, the widest last.
+std::vector<OscillatorKernel> oscillatorKernels();
 
 /// Oscillators for every input history (channel) × damping × period, damping by damping and
-/// period by period. The per-oscillator arrays are laid out as rows of `count`, so that one
-/// step of many oscillators is a loop over contiguous values.
+/// period by period, in groups of eight (lanes past the last oscillator repeat it). The
+/// per-oscillator arrays are rows of `width`. The samples are taken in blocks of steps; the
+/// peaks are whole once the bank is settled.
 struct OscillatorBank {
   double dt = 0.0;
   std::size_t channels = 0;
   std::vector<double> periods;
   std::vector<double> dampings;
-  std::size_t count = 0;                ///< oscillators per channel
+  OscillatorKernel kernel = OscillatorKernel::portable;  ///< the widest the processor has
+  std::size_t width = 0;                ///< oscillators per channel, whole groups
   std::vector<double> step;             ///< 8 rows: u then v coefficients over the whole step
   std::vector<double> gate;             ///< 2 rows: gateFactor, gateInput
   std::vector<double> bound;            ///< 4 rows: the factors of the step's bound
   std::vector<OscillatorShape> shapes;  ///< by oscillator
-  std::vector<OscillatorRun> runs;      ///< the oscillators in runs of one kind
   std::vector<double> inner;            ///< interior points' coefficients, u then v
-  /// The same by run, point by point, as 8 rows of the run's length; an oscillator with fewer
-  /// points repeats its step's end.
-  std::vector<double> runPoints;
-  std::vector<double> before;  ///< room for a run's u and v at the point before
-  /// States, two sets (the step's start and its end, swapped after each step), each channel by
-  /// channel, `count` each: u and v at the last sample, the largest |u| so far (between the
-  /// samples too), and the oscillators the step must look at closely.
-  std::vector<double> u, v, peak;
-  std::vector<int64_t> look;
-  int current = 0;                ///< which set holds the last sample's states
-  std::vector<double> lastInput;  ///< by channel
-  int64_t samples = 0;            ///< samples taken so far
-  int64_t refinements = 0;        ///< turns located between two points (the gate's cost)
-  int64_t closeLooks = 0;  ///< oscillator steps whose points were all worked out (the bound's cost)
+  std::vector<int> groupPoints;         ///< by group: its most points per step
+  std::vector<std::size_t> groupRows;   ///< by group: offset of its points in `points`
+  /// By group, point by point: 8 rows of eight coefficients; an oscillator with fewer points
+  /// repeats its step's end.
+  std::vector<double> points;
+  std::vector<double> u;     ///< channel by channel, `width` each: at the last step taken
+  std::vector<double> v;     ///< likewise, the relative velocity
+  std::vector<double> peak;  ///< likewise, the largest |u| so far, between the samples too
+  std::vector<double> inputs;  ///< by channel, the last sample stepped from then those pending
+  std::size_t pending = 0;     ///< samples taken but not yet stepped over
+  int64_t samples = 0;         ///< samples taken so far
+  int64_t refinements = 0;     ///< turns located between two points (the gate's cost)
+  int64_t closeLooks = 0;      ///< oscillator steps looked at one by one
 };
 
 /// A bank at rest for `channels` histories sampled every dt seconds. Periods > 0, dampings in
@@ -84,7 +81,10 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
 /// input at which the oscillators start from rest.
 void advanceOscillators(OscillatorBank& bank, std::span<const double> inputs);
 
-/// The peak relative displacement of one oscillator.
+/// Steps over the samples still pending, so that the peaks hold every sample taken.
+void settleOscillators(OscillatorBank& bank);
+
+/// The peak relative displacement of one oscillator, of a settled bank.
 double peakDisplacement(const OscillatorBank& bank, std::size_t channel, std::size_t damping,
                         std::size_t period);
 

@@ -21,6 +21,7 @@ std::vector<std::vector<double>> peaksOf(const std::vector<double>& record, doub
                                          const std::vector<double>& dampings) {
   OscillatorBank bank = makeOscillatorBank(dt, periods, dampings, 1);
   for (double a : record) advanceOscillators(bank, std::span<const double>(&a, 1));
+  settleOscillators(bank);
   std::vector<std::vector<double>> peaks(dampings.size());
   for (std::size_t d = 0; d < dampings.size(); ++d) {
     for (std::size_t p = 0; p < periods.size(); ++p) {
@@ -168,6 +169,7 @@ TEST(Oscillators, ChannelsAndDampingsKeepTheirOwnPeaks) {
     const std::vector<double> inputs = {a * scales[0], a * scales[1], a * scales[2]};
     advanceOscillators(bank, inputs);
   }
+  settleOscillators(bank);
   const auto single = peaksOf(record, dt, periods, dampings);
   for (std::size_t ch = 0; ch < scales.size(); ++ch) {
     for (std::size_t d = 0; d < dampings.size(); ++d) {
@@ -177,6 +179,37 @@ TEST(Oscillators, ChannelsAndDampingsKeepTheirOwnPeaks) {
             << "channel " << ch << " damping " << d << " period " << p;
       }
     }
+  }
+}
+
+// Every inner loop the processor can run gives the same peaks to the last bit: two records side
+// by side, dampings from 0 up, periods far below the step to long ones (with and without points
+// inside the step), a length that leaves a part block.
+TEST(Oscillators, EveryInnerLoopGivesTheSamePeaks) {
+  const double dt = 0.01;
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  std::vector<double> record(1333);
+  double smooth = 0.0;
+  for (double& a : record) {
+    smooth = 0.8 * smooth + noise(random);
+    a = smooth;
+  }
+  std::vector<double> periods = logSpacedPeriods(dt / 20, 6.0, 37);
+  const std::vector<double> dampings = {0.0, 0.05, 0.7};
+  const auto peaksWith = [&](OscillatorKernel kernel) {
+    OscillatorBank bank = makeOscillatorBank(dt, periods, dampings, 2);
+    bank.kernel = kernel;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      const std::vector<double> inputs = {record[i], -0.5 * record[record.size() - 1 - i]};
+      advanceOscillators(bank, inputs);
+    }
+    settleOscillators(bank);
+    return bank.peak;
+  };
+  const std::vector<double> portable = peaksWith(OscillatorKernel::portable);
+  for (OscillatorKernel kernel : oscillatorKernels()) {
+    EXPECT_EQ(peaksWith(kernel), portable) << "inner loop " << static_cast<int>(kernel);
   }
 }
 
