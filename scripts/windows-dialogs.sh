@@ -122,7 +122,8 @@ report_dialog="^Select Output File \(rez\)$"
 selection_dialog="^TAV Dialog$"
 
 cd "$work"
-x86_64-w64-mingw32-g++ -std=c++20 -O1 -static -o read_dialog_text.exe \
+# The compiler of the Windows build (cmake/mingw-w64.cmake).
+x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static -o read_dialog_text.exe \
   "$root/tests/windows/read_dialog_text.cc" -lgdi32 -luser32
 # The selection dialog's font, as its template names it.
 dialog_font=$(sed -n 's/.*kSelectionDialogTitle, [0-9]*, [0-9]*, "\([^"]*\)", \([0-9]*\),.*/\1|\2/p' \
