@@ -126,9 +126,16 @@ tav::Status runInChunks(const tav::BatchOptions& options, const std::string& rep
                                           tav::StepLoopTuning{2, 1, tav::ResultReading::mapped}});
 }
 
-bool sameEnd(const tav::Status& a, const tav::Status& b) {
-  return a.ok() == b.ok() && a.error.message == b.error.message &&
-         a.error.exitStatus == b.error.exitStatus;
+// The same end, but for the report's path, which a message naming what the outputs hold gives.
+bool sameEnd(const tav::Status& chunked, const std::string& chunkedPath, const tav::Status& b,
+             const std::string& path) {
+  std::string message = chunked.error.message;
+  for (std::size_t at = message.find(chunkedPath); at != std::string::npos;
+       at = message.find(chunkedPath, at + path.size())) {
+    message.replace(at, chunkedPath.size(), path);
+  }
+  return chunked.ok() == b.ok() && message == b.error.message &&
+         chunked.error.exitStatus == b.error.exitStatus;
 }
 
 }  // namespace
@@ -158,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (fs::exists(options.outputs.report)) {
     const std::string chunked = (space.dir / "chunked.rez").string();
-    require(sameEnd(runInChunks(options, chunked), status), "the same end in chunks");
+    require(sameEnd(runInChunks(options, chunked), chunked, status, options.outputs.report),
+            "the same end in chunks");
     require(readFile(chunked) == readFile(options.outputs.report), "the same report in chunks");
     expected.insert(chunked);
   }

@@ -12,7 +12,9 @@
 #      selection dialog back;
 #   5. ranges by keys: Shift with Up, Down and Page Down and Ctrl+A in the lists, each list's
 #      selection and selected count read back from the dialog, and the report must equal the
-#      Linux batch report for the selection read back.
+#      Linux batch report for the selection read back;
+#   6. a run ending on an error (a cut el.unf) in a console window of its own (wineconsole):
+#      the message waits for a key, and the report equals the batch command's.
 # The information text is read back from the selection dialog (by a small Windows program built
 # here, tests/windows/read_dialog_text.cc): TT must be within the first two lines it shows.
 # A screenshot of each dialog is left beside SCREENSHOT (the selection dialog's) for a person to
@@ -120,7 +122,8 @@ report_dialog="^Select Output File \(rez\)$"
 selection_dialog="^TAV Dialog$"
 
 cd "$work"
-x86_64-w64-mingw32-g++ -std=c++20 -O1 -static -o read_dialog_text.exe \
+# The compiler of the Windows build (cmake/mingw-w64.cmake).
+x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static -o read_dialog_text.exe \
   "$root/tests/windows/read_dialog_text.cc" -lgdi32 -luser32
 # The selection dialog's font, as its template names it.
 dialog_font=$(sed -n 's/.*kSelectionDialogTitle, [0-9]*, [0-9]*, "\([^"]*\)", \([0-9]*\),.*/\1|\2/p' \
@@ -244,4 +247,43 @@ await_end
   --nodes "$((first + 9))-$((offered + 9))" >/dev/null
 cmp linux-ranges.rez "$report" || fail "the report of the ranges differs from the Linux batch report"
 echo "Under Wine: Shift ranges and Ctrl+A by keys, with their counts, wrote the batch report."
+
+# 6. A run that ends on an error in a console of its own, as a double-click starts it: wineconsole
+# gives it a console window, whose prompt takes the work directory; el.unf ends inside the
+# window's steps. The message must stay until a key is pressed, and the report hold what the
+# batch command's holds.
+cp -r "wörk-дир" cut
+rm -f cut/*.rez
+truncate -s $(($(stat -c %s cut/el.unf) / 2)) cut/el.unf
+batch_status=0
+"$linux_tav" --workdir cut --report linux-cut.rez --elements 1 >/dev/null 2>&1 || batch_status=$?
+[ "$batch_status" = 1 ] || fail "the batch run over a cut el.unf ended with status $batch_status"
+"$wine" wineconsole "$windows_tav" >/dev/null 2>&1 &
+tav_pid=$!
+press "$work_dialog" Escape
+# The console window takes the keys once the dialog has gone and given the focus back.
+for _ in $(seq 1 100); do
+  xdotool search --onlyvisible --name "$work_dialog" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+sleep 1
+console_window=$(focused_window 'tav\.exe$')
+xdotool type --delay 20 "$(windows_path "$work/cut")"
+xdotool key Return
+press "$report_dialog" Return
+press "$selection_dialog" Tab Tab Tab Tab space Return
+for _ in $(seq 1 600); do
+  cmp -s linux-cut.rez cut/tav.rez && break
+  kill -0 "$tav_pid" 2>/dev/null || break
+  sleep 0.1
+done
+cmp linux-cut.rez cut/tav.rez || fail "the report of the run ended by the cut el.unf differs from the batch's"
+sleep 2
+kill -0 "$tav_pid" 2>/dev/null || fail "the run that ended on an error did not wait for a key"
+shot fatal-error-console
+xdotool windowfocus --sync "$console_window"
+xdotool key x
+await_end
+[ "$status" = 1 ] || fail "the run that ended on an error ended with status $status"
+echo "Under Wine: in a console of its own, a run that ends on an error waits for a key."
 echo "The dialogs as drawn: $shots/*.png"

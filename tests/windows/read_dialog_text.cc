@@ -1,7 +1,10 @@
-// Reads a control's text back from a dialog another program shows, for the scripts that drive
-// the Windows dialogs under Wine: read_dialog_text TITLE ID [END]
-// Prints the control's text as UTF-8, or for a list the numbers of its selected entries. With END, prints instead how many lines the static control
-// shows its text in, up to and including the first END, at its own width and font.
+// Reads a control back from a dialog another program shows, for the scripts that drive the
+// Windows dialogs under Wine: read_dialog_text TITLE ID [END FONT POINTS]
+// Prints the control's text as UTF-8, or for a list the numbers of its selected entries. With
+// END, prints instead how many lines the static control shows its text in, up to the end of the
+// line that holds the first END (what follows END on its line can push it onto a further line),
+// at its width in the dialog's font (FONT at POINTS: a font handle does not cross to another
+// process).
 #include <windows.h>
 
 #include <cstdio>
@@ -88,8 +91,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "read_dialog_text: '%s' is not in the text\n", argv[3]);
     return 1;
   }
-  const int lines = shownLines(control, text.substr(0, end + wide(argv[3]).size()), wide(argv[4]),
-                               std::atoi(argv[5]));
+  const std::size_t lineEnd = text.find(L"\r\n", end);
+  const int lines = shownLines(control, text.substr(0, lineEnd), wide(argv[4]), std::atoi(argv[5]));
   std::puts(std::to_string(lines).c_str());
   return 0;
 }
