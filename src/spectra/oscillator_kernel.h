@@ -15,8 +15,6 @@
 
 namespace tav {
 
-struct OscillatorBank;
-
 /// Oscillators in groups of this many; each kind of vector takes a group in one or more parts.
 inline constexpr std::size_t kGroup = 8;
 
@@ -31,6 +29,7 @@ struct KernelBlock {
   const int* groupPoints = nullptr;       ///< by group: its most points per step (1: none inside)
   const std::size_t* groupRows = nullptr;  ///< by group: offset of its points in `points`
   const double* points = nullptr;  ///< by group, point by point: 8 rows of kGroup coefficients
+  const double* turn = nullptr;    ///< 3 rows of width: 2 zeta omega, omega^2, the points' spacing
   const double* inputs = nullptr;  ///< channel by channel, steps + 1 samples each
   std::size_t inputStride = 0;
   const double* inputPeaks = nullptr;  ///< by channel: the block's largest |input|
@@ -38,13 +37,9 @@ struct KernelBlock {
   double* u = nullptr;     ///< channel by channel, width each
   double* v = nullptr;
   double* peak = nullptr;
-  OscillatorBank* bank = nullptr;  ///< for the steps looked at closely
+  std::int64_t* refinements = nullptr;  ///< counts the turns located
+  std::int64_t* closeLooks = nullptr;   ///< counts the oscillator steps with a turn located
 };
-
-/// One oscillator's step looked at closely from its start (u0, v0): every point of the step and
-/// every turn of the velocity near the peak (larger than `gate`) lifts `peak`.
-void lookClosely(OscillatorBank& bank, std::size_t j, double u0, double v0, double a0, double a1,
-                 double gate, double& peak);
 
 /// The block on the baseline processor, and (where built) with AVX2 and with AVX-512.
 void stepBlockPortable(const KernelBlock& block);
@@ -61,30 +56,65 @@ inline double largerOf(double size, double peak) {
   return size > peak ? size : peak;
 }
 
-// Every lane of `marked` looked at closely from the step's start; returns the peaks. Kept out
-// of the loops, which then hold their states in registers.
+// x held within [lo, hi].
 template <class Ops>
-[[gnu::noinline]] typename Ops::V lookAtLanes(const KernelBlock& block, std::size_t first,
-                                              typename Ops::M marked, typename Ops::V u0,
-                                              typename Ops::V v0, typename Ops::V gate,
-                                              typename Ops::V peak, double a0, double a1) {
-  double us[Ops::W], vs[Ops::W], gates[Ops::W], peaks[Ops::W];
-  Ops::store(us, u0);
-  Ops::store(vs, v0);
-  Ops::store(gates, gate);
-  Ops::store(peaks, peak);
-  const unsigned lanes = Ops::lanes(marked);
-  for (std::size_t l = 0; l < Ops::W; ++l) {
-    if ((lanes >> l) & 1u) {
-      lookClosely(*block.bank, first + l, us[l], vs[l], a0, a1, gates[l], peaks[l]);
-    }
-  }
-  return Ops::load(peaks);
+typename Ops::V clampTo(typename Ops::V x, typename Ops::V lo, typename Ops::V hi) {
+  return Ops::select(Ops::greater(lo, x), lo, Ops::select(Ops::greater(x, hi), hi, x));
+}
+
+// The lanes of `turns` have their velocity change sign between the point before (uBefore,
+// vBefore, at point k - 1 of the step) and point k (u, v). Where the velocity, taken as a
+// straight line between the two, crosses zero, the nearer point's fourth-order Taylor
+// polynomial (its higher derivatives follow from the equation of motion, the input being linear
+// inside the step) is maximised by one step of Newton's method. The start is within 0.06 rad of
+// the turn (the points are at most 0.7 rad apart), so the located peak is off by a few
+// millionths of it. Returns the peaks lifted. Kept out of the loops, which then hold their
+// states in registers.
+template <class Ops>
+[[gnu::noinline]] typename Ops::V liftAtTurns(const KernelBlock& block, std::size_t first,
+                                              typename Ops::M turns, double k,
+                                              typename Ops::V uBefore, typename Ops::V vBefore,
+                                              typename Ops::V u, typename Ops::V v, double a0,
+                                              double slope, typename Ops::V peak) {
+  using V = typename Ops::V;
+  using M = typename Ops::M;
+  const std::size_t w = block.width;
+  const V zero = Ops::splat(0.0);
+  const V c = Ops::load(block.turn + first);
+  const V w2 = Ops::load(block.turn + w + first);
+  const V h = Ops::load(block.turn + 2 * w + first);
+  const V f = Ops::div(vBefore, Ops::sub(vBefore, v));
+  const M after = Ops::greater(f, Ops::splat(0.5));
+  const V lo = Ops::select(after, Ops::neg(h), zero);
+  const V hi = Ops::select(after, zero, h);
+  const V tau = Ops::mul(Ops::select(after, Ops::splat(k), Ops::splat(k - 1.0)), h);
+  V x = clampTo<Ops>(
+      Ops::select(after, Ops::mul(Ops::sub(f, Ops::splat(1.0)), h), Ops::mul(f, h)), lo, hi);
+  const V at = Ops::select(after, u, uBefore);
+  const V rate = Ops::select(after, v, vBefore);
+  const V a = Ops::add(Ops::splat(a0), Ops::mul(Ops::splat(slope), tau));
+  const V d2 = Ops::sub(Ops::sub(Ops::neg(a), Ops::mul(c, rate)), Ops::mul(w2, at));
+  const V d3 = Ops::sub(Ops::sub(Ops::neg(Ops::splat(slope)), Ops::mul(c, d2)), Ops::mul(w2, rate));
+  const V d4 = Ops::sub(Ops::mul(Ops::neg(c), d3), Ops::mul(w2, d2));
+  const V xd4 = Ops::mul(x, d4);
+  const V slopeOfSize = Ops::add(
+      rate, Ops::mul(x, Ops::add(d2, Ops::mul(x, Ops::add(Ops::div(d3, Ops::splat(2.0)),
+                                                          Ops::div(xd4, Ops::splat(6.0)))))));
+  const V bend = Ops::add(d2, Ops::mul(x, Ops::add(d3, Ops::div(xd4, Ops::splat(2.0)))));
+  const V newton = clampTo<Ops>(Ops::sub(x, Ops::div(slopeOfSize, bend)), lo, hi);
+  x = Ops::select(Ops::equal(bend, zero), x, newton);
+  const V polynomial = Ops::add(
+      at, Ops::mul(x, Ops::add(rate, Ops::mul(x, Ops::add(Ops::div(d2, Ops::splat(2.0)),
+                                                          Ops::mul(x, Ops::add(Ops::div(d3, Ops::splat(6.0)),
+                                                                               Ops::div(Ops::mul(x, d4), Ops::splat(24.0)))))))));
+  *block.refinements += __builtin_popcount(Ops::lanes(turns));
+  return Ops::select(turns, Ops::larger(Ops::abs(polynomial), peak), peak);
 }
 
 // The points inside the step of a group with interior points, its lanes side by side, for the
 // lanes of `open`: each point from the step's start lifts the peak, and turns near the peak
-// are located one by one. Lanes with fewer points repeat their step's end. Returns the peaks.
+// are located between the points. Lanes with fewer points repeat their step's end. Returns the
+// peaks.
 template <class Ops>
 [[gnu::noinline]] typename Ops::V pointsOfGroup(const KernelBlock& block, std::size_t first,
                                                 typename Ops::M open, typename Ops::V u0,
@@ -97,13 +127,17 @@ template <class Ops>
   const double* rows = block.points + block.groupRows[group] + first % kGroup;
   const V a0v = Ops::splat(a0);
   const V a1v = Ops::splat(a1);
+  const double slope = (a1 - a0) / block.dt;
   const V gate = Ops::sub(Ops::mul(peak, Ops::load(block.gate + first)),
                           Ops::mul(Ops::load(block.gate + block.width + first),
                                    Ops::splat(largerOf(__builtin_fabs(a0), __builtin_fabs(a1)))));
+  // Lanes whose points are too far apart to refine between (no spacing) are only sampled.
+  const M refining =
+      Ops::both(open, Ops::greater(Ops::load(block.turn + 2 * block.width + first), Ops::splat(0.0)));
   V lifted = peak;
   V uBefore = u0;
   V vBefore = v0;
-  M turns = Ops::none();
+  M located = Ops::none();
   for (int k = 1; k <= points; ++k) {
     V r[8];
     for (std::size_t i = 0; i < 8; ++i) {
@@ -116,15 +150,18 @@ template <class Ops>
                          Ops::add(Ops::mul(r[6], a0v), Ops::mul(r[7], a1v)));
     const V size = Ops::abs(u);
     lifted = Ops::larger(size, lifted);
-    turns = Ops::either(turns, Ops::both(Ops::signsDiffer(vBefore, v),
-                                         Ops::greater(Ops::larger(Ops::abs(uBefore), size), gate)));
+    const M turns = Ops::both(
+        refining, Ops::both(Ops::signsDiffer(vBefore, v),
+                            Ops::greater(Ops::larger(Ops::abs(uBefore), size), gate)));
+    if (Ops::any(turns)) {
+      lifted = liftAtTurns<Ops>(block, first, turns, k, uBefore, vBefore, u, v, a0, slope, lifted);
+      located = Ops::either(located, turns);
+    }
     uBefore = u;
     vBefore = v;
   }
-  const V lifts = Ops::select(open, lifted, peak);
-  const M refine = Ops::both(open, turns);
-  if (!Ops::any(refine)) return lifts;
-  return lookAtLanes<Ops>(block, first, refine, u0, v0, gate, lifts, a0, a1);
+  *block.closeLooks += __builtin_popcount(Ops::lanes(located));
+  return Ops::select(open, lifted, peak);
 }
 
 // Parts (Ops::W lanes each) side by side; the step of one part waits on its previous step, so
@@ -206,7 +243,9 @@ void stepParts(const KernelBlock& block, std::size_t first) {
           if (Ops::any(Ops::either(marked, rises))) {
             peak[p] = Ops::select(rises, size, peak[p]);
             if (Ops::any(marked)) {
-              peak[p] = lookAtLanes<Ops>(block, j, marked, u[p], v[p], gate[p], peak[p], a0, a1);
+              peak[p] = liftAtTurns<Ops>(block, j, marked, 1.0, u[p], v[p], u1, v1, a0,
+                                         (a1 - a0) / dt, peak[p]);
+              *block.closeLooks += __builtin_popcount(Ops::lanes(marked));
             }
             gate[p] = Ops::sub(Ops::mul(peak[p], Ops::load(block.gate + j)), inputTerm[p]);
           }

@@ -66,32 +66,6 @@ Matrix4 exponential(Matrix4 m) {
   return result;
 }
 
-// One point's value from the step's start; the same order of operations in the vectors and
-// alone, so a value looked at again is the very value that was gated.
-inline double combine(const double* c, std::size_t stride, double u0, double v0, double a0,
-                      double a1) {
-  return (c[0] * u0 + c[stride] * v0) + (c[2 * stride] * a0 + c[3 * stride] * a1);
-}
-
-// The largest |u| over [lo, hi] around a point where the oscillator is at (u, v) with input a
-// rising at `slope`: the Taylor polynomial of fourth order, whose higher derivatives follow from
-// the equation of motion (the input is linear inside the step), maximised by Newton's method
-// from x. The start (where the velocity, taken as a straight line between two points at most
-// 0.7 rad apart, crosses zero) is within 0.06 rad of the turn, so one step of the method leaves
-// an error in the size of a few millionths of it.
-double refinedPeak(double u, double v, double a, double slope, double omega, double zeta, double lo,
-                   double hi, double x) {
-  const double c = 2.0 * zeta * omega;
-  const double w2 = omega * omega;
-  const double d2 = -a - c * v - w2 * u;
-  const double d3 = -slope - c * d2 - w2 * v;
-  const double d4 = -c * d3 - w2 * d2;
-  const double first = v + x * (d2 + x * (d3 / 2 + x * d4 / 6));
-  const double second = d2 + x * (d3 + x * d4 / 2);
-  if (second != 0.0) x = std::clamp(x - first / second, lo, hi);
-  return std::fabs(u + x * (v + x * (d2 / 2 + x * (d3 / 6 + x * d4 / 24))));
-}
-
 // The larger of two sizes, as the vectors take it.
 inline double larger(double size, double peak) {
   return size > peak ? size : peak;
@@ -108,9 +82,12 @@ struct ScalarOps {
   static V add(V a, V b) { return a + b; }
   static V sub(V a, V b) { return a - b; }
   static V mul(V a, V b) { return a * b; }
+  static V div(V a, V b) { return a / b; }
+  static V neg(V a) { return -a; }
   static V abs(V a) { return std::fabs(a); }
   static V larger(V size, V peak) { return size > peak ? size : peak; }
   static M greater(V a, V b) { return a > b; }
+  static M equal(V a, V b) { return a == b; }
   static M signsDiffer(V a, V b) { return std::signbit(a) != std::signbit(b); }
   static M both(M a, M b) { return a && b; }
   static M either(M a, M b) { return a || b; }
@@ -137,6 +114,7 @@ void stepPending(OscillatorBank& bank) {
   block.groupPoints = bank.groupPoints.data();
   block.groupRows = bank.groupRows.data();
   block.points = bank.points.data();
+  block.turn = bank.turn.data();
   block.inputs = bank.inputs.data();
   block.inputStride = kBlock + 1;
   for (std::size_t ch = 0; ch < bank.channels; ++ch) {
@@ -150,7 +128,8 @@ void stepPending(OscillatorBank& bank) {
   block.u = bank.u.data();
   block.v = bank.v.data();
   block.peak = bank.peak.data();
-  block.bank = &bank;
+  block.refinements = &bank.refinements;
+  block.closeLooks = &bank.closeLooks;
   switch (bank.kernel) {
 #if TAV_WIDE_OSCILLATORS
     case OscillatorKernel::avx512:
@@ -171,46 +150,6 @@ void stepPending(OscillatorBank& bank) {
 }
 
 }  // namespace
-
-void lookClosely(OscillatorBank& bank, std::size_t j, double u0, double v0, double a0, double a1,
-                 double gate, double& peak) {
-  ++bank.closeLooks;
-  const OscillatorShape& shape = bank.shapes[j];
-  const std::size_t width = bank.width;
-  const double h = bank.dt / shape.points;
-  const double slope = (a1 - a0) / bank.dt;
-  double uBefore = u0;
-  double vBefore = v0;
-  for (int k = 1; k <= shape.points; ++k) {
-    double u = 0.0;
-    double v = 0.0;
-    if (k == shape.points) {
-      u = combine(&bank.step[j], width, u0, v0, a0, a1);
-      v = combine(&bank.step[4 * width + j], width, u0, v0, a0, a1);
-    } else {
-      const double* c = &bank.inner[shape.inner + static_cast<std::size_t>(k - 1) * 8];
-      u = combine(c, 1, u0, v0, a0, a1);
-      v = combine(c + 4, 1, u0, v0, a0, a1);
-    }
-    peak = larger(std::fabs(u), peak);
-    if (shape.refine && std::signbit(vBefore) != std::signbit(v) &&
-        std::max(std::fabs(uBefore), std::fabs(u)) > gate) {
-      ++bank.refinements;
-      // Where the velocity crosses zero, as a straight line between the two points says.
-      const double f = vBefore / (vBefore - v);
-      const bool fromBefore = !(f > 0.5);
-      const double tau = (fromBefore ? k - 1 : k) * h;
-      const double lo = fromBefore ? 0.0 : -h;
-      const double hi = fromBefore ? h : 0.0;
-      const double x = std::clamp(fromBefore ? f * h : (f - 1.0) * h, lo, hi);
-      peak = std::max(peak, refinedPeak(fromBefore ? uBefore : u, fromBefore ? vBefore : v,
-                                        a0 + slope * tau, slope, shape.omega, shape.zeta, lo, hi,
-                                        x));
-    }
-    uBefore = u;
-    vBefore = v;
-  }
-}
 
 void stepBlockPortable(const KernelBlock& block) {
   stepBlockWith<ScalarOps>(block);
@@ -263,6 +202,7 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
   bank.step.resize(8 * n);
   bank.gate.resize(2 * n);
   bank.bound.resize(4 * n);
+  bank.turn.resize(3 * n);
   bank.shapes.resize(n);
   for (std::size_t j = 0; j < n; ++j) {
     // Lanes past the last oscillator repeat it.
@@ -295,6 +235,9 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
       shape.gateFactor = std::max(0.0, 1.0 - spread);
       shape.gateInput = spread / (omega * omega);
     }
+    bank.turn[j] = 2.0 * zeta * omega;
+    bank.turn[n + j] = omega * omega;
+    bank.turn[2 * n + j] = shape.refine ? h : 0.0;
     bank.gate[j] = shape.gateFactor;
     bank.gate[n + j] = shape.gateInput;
     // The particular response's factors (of a and of a'), the free vibration's decay rate and

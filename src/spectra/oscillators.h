@@ -55,6 +55,7 @@ struct OscillatorBank {
   std::vector<double> step;             ///< 8 rows: u then v coefficients over the whole step
   std::vector<double> gate;             ///< 2 rows: gateFactor, gateInput
   std::vector<double> bound;            ///< 4 rows: the factors of the step's bound
+  std::vector<double> turn;             ///< 3 rows: 2 zeta omega, omega^2, points' spacing (0: none)
   std::vector<OscillatorShape> shapes;  ///< by oscillator
   std::vector<double> inner;            ///< interior points' coefficients, u then v
   std::vector<int> groupPoints;         ///< by group: its most points per step
@@ -70,7 +71,7 @@ struct OscillatorBank {
   std::size_t pending = 0;     ///< samples taken but not yet stepped over
   int64_t samples = 0;         ///< samples taken so far
   int64_t refinements = 0;     ///< turns located between two points (the gate's cost)
-  int64_t closeLooks = 0;      ///< oscillator steps looked at one by one
+  int64_t closeLooks = 0;      ///< oscillator steps with a turn located inside
 };
 
 /// A bank at rest for `channels` histories sampled every dt seconds. Periods > 0, dampings in
