@@ -189,11 +189,16 @@ void stepParts(const KernelBlock& block, std::size_t first) {
     const double* in = block.inputs + ch * block.inputStride;
     // The gate of a turn takes the largest input of the block (a lower gate than the step's
     // own, so never one that misses a turn), and moves only when the peak does.
+    // The gate never exceeds the peak, so a step that neither starts nor ends above it can
+    // neither raise the peak nor hold a turn worth locating; `high` says where the state of
+    // the last step taken is above the gate as it stands.
     V inputTerm[Parts], gate[Parts];
+    M high[Parts];
     for (std::size_t p = 0; p < Parts; ++p) {
       const std::size_t j = first + p * Ops::W;
       inputTerm[p] = Ops::mul(Ops::load(block.gate + w + j), Ops::splat(block.inputPeaks[ch]));
       gate[p] = Ops::sub(Ops::mul(peak[p], Ops::load(block.gate + j)), inputTerm[p]);
+      high[p] = Ops::greater(Ops::abs(u[p]), gate[p]);
     }
     for (std::size_t i = 0; i < block.steps; ++i) {
       const double a0 = in[i];
@@ -237,17 +242,23 @@ void stepParts(const KernelBlock& block, std::size_t first) {
           // A turn of the velocity near the peak: around a new peak U, a turn at most half a
           // step from the nearer end is within the gate of it.
           const V size = Ops::abs(u1);
-          const M marked = Ops::both(Ops::signsDiffer(v[p], v1),
-                                     Ops::greater(Ops::larger(Ops::abs(u[p]), size), gate[p]));
-          const M rises = Ops::greater(size, peak[p]);
-          if (Ops::any(Ops::either(marked, rises))) {
-            peak[p] = Ops::select(rises, size, peak[p]);
-            if (Ops::any(marked)) {
-              peak[p] = liftAtTurns<Ops>(block, j, marked, 1.0, u[p], v[p], u1, v1, a0,
-                                         (a1 - a0) / dt, peak[p]);
-              *block.closeLooks += __builtin_popcount(Ops::lanes(marked));
+          const M highNow = Ops::greater(size, gate[p]);
+          if (Ops::any(Ops::either(high[p], highNow))) {
+            const M marked = Ops::both(Ops::signsDiffer(v[p], v1),
+                                       Ops::greater(Ops::larger(Ops::abs(u[p]), size), gate[p]));
+            const M rises = Ops::greater(size, peak[p]);
+            if (Ops::any(Ops::either(marked, rises))) {
+              peak[p] = Ops::select(rises, size, peak[p]);
+              if (Ops::any(marked)) {
+                peak[p] = liftAtTurns<Ops>(block, j, marked, 1.0, u[p], v[p], u1, v1, a0,
+                                           (a1 - a0) / dt, peak[p]);
+                *block.closeLooks += __builtin_popcount(Ops::lanes(marked));
+              }
+              gate[p] = Ops::sub(Ops::mul(peak[p], Ops::load(block.gate + j)), inputTerm[p]);
             }
-            gate[p] = Ops::sub(Ops::mul(peak[p], Ops::load(block.gate + j)), inputTerm[p]);
+            high[p] = Ops::greater(size, gate[p]);
+          } else {
+            high[p] = highNow;
           }
         }
         u[p] = u1;
