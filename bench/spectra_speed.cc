@@ -1,6 +1,6 @@
 // The response spectra's speed: whole spectra per second (100 periods from 0.02 to 10 s, 5 %
 // damping, 4,001 steps of 0.01 s) on one thread and on two, each thread computing whole spectra
-// of its own records; and how often the peak gate opens (the points looked at closely).
+// of its own records; and how often the peak gate opens (the turns located).
 // Usage: spectra_speed [--spectra N] [--channels C]  (N spectra per thread, C histories per bank)
 
 #include <algorithm>
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     const Rates rate = spectraPerSecond(threads, perThread, channels, total);
     if (threads == 1) one = rate.wall;
     std::printf("%d thread%s  %7.0f spectra/s (x%.2f)  %7.0f per processor-second  "
-                "looked at closely %.2f %% of oscillator steps, turns refined %.3f %% of points  "
+                "turn located in %.2f %% of oscillator steps, turns refined %.3f %% of points  "
                 "(%g)\n",
                 threads, threads == 1 ? " " : "s", rate.wall, rate.wall / one, rate.processor,
                 100.0 * static_cast<double>(total.closeLooks) /

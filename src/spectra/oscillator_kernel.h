@@ -188,10 +188,10 @@ void stepParts(const KernelBlock& block, std::size_t first) {
     }
     const double* in = block.inputs + ch * block.inputStride;
     // The gate of a turn takes the largest input of the block (a lower gate than the step's
-    // own, so never one that misses a turn), and moves only when the peak does.
-    // The gate never exceeds the peak, so a step that neither starts nor ends above it can
-    // neither raise the peak nor hold a turn worth locating; `high` says where the state of
-    // the last step taken is above the gate as it stands.
+    // own, so never one that misses a turn), and moves only when the peak does. It never
+    // exceeds the peak, so a step that neither starts nor ends above it can neither raise the
+    // peak nor hold a turn worth locating: `high` marks the lanes whose last state is above
+    // the gate as it stands, and only such steps are tested further.
     V inputTerm[Parts], gate[Parts];
     M high[Parts];
     for (std::size_t p = 0; p < Parts; ++p) {

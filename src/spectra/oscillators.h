@@ -23,7 +23,7 @@ struct StepCoefficients {
 /// over tau within a step of length dt (0 < tau <= dt).
 StepCoefficients stepCoefficients(double omega, double zeta, double tau, double dt);
 
-/// What one oscillator needs beyond its whole step when its points are looked at closely.
+/// What one oscillator needs beyond its whole step: its points inside the step and its turns.
 struct OscillatorShape {
   double omega = 0.0;
   double zeta = 0.0;
