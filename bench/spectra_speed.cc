@@ -48,7 +48,7 @@ std::vector<double> floorRecord(unsigned seed) {
 
 struct Work {
   int64_t refinements = 0;
-  int64_t closeLooks = 0;
+  int64_t turnSteps = 0;
   int64_t points = 0;
   int64_t oscillatorSteps = 0;
   double checksum = 0.0;
@@ -76,7 +76,7 @@ Work runSpectra(int count, int channels, unsigned seed) {
     }
     settleOscillators(bank);
     work.refinements += bank.refinements;
-    work.closeLooks += bank.closeLooks;
+    work.turnSteps += bank.turnSteps;
     for (std::size_t c = 0; c < inputs.size(); ++c)
       work.checksum += peakDisplacement(bank, c, 0, 50);
   }
@@ -112,7 +112,7 @@ Rates spectraPerSecond(int threads, int perThread, int channels, Work& total) {
   const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   for (const Work& w : works) {
     total.refinements += w.refinements;
-    total.closeLooks += w.closeLooks;
+    total.turnSteps += w.turnSteps;
     total.points += w.points;
     total.oscillatorSteps += w.oscillatorSteps;
     total.checksum += w.checksum;
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
                 "turn located in %.2f %% of oscillator steps, turns refined %.3f %% of points  "
                 "(%g)\n",
                 threads, threads == 1 ? " " : "s", rate.wall, rate.wall / one, rate.processor,
-                100.0 * static_cast<double>(total.closeLooks) /
+                100.0 * static_cast<double>(total.turnSteps) /
                     static_cast<double>(total.oscillatorSteps),
                 100.0 * static_cast<double>(total.refinements) / static_cast<double>(total.points),
                 total.checksum);

@@ -38,7 +38,7 @@ struct KernelBlock {
   double* v = nullptr;
   double* peak = nullptr;
   std::int64_t* refinements = nullptr;  ///< counts the turns located
-  std::int64_t* closeLooks = nullptr;   ///< counts the oscillator steps with a turn located
+  std::int64_t* turnSteps = nullptr;    ///< counts the oscillator steps with a turn located
 };
 
 /// The block on the baseline processor, and (where built) with AVX2 and with AVX-512.
@@ -160,7 +160,7 @@ template <class Ops>
     uBefore = u;
     vBefore = v;
   }
-  *block.closeLooks += __builtin_popcount(Ops::lanes(located));
+  *block.turnSteps += __builtin_popcount(Ops::lanes(located));
   return Ops::select(open, lifted, peak);
 }
 
@@ -252,7 +252,7 @@ void stepParts(const KernelBlock& block, std::size_t first) {
               if (Ops::any(marked)) {
                 peak[p] = liftAtTurns<Ops>(block, j, marked, 1.0, u[p], v[p], u1, v1, a0,
                                            (a1 - a0) / dt, peak[p]);
-                *block.closeLooks += __builtin_popcount(Ops::lanes(marked));
+                *block.turnSteps += __builtin_popcount(Ops::lanes(marked));
               }
               gate[p] = Ops::sub(Ops::mul(peak[p], Ops::load(block.gate + j)), inputTerm[p]);
             }

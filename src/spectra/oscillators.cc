@@ -129,7 +129,7 @@ void stepPending(OscillatorBank& bank) {
   block.v = bank.v.data();
   block.peak = bank.peak.data();
   block.refinements = &bank.refinements;
-  block.closeLooks = &bank.closeLooks;
+  block.turnSteps = &bank.turnSteps;
   switch (bank.kernel) {
 #if TAV_WIDE_OSCILLATORS
     case OscillatorKernel::avx512:

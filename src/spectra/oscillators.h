@@ -71,7 +71,7 @@ struct OscillatorBank {
   std::size_t pending = 0;     ///< samples taken but not yet stepped over
   int64_t samples = 0;         ///< samples taken so far
   int64_t refinements = 0;     ///< turns located between two points (the gate's cost)
-  int64_t closeLooks = 0;      ///< oscillator steps with a turn located inside
+  int64_t turnSteps = 0;       ///< oscillator steps with a turn located inside
 };
 
 /// A bank at rest for `channels` histories sampled every dt seconds. Periods > 0, dampings in
