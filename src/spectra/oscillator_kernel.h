@@ -168,8 +168,7 @@ template <class Ops>
 // several are taken together to keep the processor busy.
 inline constexpr std::size_t kTogether = 2;
 
-// `Parts` parts from `first` over the block, for every channel. The coefficients are read
-// from memory at every step (cheap, and off the chain of one step after another).
+// `Parts` parts from `first` over the block, for every channel.
 template <class Ops, bool Interior, std::size_t Parts>
 void stepParts(const KernelBlock& block, std::size_t first) {
   using V = typename Ops::V;
@@ -194,8 +193,12 @@ void stepParts(const KernelBlock& block, std::size_t first) {
     // the gate as it stands, and only such steps are tested further.
     V inputTerm[Parts], gate[Parts];
     M high[Parts];
+    // The step's coefficients stay in registers over the block: reading them at every step
+    // costs more loads than the step has multiplications.
+    V coefficient[Parts][8];
     for (std::size_t p = 0; p < Parts; ++p) {
       const std::size_t j = first + p * Ops::W;
+      for (std::size_t k = 0; k < 8; ++k) coefficient[p][k] = Ops::load(block.step + j + k * w);
       inputTerm[p] = Ops::mul(Ops::load(block.gate + w + j), Ops::splat(block.inputPeaks[ch]));
       gate[p] = Ops::sub(Ops::mul(peak[p], Ops::load(block.gate + j)), inputTerm[p]);
       high[p] = Ops::greater(Ops::abs(u[p]), gate[p]);
@@ -209,13 +212,11 @@ void stepParts(const KernelBlock& block, std::size_t first) {
 #pragma GCC unroll 2  // kTogether
       for (std::size_t p = 0; p < Parts; ++p) {
         const std::size_t j = first + p * Ops::W;
-        const double* c = block.step + j;
-        const V u1 = Ops::add(Ops::add(Ops::mul(Ops::load(c), u[p]), Ops::mul(Ops::load(c + w), v[p])),
-                              Ops::add(Ops::mul(Ops::load(c + 2 * w), a0v),
-                                       Ops::mul(Ops::load(c + 3 * w), a1v)));
-        const V v1 =
-            Ops::add(Ops::add(Ops::mul(Ops::load(c + 4 * w), u[p]), Ops::mul(Ops::load(c + 5 * w), v[p])),
-                     Ops::add(Ops::mul(Ops::load(c + 6 * w), a0v), Ops::mul(Ops::load(c + 7 * w), a1v)));
+        const V* c = coefficient[p];
+        const V u1 = Ops::add(Ops::add(Ops::mul(c[0], u[p]), Ops::mul(c[1], v[p])),
+                              Ops::add(Ops::mul(c[2], a0v), Ops::mul(c[3], a1v)));
+        const V v1 = Ops::add(Ops::add(Ops::mul(c[4], u[p]), Ops::mul(c[5], v[p])),
+                              Ops::add(Ops::mul(c[6], a0v), Ops::mul(c[7], a1v)));
         if constexpr (Interior) {
           // A bound of |u| over the step: the particular response to the linear input,
           // up(t) = -a(t)/w^2 + 2 zeta a'/w^3 (linear inside the step), and the free vibration
