@@ -2,10 +2,11 @@
 # Installs what the build and the tests need, when it is missing (Debian packages).
 set -euo pipefail
 source "$(dirname "$0")/install-missing.sh"
-# The plot is checked with two renderers: ImageMagick's own (its SVG coder in the -extra
-# package, its text in the URW fonts) and librsvg's.
+# The pictures are checked with two renderers: ImageMagick's own (its SVG coder in the -extra
+# package, its text in the URW fonts) and librsvg's; python3 checks the golden outputs' values.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-          libexpat1-dev parallel imagemagick libmagickcore-6.q16-6-extra gsfonts librsvg2-bin)
+          libexpat1-dev parallel imagemagick libmagickcore-6.q16-6-extra gsfonts librsvg2-bin
+          python3)
 # The fuzz targets need clang and its libFuzzer runtime; installed only when no clang on the
 # machine can link a fuzz target.
 fuzzer_links() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "work_dir_fixture.h"
 
@@ -27,40 +28,54 @@ void expectGolden(const std::string& actual, const std::string& goldenName) {
     return;
   }
   ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
-  EXPECT_EQ(firstDifferingLines(actual, readFile(expected)), "") << "the output differs from "
-                                                                  << expected;
-}
-
-void checkGolden(const GoldenCase& golden, const std::filesystem::path& work) {
-  std::vector<std::string> arguments = {"--workdir", work.string(), "--report", "golden.rez"};
-  arguments.insert(arguments.end(), golden.arguments.begin(), golden.arguments.end());
-  const ProcessResult result = runTav(arguments, work);
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
-  expectGolden(readFile(work / "golden.rez"), golden.name);
+  EXPECT_EQ(firstDifferingLines(actual, readFile(expected)), "")
+      << "the output differs from " << expected;
 }
 
 // The small work directories were written once with chosen record values (a quote mark in the
 // plane frame's length unit, both languages, K = 2 and 3); their outputs were then checked value
-// by value against the records, read separately from this program.
+// by value against the records, read separately from this program
+// (tests/golden/check_goldens.py, run by CI, checks them again).
 TEST(GoldenOutputs, SmallWorkDirectoriesGiveTheReviewedOutputs) {
   const GoldenCase cases[] = {
-      {"plane", {"--nodes", "all", "--elements", "all", "--start", "0.2", "--end", "0.8"}},
-      {"spatial", {"--nodes", "all", "--elements", "all"}},
+      {"plane", {"--nodes",       "all",  "--elements", "all",       "--start",          "0.2",
+                 "--end",         "0.8",  "--floors",   "1,2,4",     "--storey-heights", "2.5,3",
+                 "--drift-limit", "0.01", "--damping",  "0.02,0.05", "--periods",        "0.1-2:6",
+                 "--broaden",     "0.2"}},
+      {"spatial",
+       {"--nodes", "all", "--elements", "all", "--floors", "1,3", "--storey-heights", "3.5",
+        "--periods", "0.1,0.5,1"}},
   };
   for (const GoldenCase& golden : cases) {
     SCOPED_TRACE(golden.name);
     TempDir out;
     const std::string name = golden.name;
-    const std::string files[] = {name + ".rez", name + "-peaks.txt", name + ".csv", name + ".svg"};
-    std::vector<std::string> arguments = {"--workdir", (kTestsDir / "workdirs" / name).string(),
-                                          "--report",  (out.path / files[0]).string(),
-                                          "--peaks",   (out.path / files[1]).string(),
-                                          "--csv",     (out.path / files[2]).string(),
-                                          "--plot",    (out.path / files[3]).string()};
+    const std::filesystem::path work = kTestsDir / "workdirs" / name;
+    const std::pair<const char*, std::string> outputs[] = {
+        {"--report", name + ".rez"},
+        {"--peaks", name + "-peaks.txt"},
+        {"--csv", name + ".csv"},
+        {"--plot", name + ".svg"},
+        {"--drift", name + "-drift.txt"},
+        {"--demands", name + "-demands.json"},
+        {"--spectra", name + "-spectra.csv"},
+        {"--spectra-plot", name + "-spectra.svg"}};
+    std::vector<std::string> arguments = {"--workdir", work.string()};
+    for (const auto& [option, file] : outputs) {
+      arguments.insert(arguments.end(), {option, (out.path / file).string()});
+    }
     arguments.insert(arguments.end(), golden.arguments.begin(), golden.arguments.end());
     const ProcessResult result = runTav(arguments, out.path);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    for (const std::string& file : files) expectGolden(readFile(out.path / file), file);
+    for (const auto& [option, file] : outputs) {
+      std::string text = readFile(out.path / file);
+      // The demand file names the work directory, which lies where the sources were put.
+      const std::string workDir = "\"workDir\": \"" + work.string() + "\"";
+      if (const std::size_t at = text.find(workDir); at != std::string::npos) {
+        text.replace(at, workDir.size(), "\"workDir\": \"tests/workdirs/" + name + "\"");
+      }
+      expectGolden(text, file);
+    }
   }
 }
 
@@ -85,11 +100,10 @@ TEST(GoldenReport, ShowsTheFirstDifferingLines) {
   for (const Case& c : cases) EXPECT_EQ(firstDifferingLines(c.actual, c.expected), c.shown);
 }
 
+// The example building's reports, from a part of its work directory committed in
+// tests/workdirs/frame (the records these windows read; every other record is zero), so that a
+// change of the example generator never moves them.
 TEST(GoldenReport, ExampleFrameMatchesTheCommittedReports) {
-  TempDir work;
-  const std::string command = std::string("'") + TAV_MAKE_WORKDIR + "' --steps 601 '" +
-                              work.path.string() + "' >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
   const GoldenCase cases[] = {
       {"frame-english.rez",
        {"--nodes", "10,27,45", "--elements", "1-3,37,84-86,100", "--start", "2.5", "--end", "3"}},
@@ -100,7 +114,16 @@ TEST(GoldenReport, ExampleFrameMatchesTheCommittedReports) {
        {"--nodes", "10,27,45", "--elements", "1-3,37,84-86,100", "--start", "2.5", "--end", "3",
         "--read", "mapped"}},
   };
-  for (const GoldenCase& golden : cases) checkGolden(golden, work.path);
+  TempDir out;
+  for (const GoldenCase& golden : cases) {
+    SCOPED_TRACE(golden.name);
+    std::vector<std::string> arguments = {"--workdir", (kTestsDir / "workdirs" / "frame").string(),
+                                          "--report", (out.path / "golden.rez").string()};
+    arguments.insert(arguments.end(), golden.arguments.begin(), golden.arguments.end());
+    const ProcessResult result = runTav(arguments, out.path);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    expectGolden(readFile(out.path / "golden.rez"), golden.name);
+  }
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(SpectraRun, PictureHasAPanelPerComponentAndACurvePerNodeAndDamping) {
       XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
   XML_ParserFree(parser);
   EXPECT_TRUE(wellFormed);
-  EXPECT_EQ(occurrences(svg, "<g class=\"panel\""), 2u);
+  EXPECT_EQ(occurrences(svg, "<g id=\"panel-"), 2u);
   EXPECT_EQ(occurrences(svg, "<polyline"), 2u * 2u * 2u * 2u);
   EXPECT_EQ(occurrences(svg, "stroke=\"#1f77b4\" stroke-dasharray=\"6 3\" points="), 2u);
   EXPECT_NE(svg.find("NODE 2, 10 %, broadened 20 %"), std::string::npos);

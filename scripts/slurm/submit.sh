@@ -5,6 +5,8 @@
 #   scripts/slurm/submit.sh LIST OUTDIR TASKS [tav options ...]
 #
 # TASKS is the number of array tasks (each takes every TASKS-th directory of the list). The
+# list's folder names are made absolute (relative ones from the current folder) into
+# OUTDIR/list.txt, which the jobs read, so a node finds them whatever folder it starts in. The
 # table, statistics and failed runs go to OUTDIR/demands.csv, OUTDIR/stats.csv and
 # OUTDIR/failed.csv, the jobs' output to OUTDIR/slurm-*.out. Further sbatch options (partition,
 # account, time limit) can be given in SBATCH_* variables, which sbatch reads itself.
@@ -17,6 +19,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 list=$(realpath "$1") outdir=$(realpath -m "$2") tasks=$3
 shift 3
 mkdir -p "$outdir"
+# Blank and comment lines stay as they are; the jobs skip them.
+absolute="$outdir/list.txt"
+: >"$absolute"
+while IFS= read -r dir || [ -n "$dir" ]; do
+  dir=${dir%$'\r'}
+  trimmed=$(printf '%s' "$dir" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
+  case $trimmed in
+    '' | '#'*) printf '%s\n' "$dir" ;;
+    /*) printf '%s\n' "$trimmed" ;;
+    *) printf '%s\n' "$PWD/$trimmed" ;;
+  esac >>"$absolute"
+done <"$list"
+list=$absolute
 array=$(sbatch --parsable --array="0-$(( tasks - 1 ))" --output="$outdir/slurm-%A_%a.out" \
   "$here/demands-array.sh" "$list" "$outdir" "$@")
 array=${array%%;*}

@@ -57,6 +57,8 @@ struct LanguageTexts {
   std::string_view pseudoAccelerationWord;
   std::string_view periodAxis;
   std::string_view broadenedWord;
+  // Pictures: after a count of the curves past the distinct styles.
+  std::string_view notToldApart;
 };
 
 inline constexpr LanguageTexts kEnglishTexts{
@@ -68,7 +70,8 @@ inline constexpr LanguageTexts kEnglishTexts{
     " Storey drift ratios of the reported steps ", " Drift ratio limit ", "STOREY", "NODES",
     "HEIGHT", "DIR", "PEAK RATIO", "RESIDUAL", "EXCEEDED", "yes", "no",
     " * Storey drifts in file: ", " * Demands in file: ", " * Response spectra in file: ",
-    " * Spectra plot in file: ", "PSEUDO-ACCELERATION", "PERIOD (sec)", "broadened"};
+    " * Spectra plot in file: ", "PSEUDO-ACCELERATION", "PERIOD (sec)", "broadened",
+    "more curves in grey, not told apart"};
 
 inline constexpr LanguageTexts kRomanianTexts{
     " Noduri selectate:", " Elemente selectate:", "Nici unul", " * Rezultatele in fisierul: ",
@@ -80,7 +83,8 @@ inline constexpr LanguageTexts kRomanianTexts{
     " Limita deplasarii relative ", "NIVEL", "NODURI", "INALTIME", "DIR", "RAPORT MAXIM",
     "REZIDUAL", "DEPASIT", "da", "nu", " * Deplasarile relative de nivel in fisierul: ",
     " * Cerintele in fisierul: ", " * Spectrele de raspuns in fisierul: ",
-    " * Graficul spectrelor in fisierul: ", "PSEUDO-ACCELERATIE", "PERIOADA (sec)", "largit"};
+    " * Graficul spectrelor in fisierul: ", "PSEUDO-ACCELERATIE", "PERIOADA (sec)", "largit",
+    "curbe in plus, in gri, nedeosebite"};
 
 inline const LanguageTexts& textsFor(bool isRomanian) {
   return isRomanian ? kRomanianTexts : kEnglishTexts;

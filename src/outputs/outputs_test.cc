@@ -12,6 +12,7 @@
 #include <limits>
 #include <locale>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -390,6 +391,27 @@ std::vector<std::pair<double, double>> pointsOf(const std::string& text) {
   return points;
 }
 
+// What an element of the picture is, told by its form as a viewer sees it (the picture carries
+// no class attributes, which one renderer cannot take in numbers).
+std::string kindOf(const XmlElement& element) {
+  const auto attribute = [&element](const char* name) {
+    const auto found = element.attributes.find(name);
+    return found == element.attributes.end() ? std::string() : found->second;
+  };
+  if (element.name == "polyline") return "curve";
+  if (element.name == "circle") return element.children.empty() ? "extreme" : "dot";
+  if (element.name == "rect") return "frame";
+  if (element.name == "path") return "markers";
+  if (element.name == "title") return "tooltip";
+  if (element.name == "line") return attribute("stroke") == "#ddd" ? "grid" : "key";
+  if (element.name != "text") return element.name;
+  if (attribute("font-weight") == "bold") return "title";
+  if (attribute("text-anchor") == "end") return "value label";
+  if (attribute("x") == "794") return "legend";
+  if (attribute("x") == "760" || attribute("x") == "770") return "extreme label";
+  return "text";
+}
+
 TEST(Plot, IsAnSvgDocumentWithAPanelPerQuantityAndACurvePerSeries) {
   ModelData model = smallModel(3);
   model.unitNames[2] = padded("k<N>&", 20);  // must be escaped
@@ -417,16 +439,18 @@ TEST(Plot, IsAnSvgDocumentWithAPanelPerQuantityAndACurvePerSeries) {
   std::vector<std::vector<std::string>> legends;
   double spikeTop = -1;
   double spikeHighest = 1e9;
+  std::vector<std::string> extremeLabels;
   for (const XmlElement& panel : document.elements) {
     if (panel.name != "g") continue;
     curves.emplace_back();
     legends.emplace_back();
     for (std::size_t child : panel.children) {
       const XmlElement& element = document.elements[child];
-      if (element.attributes.count("class") == 0) continue;
-      const std::string& kind = element.attributes.at("class");
+      EXPECT_EQ(element.attributes.count("class"), 0u) << element.name;
+      const std::string kind = kindOf(element);
       if (kind == "title") titles.push_back(element.text);
       if (kind == "legend") legends.back().push_back(element.text);
+      if (kind == "extreme label" && titles.size() == 1) extremeLabels.push_back(element.text);
       if (kind == "frame" && titles.size() == 1) spikeTop = std::stod(element.attributes.at("y"));
       if (kind != "curve") continue;
       const XmlElement& title = document.elements[element.children.at(0)];
@@ -449,7 +473,13 @@ TEST(Plot, IsAnSvgDocumentWithAPanelPerQuantityAndACurvePerSeries) {
     EXPECT_EQ(legends[static_cast<std::size_t>(q)], nodeCurves);
   }
   EXPECT_EQ(curves[3], (std::vector<std::string>{"ELEMENT 4"}));
-  EXPECT_EQ(spikeHighest, spikeTop);  // the spike is the panel's largest value: the frame's top
+  // The spike is the panel's largest value: named with its curve and time, and below the frame's
+  // top, the axis having room above it.
+  EXPECT_GT(spikeHighest, spikeTop + 5);
+  ASSERT_EQ(extremeLabels.size(), 4u);
+  EXPECT_EQ(extremeLabels[0], "MAXIMUM 50");
+  EXPECT_EQ(extremeLabels[1], "NODE 7 Y, 300.1 sec");
+  EXPECT_EQ(extremeLabels[2].rfind("MINIMUM -", 0), 0u) << extremeLabels[2];
 }
 
 // The SVG of a plot over steps first..last of one node (K = 2) and one element, every value
@@ -514,12 +544,10 @@ TEST(Plot, DrawsEachPieceOfACurveVisiblyAndLeavesAGapAtValuesThatAreNoNumbers) {
     SCOPED_TRACE(c.what);
     std::vector<std::size_t> pieces;
     for (const XmlElement& element : firstPanel(plotOf(model, c.first, c.last, c.value))) {
-      const std::string kind =
-          element.attributes.count("class") ? element.attributes.at("class") : "";
-      if (kind != "curve" && kind != "marker") continue;
-      // Every piece carries its curve's name; a marker is a filled dot.
+      const std::string kind = kindOf(element);
+      if (kind != "curve" && kind != "dot") continue;
+      // Every piece carries its curve's name; a lone point is a filled dot.
       ASSERT_EQ(element.children.size(), 1u);
-      EXPECT_EQ(element.name, kind == "curve" ? "polyline" : "circle");
       EXPECT_EQ(element.attributes.at("fill") == "none", kind == "curve");
       if (kind == "curve") {
         pieces.push_back(pointsOf(element.attributes.at("points")).size());
@@ -534,17 +562,91 @@ TEST(Plot, DrawsEachPieceOfACurveVisiblyAndLeavesAGapAtValuesThatAreNoNumbers) {
   }
 }
 
+// Every curve of a panel has a style of its own (colour, dash, marker); past the styles that can
+// be told apart the curves are drawn in one grey, and the legend says how many and which.
+TEST(Plot, TellsEveryCurveOfAPanelApartOrSaysItCannot) {
+  const ModelData model = smallModel(3);
+  Selection selection;
+  for (int32_t node = 1; node <= 50; ++node) selection.selectedNodes.push_back(node);
+  for (int32_t element = 1; element <= 130; ++element)
+    selection.selectedElements.push_back(element);
+  Plot plot = makePlot(model, selection, StepWindow{0, 99});
+  for (int32_t step = 0; step <= 99; ++step) {
+    observePlot(plot, stepOf(step, model.DT, 50, 130, 3, [](int32_t s, int q, int n, int c) {
+                  return std::sin(static_cast<float>(s) * 0.1f + static_cast<float>(q + n + c));
+                }));
+  }
+  OutputWriter out;
+  writePlotSvg(out, plot);
+  const XmlDocument document = parseXml(textOf(out));
+  struct Panel {
+    std::set<std::string> styles;
+    std::size_t distinct = 0;
+    std::size_t grey = 0;
+    std::vector<std::string> legend;
+  };
+  std::vector<Panel> panels;
+  for (const XmlElement& group : document.elements) {
+    if (group.name != "g") continue;
+    Panel& panel = panels.emplace_back();
+    for (std::size_t i = 0; i < group.children.size(); ++i) {
+      const XmlElement& element = document.elements[group.children[i]];
+      if (kindOf(element) == "legend") panel.legend.push_back(element.text);
+      if (kindOf(element) != "curve") continue;
+      const auto& attributes = element.attributes;
+      if (attributes.at("stroke") == "#aaaaaa") {
+        ++panel.grey;
+        continue;
+      }
+      // The marker's shape from its outline: a square draws with h, a triangle with two L.
+      std::string marker = "none";
+      if (i + 1 < group.children.size()) {
+        const XmlElement& next = document.elements[group.children[i + 1]];
+        if (kindOf(next) == "markers") {
+          const std::string d = next.attributes.at("d");
+          const auto lines = std::count(d.begin(), d.end(), 'L');
+          const auto shapes = std::count(d.begin(), d.end(), 'M');
+          marker = d.find('h') != std::string::npos ? "square"
+                   : lines == 2 * shapes            ? "triangle"
+                                                    : "diamond";
+        }
+      }
+      const std::string dash =
+          attributes.count("stroke-dasharray") ? attributes.at("stroke-dasharray") : "";
+      panel.styles.insert(attributes.at("stroke") + " " + dash + " " + marker);
+      ++panel.distinct;
+    }
+  }
+  ASSERT_EQ(panels.size(), 4u);
+  for (std::size_t q = 0; q < 3; ++q) {
+    EXPECT_EQ(panels[q].distinct, 120u);  // nodes 1 to 40
+    EXPECT_EQ(panels[q].styles.size(), 120u);
+    EXPECT_EQ(panels[q].grey, 30u);
+    ASSERT_EQ(panels[q].legend.size(), 122u);
+    EXPECT_EQ(panels[q].legend[119], "NODE 40 Z");
+    EXPECT_EQ(panels[q].legend[120], "NODE 41 X ... NODE 50 Z");
+    EXPECT_EQ(panels[q].legend[121], "30 more curves in grey, not told apart");
+  }
+  EXPECT_EQ(panels[3].distinct, 120u);
+  EXPECT_EQ(panels[3].styles.size(), 120u);
+  EXPECT_EQ(panels[3].grey, 10u);
+  EXPECT_EQ(panels[3].legend.back(), "10 more curves in grey, not told apart");
+}
+
 TEST(Plot, LabelsEachAxisInOneNumberStyle) {
   struct Case {
     float low, high;
     std::vector<std::string> labels;
   };
+  // A twentieth of the span beyond each end, rounded out to the next tick; from 10^4 up and
+  // below 10^-2 the labels are scaled, the factor standing above them.
   const Case cases[] = {
-      {-200000.0f, -150000.0f, {"-200000", "-190000", "-180000", "-170000", "-160000", "-150000"}},
-      {-0.015f, 0.005f, {"-0.010", "-0.005", "0.000", "0.005"}},
-      {0.0f, 3.0e7f, {"0e+00", "1e+07", "2e+07", "3e+07"}},
-      {2.0e6f, 2.5e6f, {"2.0e+06", "2.1e+06", "2.2e+06", "2.3e+06", "2.4e+06", "2.5e+06"}},
-      {0.0f, 4.0e-4f, {"0e+00", "1e-04", "2e-04", "3e-04", "4e-04"}},
+      {-200000.0f, -150000.0f, {"-220", "-200", "-180", "-160", "-140", "\u00d71e3"}},
+      {-0.015f, 0.005f, {"-0.020", "-0.015", "-0.010", "-0.005", "0.000", "0.005", "0.010"}},
+      {0.0f, 3.0e7f, {"0", "10", "20", "30", "40", "\u00d71e6"}},
+      {2.0e6f, 2.5e6f, {"1.8", "2.0", "2.2", "2.4", "2.6", "\u00d71e6"}},
+      {0.0f, 4.0e-4f, {"0", "100", "200", "300", "400", "500", "\u00d71e-6"}},
+      {-3.0f, 3.0f, {"-4", "-2", "0", "2", "4"}},
   };
   static float low, high;  // the values of the case, for the plain function below
   const ModelData model = smallModel(2);
@@ -553,10 +655,7 @@ TEST(Plot, LabelsEachAxisInOneNumberStyle) {
     std::vector<std::string> labels;
     for (const XmlElement& element :
          firstPanel(plotOf(model, 0, 1, [](int32_t s) { return s == 0 ? low : high; }))) {
-      if (element.name == "text" && element.attributes.count("text-anchor") &&
-          element.attributes.at("text-anchor") == "end") {
-        labels.push_back(element.text);
-      }
+      if (kindOf(element) == "value label") labels.push_back(element.text);
     }
     EXPECT_EQ(labels, c.labels);
   }
@@ -570,11 +669,10 @@ TEST(Plot, WritesTheModelsTextsAsUtf8AndTheLookOnEachElement) {
   std::vector<std::string> titles;
   for (const XmlElement& element : document.elements) {
     const auto& attributes = element.attributes;
-    if (attributes.count("class") && attributes.at("class") == "title")
-      titles.push_back(element.text);
+    if (kindOf(element) == "title") titles.push_back(element.text);
     // A viewer without style sheets fills any shape without fill="none" in black.
-    if (element.name == "polyline" || element.name == "line" ||
-        (element.name == "rect" && attributes.count("class"))) {
+    if (element.name == "polyline" || element.name == "line" || kindOf(element) == "extreme" ||
+        (element.name == "rect" && attributes.count("x"))) {
       EXPECT_EQ(attributes.count("fill") ? attributes.at("fill") : "", "none") << element.name;
       EXPECT_EQ(attributes.count("stroke"), 1u) << element.name;
     }

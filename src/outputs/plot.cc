@@ -1,11 +1,10 @@
 #include "outputs/plot.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "model/texts.h"
-#include "model/utf8_text.h"
+#include "outputs/svg_picture.h"
 #include "report/step_tables.h"
 
 namespace tav {
@@ -20,125 +19,36 @@ constexpr double kPlotWidth = kPlotColumns;
 constexpr double kLegendLeft = kPlotLeft + kPlotWidth + 30;
 constexpr double kPlotTop = 34;  // from the top of the panel
 constexpr double kPlotHeight = 200;
-constexpr double kPanelGap = 54;  // below the plot: tick labels and the time axis label
-constexpr double kLegendLine = 16;
+constexpr double kPanelGap = 54;          // below the plot: tick labels and the time axis label
+constexpr std::size_t kExtremeLines = 4;  // the highest and lowest value, each over two lines
 
-constexpr std::string_view kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
-                                         "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
-// The look of each kind of element, as presentation attributes on the element itself, so that a
-// viewer without style sheets draws the same picture.
-constexpr std::string_view kTextLook = "font-family=\"sans-serif\" font-size=\"12\" fill=\"#222\"";
-constexpr std::string_view kTitleLook =
-    "font-family=\"sans-serif\" font-size=\"13\" font-weight=\"bold\" fill=\"#222\"";
-constexpr std::string_view kGridLook = "fill=\"none\" stroke=\"#ddd\" stroke-width=\"1\"";
-constexpr std::string_view kFrameLook = "fill=\"none\" stroke=\"#444\" stroke-width=\"1\"";
-constexpr std::string_view kLineLook = "fill=\"none\" stroke-width=\"1.2\"";
-
-// Components of one node share its colour and differ in their dashes.
-constexpr std::string_view kDashes[] = {"", "6 3", "2 2"};
-
-std::string numberText(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, static_cast<float>(value));
-  return std::string(text, result.ptr);
-}
-
-// Pixel coordinates with one decimal.
-std::string pixel(double value) {
-  return numberText(std::round(value * 10.0) / 10.0);
-}
-
-// XML text in UTF-8: the model's bytes by the one rule for them, markup characters escaped and
-// control characters, which XML does not allow, shown as U+FFFD.
-std::string escaped(std::string_view bytes) {
-  std::string out;
-  for (char c : utf8FromModelText(bytes)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\t':
-      case '\n':
-      case '\r':
-        out += c;
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\xEF\xBF\xBD";
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
-
-struct Range {
-  double low = 0;
-  double high = 0;
+// The lowest and highest value of the panel's columns; none when no column holds a value.
+struct Extreme {
+  float value = 0;
+  int32_t step = 0;
+  std::size_t curve = 0;
+};
+struct Extremes {
+  Extreme lowest;
+  Extreme highest;
+  bool found = false;
 };
 
-// A tick spacing of 1, 2 or 5 times a power of ten giving about five ticks over the range.
-double tickStep(const Range& range) {
-  const double span = range.high - range.low;
-  const double rough = span / 5;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (double factor : {1.0, 2.0, 5.0}) {
-    if (factor * power >= rough) return factor * power;
-  }
-  return 10 * power;
-}
-
-// The tick labels of one axis in one style: plain decimals, as many as the tick spacing needs,
-// or, for numbers from a million up or below a thousandth, all in exponent form with as many
-// digits as the spacing needs.
-struct AxisStyle {
-  std::chars_format format = std::chars_format::fixed;
-  int precision = 0;
-};
-
-AxisStyle axisStyle(const Range& range, double step) {
-  const int stepPower = static_cast<int>(std::floor(std::log10(step) + 1e-9));
-  const double largest = std::max(std::fabs(range.low), std::fabs(range.high));
-  const int largestPower =
-      largest > 0 ? static_cast<int>(std::floor(std::log10(largest) + 1e-9)) : stepPower;
-  if (largestPower >= 6 || largestPower < -3) {
-    return {std::chars_format::scientific, std::max(0, largestPower - stepPower)};
-  }
-  return {std::chars_format::fixed, std::max(0, -stepPower)};
-}
-
-std::string tickText(double value, const AxisStyle& style) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value, style.format, style.precision);
-  return std::string(text, result.ptr);
-}
-
-Range valueRange(const PlotPanel& panel) {
-  Range range{HUGE_VAL, -HUGE_VAL};
-  for (const PlotColumn& column : panel.cells) {
+Extremes extremesOf(const PlotPanel& panel) {
+  Extremes extremes;
+  const std::size_t curves = panel.curves.size();
+  for (std::size_t cell = 0; cell < panel.cells.size(); ++cell) {
+    const PlotColumn& column = panel.cells[cell];
     if (!column.found) continue;
-    for (float value : {column.low, column.high}) {
-      if (!std::isfinite(value)) continue;
-      range.low = std::min(range.low, static_cast<double>(value));
-      range.high = std::max(range.high, static_cast<double>(value));
+    if (!extremes.found || column.low < extremes.lowest.value) {
+      extremes.lowest = {column.low, column.lowStep, cell % curves};
     }
+    if (!extremes.found || column.high > extremes.highest.value) {
+      extremes.highest = {column.high, column.highStep, cell % curves};
+    }
+    extremes.found = true;
   }
-  if (range.low > range.high) return {-1, 1};
-  if (range.low == range.high) {
-    const double margin = range.low == 0 ? 1 : std::fabs(range.low) * 0.1;
-    return {range.low - margin, range.high + margin};
-  }
-  return range;
+  return extremes;
 }
 
 void addPanel(Plot& plot, Quantity quantity, std::string title, std::size_t curves) {
@@ -161,8 +71,12 @@ struct Frame {
   double top;
   double timeLow;
   double timeHigh;
-  Range values;
+  SvgValueAxis values;
 };
+
+double timeOf(const Plot& plot, int32_t step) {
+  return static_cast<double>(static_cast<float>(step) * plot.DT);
+}
 
 double xOf(const Frame& frame, double time) {
   if (frame.timeHigh <= frame.timeLow) return kPlotLeft + kPlotWidth / 2;
@@ -178,54 +92,27 @@ double yOf(const Frame& frame, double value) {
 void writeTicks(std::string& svg, const Frame& frame) {
   const double top = frame.top + kPlotTop;
   const double bottom = top + kPlotHeight;
-  const double valueStep = tickStep(frame.values);
-  const AxisStyle valueStyle = axisStyle(frame.values, valueStep);
-  for (double tick = std::ceil(frame.values.low / valueStep) * valueStep;
-       tick <= frame.values.high + valueStep * 1e-6; tick += valueStep) {
-    const double shown = std::fabs(tick) < valueStep * 1e-6 ? 0 : tick;
-    const std::string y = pixel(yOf(frame, shown));
-    svg += "<line class=\"grid\" " + std::string(kGridLook) + " x1=\"" + pixel(kPlotLeft) +
-           "\" x2=\"" + pixel(kPlotLeft + kPlotWidth) + "\" y1=\"" + y + "\" y2=\"" + y + "\"/>\n";
-    svg += "<text " + std::string(kTextLook) + " x=\"" + pixel(kPlotLeft - 6) + "\" y=\"" +
-           pixel(yOf(frame, shown) + 4) + "\" text-anchor=\"end\">" + tickText(shown, valueStyle) +
-           "</text>\n";
-  }
-  const Range times{frame.timeLow,
-                    frame.timeHigh > frame.timeLow ? frame.timeHigh : frame.timeLow + 1};
-  const double timeStep = tickStep(times);
-  const AxisStyle timeStyle = axisStyle(times, timeStep);
-  for (double tick = std::ceil(times.low / timeStep) * timeStep;
+  svgWriteValueAxis(svg, frame.values, {kPlotLeft, top, kPlotWidth, kPlotHeight}, frame.top + 20);
+  const double timeHigh = frame.timeHigh > frame.timeLow ? frame.timeHigh : frame.timeLow + 1;
+  const double timeStep = svgTickStep(frame.timeLow, timeHigh);
+  for (double tick = std::ceil(frame.timeLow / timeStep) * timeStep;
        tick <= frame.timeHigh + timeStep * 1e-6; tick += timeStep) {
-    const std::string x = pixel(xOf(frame, tick));
-    svg += "<line class=\"grid\" " + std::string(kGridLook) + " x1=\"" + x + "\" x2=\"" + x +
-           "\" y1=\"" + pixel(top) + "\" y2=\"" + pixel(bottom) + "\"/>\n";
-    svg += "<text " + std::string(kTextLook) + " x=\"" + x + "\" y=\"" + pixel(bottom + 16) +
-           "\" text-anchor=\"middle\">" +
-           tickText(std::fabs(tick) < timeStep * 1e-6 ? 0 : tick, timeStyle) + "</text>\n";
+    const double x = xOf(frame, tick);
+    svgWriteGridLine(svg, x, x, top, bottom);
+    svgWriteText(svg, x, bottom + 16, "middle", svgPlainTickText(tick, timeStep));
   }
 }
 
-// The pixel points of one unbroken piece of a curve, as the text of a points attribute.
-struct CurvePiece {
-  std::string points;
-  std::size_t count = 0;
-  std::string x, y;  ///< the last point
-};
-
-// The curve's points in step order, per column its low and high value, the earlier step first;
-// a column that met a value that is not a number stands apart, so the curve has a gap there.
-std::vector<CurvePiece> curvePieces(const Plot& plot, const PlotPanel& panel, std::size_t curve,
-                                    const Frame& frame) {
-  std::vector<CurvePiece> pieces(1);
+// The pixel points of one curve in step order, per column its low and high value, the earlier
+// step first, cut into pieces where a column met a value that is not a number.
+std::vector<std::vector<SvgPoint>> curvePieces(const Plot& plot, const PlotPanel& panel,
+                                               std::size_t curve, const Frame& frame) {
+  std::vector<std::vector<SvgPoint>> pieces(1);
   auto add = [&](int32_t step, float value) {
-    CurvePiece& piece = pieces.back();
-    piece.x = pixel(xOf(frame, static_cast<double>(static_cast<float>(step) * plot.DT)));
-    piece.y = pixel(yOf(frame, value));
-    if (piece.count++ > 0) piece.points += ' ';
-    piece.points += piece.x + "," + piece.y;
+    pieces.back().push_back({xOf(frame, timeOf(plot, step)), yOf(frame, value)});
   };
   auto cut = [&pieces] {
-    if (pieces.back().count > 0) pieces.emplace_back();
+    if (!pieces.back().empty()) pieces.emplace_back();
   };
   for (std::size_t cell = curve; cell < panel.cells.size(); cell += panel.curves.size()) {
     const PlotColumn& column = panel.cells[cell];
@@ -239,114 +126,80 @@ std::vector<CurvePiece> curvePieces(const Plot& plot, const PlotPanel& panel, st
     }
     if (column.gap) cut();
   }
-  if (pieces.back().count == 0) pieces.pop_back();
+  if (pieces.back().empty()) pieces.pop_back();
   return pieces;
 }
 
-// A piece of one point draws as a dot, which every viewer shows; a line of one point shows as
-// nothing.
-void writeCurve(std::string& svg, const std::vector<CurvePiece>& pieces, const std::string& look,
-                std::string_view colour, const std::string& title) {
-  for (const CurvePiece& piece : pieces) {
-    if (piece.count == 1) {
-      svg += "<circle class=\"marker\" fill=\"" + std::string(colour) + "\" stroke=\"none\" cx=\"" +
-             piece.x + "\" cy=\"" + piece.y + "\" r=\"2.5\"><title>" + title +
-             "</title></circle>\n";
-    } else {
-      svg += "<polyline class=\"curve\" " + look + " points=\"" + piece.points + "\"><title>" +
-             title + "</title></polyline>\n";
-    }
+// Components of one node share its colour and marker and differ in their dashes.
+std::vector<SvgLegendEntry> legendOf(const Plot& plot, const PlotPanel& panel,
+                                     std::size_t quantity) {
+  const bool nodeCurves = quantity != static_cast<std::size_t>(Quantity::sigma);
+  const auto k = static_cast<std::size_t>(plot.K);
+  std::vector<SvgLegendEntry> entries;
+  for (std::size_t i = 0; i < panel.curves.size(); ++i) {
+    const SvgCurveStyle style =
+        nodeCurves ? svgCurveStyle(i / k * kSvgDashes + i % k) : svgColourFirstStyle(i);
+    entries.push_back({style, svgEscaped(panel.curves[i].label)});
   }
+  return entries;
 }
 
-double panelHeight(const PlotPanel& panel) {
-  const double legend = kPlotTop + kLegendLine * static_cast<double>(panel.curves.size());
+double panelHeight(std::size_t legendLines) {
+  const double legend =
+      kPlotTop + kSvgLegendLine * static_cast<double>(kExtremeLines + legendLines);
   return std::max(kPlotTop + kPlotHeight, legend) + kPanelGap;
+}
+
+// The panel's highest and lowest value, ringed on the plot and named above the legend.
+void writeExtremes(std::string& svg, const Plot& plot, const PlotPanel& panel, const Frame& frame,
+                   const Extremes& extremes) {
+  if (!extremes.found) return;
+  const LanguageTexts& texts = textsFor(plot.isRomanian);
+  double y = frame.top + kPlotTop + 8 + 4;
+  for (const auto& [word, extreme] : {std::pair{texts.maximumWord, extremes.highest},
+                                      std::pair{texts.minimumWord, extremes.lowest}}) {
+    svgWriteExtremeMark(svg, xOf(frame, timeOf(plot, extreme.step)), yOf(frame, extreme.value));
+    svgWriteText(svg, kLegendLeft, y, "start",
+                 svgEscaped(std::string(word) + " " + svgNumber(extreme.value)));
+    svgWriteText(svg, kLegendLeft + 10, y + kSvgLegendLine, "start",
+                 svgEscaped(panel.curves[extreme.curve].label + ", " +
+                            svgSeconds(timeOf(plot, extreme.step)) + " sec"));
+    y += 2 * kSvgLegendLine;
+  }
 }
 
 void writePanel(std::string& svg, const Plot& plot, const PlotPanel& panel, std::size_t quantity,
                 double top) {
-  const Frame frame{top, static_cast<double>(static_cast<float>(plot.firstStep) * plot.DT),
-                    static_cast<double>(static_cast<float>(plot.lastStep) * plot.DT),
-                    valueRange(panel)};
-  svg += "<g class=\"panel\" id=\"panel-" + std::to_string(quantity) + "\">\n";
-  svg += "<text class=\"title\" " + std::string(kTitleLook) + " x=\"" + pixel(kPlotLeft) +
-         "\" y=\"" + pixel(top + 20) + "\">" + escaped(panel.title) + "</text>\n";
+  const Extremes extremes = extremesOf(panel);
+  const Frame frame{top, timeOf(plot, plot.firstStep), timeOf(plot, plot.lastStep),
+                    extremes.found ? svgValueAxis(extremes.lowest.value, extremes.highest.value)
+                                   : svgValueAxis(-1, 1)};
+  svg += "<g id=\"panel-" + std::to_string(quantity) + "\">\n";
+  svg += "<text " + std::string(svgLook(SvgLook::title)) + " x=\"" + svgPixel(kPlotLeft) +
+         "\" y=\"" + svgPixel(top + 20) + "\">" + svgEscaped(panel.title) + "</text>\n";
   writeTicks(svg, frame);
-  svg += "<rect class=\"frame\" " + std::string(kFrameLook) + " x=\"" + pixel(kPlotLeft) +
-         "\" y=\"" + pixel(top + kPlotTop) + "\" width=\"" + pixel(kPlotWidth) + "\" height=\"" +
-         pixel(kPlotHeight) + "\"/>\n";
-  svg += "<text " + std::string(kTextLook) + " x=\"" + pixel(kPlotLeft + kPlotWidth / 2) +
-         "\" y=\"" + pixel(top + kPlotTop + kPlotHeight + 36) + "\" text-anchor=\"middle\">" +
-         escaped(plot.timeLabel) + "</text>\n";
-  const bool nodeCurves = quantity != static_cast<std::size_t>(Quantity::sigma);
-  const auto k = static_cast<std::size_t>(plot.K);
-  for (std::size_t i = 0; i < panel.curves.size(); ++i) {
-    const std::size_t colour = (nodeCurves ? i / k : i) % std::size(kColours);
-    const std::string_view dash = nodeCurves ? kDashes[i % k] : "";
-    std::string style =
-        std::string(kLineLook) + " stroke=\"" + std::string(kColours[colour]) + "\"";
-    if (!dash.empty()) style += " stroke-dasharray=\"" + std::string(dash) + "\"";
-    const std::string label = escaped(panel.curves[i].label);
-    writeCurve(svg, curvePieces(plot, panel, i, frame), style, kColours[colour], label);
-    const double y = top + kPlotTop + 8 + kLegendLine * static_cast<double>(i);
-    svg += "<line class=\"key\" " + style + " x1=\"" + pixel(kLegendLeft) + "\" x2=\"" +
-           pixel(kLegendLeft + 28) + "\" y1=\"" + pixel(y) + "\" y2=\"" + pixel(y) + "\"/>\n";
-    svg += "<text class=\"legend\" " + std::string(kTextLook) + " x=\"" + pixel(kLegendLeft + 34) +
-           "\" y=\"" + pixel(y + 4) + "\">" + label + "</text>\n";
+  svg += "<rect " + std::string(svgLook(SvgLook::frame)) + " x=\"" + svgPixel(kPlotLeft) +
+         "\" y=\"" + svgPixel(top + kPlotTop) + "\" width=\"" + svgPixel(kPlotWidth) +
+         "\" height=\"" + svgPixel(kPlotHeight) + "\"/>\n";
+  svgWriteText(svg, kPlotLeft + kPlotWidth / 2, top + kPlotTop + kPlotHeight + 36, "middle",
+               svgEscaped(plot.timeLabel));
+  const std::vector<SvgLegendEntry> legend = legendOf(plot, panel, quantity);
+  // The curves that are not told apart first, so every distinct one is drawn over them.
+  for (bool distinct : {false, true}) {
+    for (std::size_t i = 0; i < panel.curves.size(); ++i) {
+      if (legend[i].style.distinct != distinct) continue;
+      for (const auto& piece : curvePieces(plot, panel, i, frame)) {
+        svgWriteCurve(svg, piece, legend[i].style, i, legend[i].name);
+      }
+    }
   }
+  writeExtremes(svg, plot, panel, frame, extremes);
+  svgWriteLegend(svg, kLegendLeft, top + kPlotTop + 8 + kSvgLegendLine * kExtremeLines, legend,
+                 textsFor(plot.isRomanian));
   svg += "</g>\n";
 }
 
 }  // namespace
-
-std::string svgEscaped(std::string_view text) {
-  return escaped(text);
-}
-
-std::string svgPixel(double value) {
-  return pixel(value);
-}
-
-std::string svgNumber(double value) {
-  return numberText(value);
-}
-
-double svgTickStep(double low, double high) {
-  return tickStep(Range{low, high});
-}
-
-std::string svgTickText(double value, double low, double high, double step) {
-  return tickText(value, axisStyle(Range{low, high}, step));
-}
-
-std::string_view svgColour(std::size_t index) {
-  return kColours[index % std::size(kColours)];
-}
-
-std::string_view svgLook(SvgLook look) {
-  switch (look) {
-    case SvgLook::title:
-      return kTitleLook;
-    case SvgLook::grid:
-      return kGridLook;
-    case SvgLook::frame:
-      return kFrameLook;
-    case SvgLook::line:
-      return kLineLook;
-    case SvgLook::text:
-      break;
-  }
-  return kTextLook;
-}
-
-std::string svgDocumentStart(double width, double height) {
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + pixel(width) + "\" height=\"" +
-         pixel(height) + "\" viewBox=\"0 0 " + pixel(width) + " " + pixel(height) + "\">\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\" stroke=\"none\"/>\n";
-  return svg;
-}
 
 Plot makePlot(const ModelData& model, const Selection& selection, const StepWindow& window) {
   Plot plot;
@@ -358,6 +211,7 @@ Plot makePlot(const ModelData& model, const Selection& selection, const StepWind
   plot.columns = static_cast<int>(std::clamp<int64_t>(steps, 0, kPlotColumns));
   const LanguageTexts& texts = textsFor(selection.isRomanian);
   plot.timeLabel = std::string(texts.timeColumn);
+  plot.isRomanian = selection.isRomanian;
   const HeadingUnits units = buildHeadingUnits(model);
   const std::size_t nodeCurves = selection.selectedNodes.size() * static_cast<std::size_t>(plot.K);
   if (nodeCurves > 0) {
@@ -405,9 +259,13 @@ void observePlot(Plot& plot, const StepValues& values) {
 }
 
 void writePlotSvg(OutputWriter& out, const Plot& plot) {
+  std::array<double, kQuantityCount> heights{};
   double height = 10;
-  for (const PlotPanel& panel : plot.panels) {
-    if (!panel.curves.empty()) height += panelHeight(panel);
+  for (std::size_t q = 0; q < plot.panels.size(); ++q) {
+    const PlotPanel& panel = plot.panels[q];
+    if (panel.curves.empty()) continue;
+    heights[q] = panelHeight(svgLegendLines(legendOf(plot, panel, q)));
+    height += heights[q];
   }
   std::string svg = svgDocumentStart(kWidth, height);
   double top = 10;
@@ -415,7 +273,7 @@ void writePlotSvg(OutputWriter& out, const Plot& plot) {
     const PlotPanel& panel = plot.panels[q];
     if (panel.curves.empty()) continue;
     writePanel(svg, plot, panel, q, top);
-    top += panelHeight(panel);
+    top += heights[q];
   }
   svg += "</svg>\n";
   appendBlock(out, svg.data(), svg.size());

@@ -50,6 +50,7 @@ struct Plot {
   float DT = 0.0f;
   int columns = 0;
   std::string timeLabel;
+  bool isRomanian = false;  ///< the language of the legend's words
 };
 
 /// An empty picture for the selection and the steps of the window.
@@ -60,26 +61,5 @@ void observePlot(Plot& plot, const StepValues& values);
 
 /// Writes the picture as an SVG document.
 void writePlotSvg(OutputWriter& out, const Plot& plot);
-
-// Pieces of the SVG writer that the spectra's picture draws with too.
-
-/// A text with the characters that markup reserves escaped.
-std::string svgEscaped(std::string_view text);
-/// A pixel coordinate with one decimal.
-std::string svgPixel(double value);
-/// A number as the axes label it.
-std::string svgNumber(double value);
-/// A tick spacing of 1, 2 or 5 times a power of ten giving about five ticks over low..high.
-double svgTickStep(double low, double high);
-/// A tick label in the one style of an axis over low..high with ticks `step` apart.
-std::string svgTickText(double value, double low, double high, double step);
-/// The presentation attributes of the writer's kinds of element.
-enum class SvgLook { text, title, grid, frame, line };
-/// The attributes of one kind, as `name="value"` pairs.
-std::string_view svgLook(SvgLook look);
-/// The colour of curve `index`, from the writer's palette.
-std::string_view svgColour(std::size_t index);
-/// The document's start: the XML declaration, the svg element and a white ground.
-std::string svgDocumentStart(double width, double height);
 
 }  // namespace tav

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "model/texts.h"
-#include "outputs/plot.h"
+#include "outputs/svg_picture.h"
 #include "report/step_tables.h"
 
 namespace tav {
@@ -20,13 +20,13 @@ constexpr double kLegendLeft = kLeft + kPlotWidth + 30;
 constexpr double kPlotTop = 34;
 constexpr double kPlotHeight = 220;
 constexpr double kPanelGap = 54;
-constexpr double kLegendLine = 16;
+constexpr std::size_t kExtremeLines = 2;  // the highest value and where it is
 
 struct Axes {
   double top = 0;
   double logLow = 0;
   double logHigh = 1;
-  double high = 1;
+  SvgValueAxis values;
 };
 
 double xOf(const Axes& axes, double period) {
@@ -34,23 +34,15 @@ double xOf(const Axes& axes, double period) {
 }
 
 double yOf(const Axes& axes, double value) {
-  return axes.top + kPlotTop + kPlotHeight - std::clamp(value / axes.high, 0.0, 1.0) * kPlotHeight;
+  const SvgValueAxis& v = axes.values;
+  return axes.top + kPlotTop + kPlotHeight -
+         std::clamp((value - v.low) / (v.high - v.low), 0.0, 1.0) * kPlotHeight;
 }
 
 void writeAxes(std::string& svg, const Axes& axes) {
   const double top = axes.top + kPlotTop;
   const double bottom = top + kPlotHeight;
-  const std::string grid(svgLook(SvgLook::grid));
-  const std::string text(svgLook(SvgLook::text));
-  const double step = svgTickStep(0, axes.high);
-  for (double tick = 0; tick <= axes.high * (1 + 1e-9); tick += step) {
-    const std::string y = svgPixel(yOf(axes, tick));
-    svg += "<line class=\"grid\" " + grid + " x1=\"" + svgPixel(kLeft) + "\" x2=\"" +
-           svgPixel(kLeft + kPlotWidth) + "\" y1=\"" + y + "\" y2=\"" + y + "\"/>\n";
-    svg += "<text " + text + " x=\"" + svgPixel(kLeft - 6) + "\" y=\"" +
-           svgPixel(yOf(axes, tick) + 4) + "\" text-anchor=\"end\">" +
-           svgTickText(tick, 0, axes.high, step) + "</text>\n";
-  }
+  svgWriteValueAxis(svg, axes.values, {kLeft, top, kPlotWidth, kPlotHeight}, axes.top + 20);
   // The period labels in one style, with the decimals of the smallest.
   const double smallest = std::pow(10.0, std::floor(axes.logLow + 1e-9));
   // 1, 2 and 5 times the powers of ten inside the periods' range.
@@ -60,12 +52,9 @@ void writeAxes(std::string& svg, const Axes& axes) {
       const double period = factor * std::pow(10.0, decade);
       const double logPeriod = std::log10(period);
       if (logPeriod < axes.logLow - 1e-9 || logPeriod > axes.logHigh + 1e-9) continue;
-      const std::string x = svgPixel(xOf(axes, period));
-      svg += "<line class=\"grid\" " + grid + " x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" +
-             svgPixel(top) + "\" y2=\"" + svgPixel(bottom) + "\"/>\n";
-      svg += "<text " + text + " x=\"" + x + "\" y=\"" + svgPixel(bottom + 16) +
-             "\" text-anchor=\"middle\">" +
-             svgTickText(period, smallest, std::pow(10.0, axes.logHigh), smallest) + "</text>\n";
+      const double x = xOf(axes, period);
+      svgWriteGridLine(svg, x, x, top, bottom);
+      svgWriteText(svg, x, bottom + 16, "middle", svgPlainTickText(period, smallest));
     }
   }
 }
@@ -74,91 +63,126 @@ std::string percentText(double ratio) {
   return svgNumber(ratio * 100) + " %";
 }
 
+// The curves of one panel: each node and damping, its broadened curve beside it.
+struct SpectraCurves {
+  std::vector<std::vector<double>> psa;
+  std::vector<SvgLegendEntry> legend;
+};
+
+SpectraCurves curvesOf(const SpectraTracker& tracker, std::size_t component,
+                       const LanguageTexts& texts) {
+  const std::vector<double>& periods = tracker.choice.periods;
+  const std::size_t dampings = tracker.choice.dampings.size();
+  const auto K = static_cast<std::size_t>(tracker.K);
+  const auto& broadening = tracker.choice.broadening;
+  SpectraCurves curves;
+  for (std::size_t n = 0; n < tracker.nodes.size(); ++n) {
+    for (std::size_t d = 0; d < dampings; ++d) {
+      std::vector<double> psa;
+      for (std::size_t p = 0; p < periods.size(); ++p) {
+        const double omega = 2 * std::numbers::pi / periods[p];
+        psa.push_back(tracker.nonFinite[n * K + component]
+                          ? std::nan("")
+                          : peakDisplacement(tracker.bank, n * K + component, d, p) * omega *
+                                omega);
+      }
+      // A node and damping keeps its colour and marker; the broadened curve takes a dash.
+      const std::size_t style = (n * dampings + d) * kSvgDashes;
+      const std::string name = std::string(texts.nodeWord) + " " +
+                               std::to_string(tracker.nodes[n]) + ", " +
+                               percentText(tracker.choice.dampings[d]);
+      std::vector<double> broadened;
+      if (broadening) broadened = broadenSpectrum(periods, psa, *broadening);
+      curves.psa.push_back(std::move(psa));
+      curves.legend.push_back({svgCurveStyle(style), svgEscaped(name)});
+      if (!broadening) continue;
+      curves.psa.push_back(std::move(broadened));
+      curves.legend.push_back(
+          {svgCurveStyle(style + 1), svgEscaped(name + ", " + std::string(texts.broadenedWord) +
+                                                " " + percentText(*broadening))});
+    }
+  }
+  return curves;
+}
+
+// The largest value of the panel: which curve, at which period.
+struct Peak {
+  double value = 0;
+  std::size_t curve = 0;
+  std::size_t period = 0;
+  bool found = false;
+};
+
+Peak peakOf(const SpectraCurves& curves) {
+  Peak peak;
+  for (std::size_t i = 0; i < curves.psa.size(); ++i) {
+    for (std::size_t p = 0; p < curves.psa[i].size(); ++p) {
+      const double value = curves.psa[i][p];
+      if (std::isfinite(value) && (!peak.found || value > peak.value)) peak = {value, i, p, true};
+    }
+  }
+  return peak;
+}
+
 }  // namespace
 
 std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model, bool isRomanian) {
   const LanguageTexts& texts = textsFor(isRomanian);
   const HeadingUnits units = buildHeadingUnits(model);
   const std::vector<double>& periods = tracker.choice.periods;
-  const std::size_t dampings = tracker.choice.dampings.size();
   const auto K = static_cast<std::size_t>(tracker.K);
-  const bool broadened = tracker.choice.broadening.has_value();
-  const std::size_t curves = tracker.nodes.size() * dampings * (broadened ? 2 : 1);
+  std::vector<SpectraCurves> panels;
+  for (std::size_t c = 0; c < K; ++c) panels.push_back(curvesOf(tracker, c, texts));
+  const std::size_t legendLines = panels.empty() ? 0 : svgLegendLines(panels[0].legend);
   const double panelHeight =
-      std::max(kPlotTop + kPlotHeight, kPlotTop + kLegendLine * static_cast<double>(curves)) +
+      std::max(kPlotTop + kPlotHeight,
+               kPlotTop + kSvgLegendLine * static_cast<double>(kExtremeLines + legendLines)) +
       kPanelGap;
   static constexpr std::string_view kComponents[] = {"X", "Y", "Z"};
   std::string svg = svgDocumentStart(kWidth, 10 + panelHeight * static_cast<double>(K));
   const double logLow = periods.empty() ? -1 : std::log10(periods.front());
   const double logHigh = periods.empty() ? 1 : std::log10(periods.back());
   for (std::size_t c = 0; c < K; ++c) {
-    Axes axes{10 + panelHeight * static_cast<double>(c), logLow,
-              logHigh > logLow ? logHigh : logLow + 1, 0};
-    // psa of every curve of the panel: node by node, damping by damping.
-    std::vector<std::vector<double>> spectra;
-    for (std::size_t n = 0; n < tracker.nodes.size(); ++n) {
-      for (std::size_t d = 0; d < dampings; ++d) {
-        std::vector<double> psa;
-        for (std::size_t p = 0; p < periods.size(); ++p) {
-          const double omega = 2 * std::numbers::pi / periods[p];
-          psa.push_back(tracker.nonFinite[n * K + c]
-                            ? std::nan("")
-                            : peakDisplacement(tracker.bank, n * K + c, d, p) * omega * omega);
-        }
-        for (double value : psa) {
-          if (std::isfinite(value)) axes.high = std::max(axes.high, value);
-        }
-        spectra.push_back(std::move(psa));
-      }
-    }
-    if (broadened) {
-      for (std::size_t i = 0, count = spectra.size(); i < count; ++i) {
-        spectra.push_back(broadenSpectrum(periods, spectra[i], *tracker.choice.broadening));
-      }
-    }
-    axes.high = axes.high > 0 ? axes.high * 1.05 : 1;
-    svg += "<g class=\"panel\" id=\"panel-" + std::string(kComponents[c]) + "\">\n";
-    const std::string text(svgLook(SvgLook::text));
-    svg += "<text class=\"title\" " + std::string(svgLook(SvgLook::title)) + " x=\"" +
-           svgPixel(kLeft) + "\" y=\"" + svgPixel(axes.top + 20) + "\">" +
+    const SpectraCurves& curves = panels[c];
+    const Peak peak = peakOf(curves);
+    const Axes axes{10 + panelHeight * static_cast<double>(c), logLow,
+                    logHigh > logLow ? logHigh : logLow + 1,
+                    svgValueAxis(0, peak.found && peak.value > 0 ? peak.value : 1)};
+    svg += "<g id=\"panel-" + std::string(kComponents[c]) + "\">\n";
+    svg += "<text " + std::string(svgLook(SvgLook::title)) + " x=\"" + svgPixel(kLeft) + "\" y=\"" +
+           svgPixel(axes.top + 20) + "\">" +
            svgEscaped(std::string(kComponents[c]) + ": " +
                       headingWithUnit(texts.pseudoAccelerationWord, units.accelerationUnit)) +
            "</text>\n";
     writeAxes(svg, axes);
-    svg += "<rect class=\"frame\" " + std::string(svgLook(SvgLook::frame)) + " x=\"" +
-           svgPixel(kLeft) + "\" y=\"" + svgPixel(axes.top + kPlotTop) + "\" width=\"" +
-           svgPixel(kPlotWidth) + "\" height=\"" + svgPixel(kPlotHeight) + "\"/>\n";
-    svg += "<text " + text + " x=\"" + svgPixel(kLeft + kPlotWidth / 2) + "\" y=\"" +
-           svgPixel(axes.top + kPlotTop + kPlotHeight + 36) + "\" text-anchor=\"middle\">" +
-           svgEscaped(texts.periodAxis) + "</text>\n";
-    const std::size_t plain = tracker.nodes.size() * dampings;
-    for (std::size_t i = 0; i < spectra.size(); ++i) {
-      const std::size_t curve = i % plain;
-      std::string style =
-          std::string(svgLook(SvgLook::line)) + " stroke=\"" + std::string(svgColour(curve)) + "\"";
-      if (i >= plain) style += " stroke-dasharray=\"6 3\"";
-      std::string label = std::string(texts.nodeWord) + " " +
-                          std::to_string(tracker.nodes[curve / dampings]) + ", " +
-                          percentText(tracker.choice.dampings[curve % dampings]);
-      if (i >= plain) {
-        label +=
-            ", " + std::string(texts.broadenedWord) + " " + percentText(*tracker.choice.broadening);
+    svg += "<rect " + std::string(svgLook(SvgLook::frame)) + " x=\"" + svgPixel(kLeft) + "\" y=\"" +
+           svgPixel(axes.top + kPlotTop) + "\" width=\"" + svgPixel(kPlotWidth) + "\" height=\"" +
+           svgPixel(kPlotHeight) + "\"/>\n";
+    svgWriteText(svg, kLeft + kPlotWidth / 2, axes.top + kPlotTop + kPlotHeight + 36, "middle",
+                 svgEscaped(texts.periodAxis));
+    // The curves that are not told apart first, so every distinct one is drawn over them.
+    for (bool distinct : {false, true}) {
+      for (std::size_t i = 0; i < curves.psa.size(); ++i) {
+        if (curves.legend[i].style.distinct != distinct) continue;
+        std::vector<SvgPoint> points;
+        for (std::size_t p = 0; p < periods.size(); ++p) {
+          if (!std::isfinite(curves.psa[i][p])) continue;
+          points.push_back({xOf(axes, periods[p]), yOf(axes, curves.psa[i][p])});
+        }
+        svgWriteCurve(svg, points, curves.legend[i].style, i, curves.legend[i].name);
       }
-      std::string points;
-      for (std::size_t p = 0; p < periods.size(); ++p) {
-        if (!std::isfinite(spectra[i][p])) continue;
-        if (!points.empty()) points += ' ';
-        points += svgPixel(xOf(axes, periods[p])) + "," + svgPixel(yOf(axes, spectra[i][p]));
-      }
-      svg += "<polyline class=\"curve\" " + style + " points=\"" + points + "\"><title>" +
-             svgEscaped(label) + "</title></polyline>\n";
-      const double y = axes.top + kPlotTop + 8 + kLegendLine * static_cast<double>(i);
-      svg += "<line class=\"key\" " + style + " x1=\"" + svgPixel(kLegendLeft) + "\" x2=\"" +
-             svgPixel(kLegendLeft + 28) + "\" y1=\"" + svgPixel(y) + "\" y2=\"" + svgPixel(y) +
-             "\"/>\n";
-      svg += "<text class=\"legend\" " + text + " x=\"" + svgPixel(kLegendLeft + 34) + "\" y=\"" +
-             svgPixel(y + 4) + "\">" + svgEscaped(label) + "</text>\n";
     }
+    const double legendTop = axes.top + kPlotTop + 8;
+    if (peak.found) {
+      svgWriteExtremeMark(svg, xOf(axes, periods[peak.period]), yOf(axes, peak.value));
+      svgWriteText(svg, kLegendLeft, legendTop + 4, "start",
+                   svgEscaped(std::string(texts.maximumWord) + " " + svgNumber(peak.value)));
+      svgWriteText(svg, kLegendLeft + 10, legendTop + 4 + kSvgLegendLine, "start",
+                   curves.legend[peak.curve].name + ", " +
+                       svgEscaped(svgSeconds(periods[peak.period]) + " sec"));
+    }
+    svgWriteLegend(svg, kLegendLeft, legendTop + kSvgLegendLine * kExtremeLines, curves.legend,
+                   texts);
     svg += "</g>\n";
   }
   svg += "</svg>\n";

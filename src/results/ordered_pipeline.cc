@@ -1,6 +1,7 @@
 #include "results/ordered_pipeline.h"
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -18,7 +19,19 @@ struct PipelineState {
   int64_t nextToConsume = 0;
   std::vector<bool> ready;  // by chunk % slots
   bool stopped = false;
+  std::exception_ptr failure;  // the first exception of any thread, rethrown after the join
 };
+
+// Keeps the first exception and stops every thread: an exception that left a worker's entry, or
+// left the calling thread while workers run, would end the process.
+void fail(PipelineState& state) {
+  {
+    std::lock_guard lock(state.mutex);
+    if (!state.failure) state.failure = std::current_exception();
+    state.stopped = true;
+  }
+  state.changed.notify_all();
+}
 
 void producerLoop(PipelineState& state, int worker, int64_t chunkCount, int slots,
                   const std::function<void(int, int64_t)>& produce) {
@@ -28,10 +41,16 @@ void producerLoop(PipelineState& state, int worker, int64_t chunkCount, int slot
       std::unique_lock lock(state.mutex);
       if (state.stopped || state.nextToProduce >= chunkCount) return;
       chunk = state.nextToProduce++;
-      state.changed.wait(lock, [&] { return state.stopped || chunk < state.nextToConsume + slots; });
+      state.changed.wait(lock,
+                         [&] { return state.stopped || chunk < state.nextToConsume + slots; });
       if (state.stopped) return;
     }
-    produce(worker, chunk);
+    try {
+      produce(worker, chunk);
+    } catch (...) {
+      fail(state);
+      return;
+    }
     {
       std::lock_guard lock(state.mutex);
       state.ready[static_cast<std::size_t>(chunk % slots)] = true;
@@ -74,9 +93,15 @@ Status runOrderedPipeline(int workers, int64_t chunkCount, int slots,
     const auto slot = static_cast<std::size_t>(chunk % slots);
     {
       std::unique_lock lock(state.mutex);
-      state.changed.wait(lock, [&] { return static_cast<bool>(state.ready[slot]); });
+      state.changed.wait(lock, [&] { return state.ready[slot] || state.failure; });
+      if (state.failure) break;
     }
-    result = consume(chunk);
+    try {
+      result = consume(chunk);
+    } catch (...) {
+      fail(state);
+      break;
+    }
     {
       std::lock_guard lock(state.mutex);
       state.ready[slot] = false;
@@ -86,6 +111,7 @@ Status runOrderedPipeline(int workers, int64_t chunkCount, int slots,
     state.changed.notify_all();
   }
   for (std::thread& thread : threads) thread.join();
+  if (state.failure) std::rethrow_exception(state.failure);
   return result;
 }
 

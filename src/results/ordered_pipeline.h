@@ -12,8 +12,9 @@ namespace tav {
 /// the chunk) and hands each to consume(chunk) on the calling thread, in order. At most
 /// `slots` chunks are held at once. Stops at the first chunk that consume refuses and returns
 /// its status; chunks after it may have been produced but are never consumed. When threads
-/// cannot be had, fewer workers, or the calling thread alone, do the work. Neither callable may
-/// throw.
+/// cannot be had, fewer workers, or the calling thread alone, do the work. An exception of
+/// either callable stops every thread and is thrown again on the calling thread once they have
+/// all ended.
 Status runOrderedPipeline(int workers, int64_t chunkCount, int slots,
                           const std::function<void(int worker, int64_t chunk)>& produce,
                           const std::function<Status(int64_t chunk)>& consume);

@@ -366,9 +366,20 @@ void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& out
     chunk.status = writeStep(context, step, {outputs.report ? &chunk.text : nullptr, values});
     if (withTable) outputs.formatTable(*values, chunk.table);
     if (!chunk.status.ok()) break;
-    ++chunk.stepsDone;
     markStepEnd(chunk.text, step);
     markStepEnd(chunk.table, step);
+    ++chunk.stepsDone;
+  }
+}
+
+// Memory ran out inside a step: the chunk keeps its whole steps only, so that no output and no
+// observer is given a step whose values or text were not all made.
+void dropStepInProgress(StepChunk& chunk) {
+  chunk.stepsWithValues = chunk.stepsDone;
+  for (OutputWriter* text : {&chunk.text, &chunk.table}) {
+    const auto whole = static_cast<std::size_t>(chunk.stepsDone);
+    if (text->stepEnds.size() > whole) text->stepEnds.resize(whole);
+    text->used = text->stepEnds.empty() ? 0 : text->stepEnds.back().position;
   }
 }
 
@@ -393,6 +404,7 @@ Status writeStepsInParallel(const StepRun& run, const WalkShape& shape) {
     try {
       produceChunk(chunk, contexts[static_cast<std::size_t>(worker)], outputs, end);
     } catch (const std::bad_alloc&) {
+      dropStepInProgress(chunk);
       chunk.status = noMemoryForSteps();
     }
   };
