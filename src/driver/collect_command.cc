@@ -5,9 +5,10 @@
 #include <set>
 
 #include "model/text_util.h"
-#include "outputs/demand_table.h"
 #include "platform/file_system.h"
 #include "platform/output_writer.h"
+#include "suite/demand_file_reader.h"
+#include "suite/demand_table.h"
 
 namespace tav {
 
@@ -68,7 +69,8 @@ DemandSource readSource(const std::string& path) {
 // begin with # are skipped.
 Expected<std::vector<std::string>> listedFiles(const std::string& list) {
   auto text = readWholeFile(list);
-  if (!text) return Error{"tav collect: the list " + list + " cannot be read: " + text.error().message, 1};
+  if (!text)
+    return Error{"tav collect: the list " + list + " cannot be read: " + text.error().message, 1};
   std::vector<std::string> files;
   std::string_view rest = *text;
   while (!rest.empty()) {
