@@ -6,9 +6,10 @@
 
 #include "model/option_table.h"
 #include "model/text_util.h"
-#include "outputs/demand_table.h"
 #include "platform/file_system.h"
 #include "platform/output_writer.h"
+#include "suite/demand_file_reader.h"
+#include "suite/demand_table.h"
 
 namespace tav {
 
