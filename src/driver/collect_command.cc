@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "model/option_table.h"
 #include "model/text_util.h"
 #include "platform/file_system.h"
 #include "platform/output_writer.h"
@@ -17,6 +18,18 @@ namespace {
 constexpr std::string_view kCollectUsage =
     "Usage: tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv [--stats STATS.csv]\n"
     "                   [--failed FAILED.csv]";
+
+constexpr OptionRow kCollectRows[] = {
+    valueOption("--list", "FILE", "a file naming demand files, one per line"),
+    valueOption("--out", "TABLE.csv", "the table: a row per complete run (- for standard output)"),
+    valueOption("--stats", "STATS.csv", "the statistics of every column over the runs"),
+    valueOption("--failed", "FAILED.csv", "the runs that gave no row, and why"),
+    flagOption("--help", "this text", "-h"),
+};
+
+constexpr std::size_t row(std::string_view name) {
+  return optionIndex(kCollectRows, name);
+}
 
 Error collectUsageError(const std::string& message) {
   return Error{"tav collect: " + message + "\n" + std::string(kCollectUsage), 2};
@@ -199,7 +212,8 @@ Expected<std::vector<std::string>> namedInputs(const CollectOptions& options,
 
 void warnFailures(const std::vector<DemandSource>& sources, const Platform& platform) {
   for (const DemandSource& source : sources) {
-    if (!source.run) platform.errorLine("tav collect: no row for " + source.path + ": " + source.failure);
+    if (!source.run)
+      platform.errorLine("tav collect: no row for " + source.path + ": " + source.failure);
   }
   for (const DemandSource& source : sources) {
     if (source.run && !source.run->complete) {
@@ -211,34 +225,16 @@ void warnFailures(const std::vector<DemandSource>& sources, const Platform& plat
 }  // namespace
 
 Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& arguments) {
+  auto parsed = parseOptions(kCollectRows, arguments, true);
+  if (!parsed) return collectUsageError(parsed.error().message);
   CollectOptions options;
-  std::set<std::string> given;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string argument = arguments[i];
-    if (argument.rfind("--", 0) != 0) {
-      options.files.push_back(argument);
-      continue;
-    }
-    std::string value;
-    if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-      argument.resize(equals);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
-      return collectUsageError("option '" + argument + "' needs a value");
-    }
-    std::string* target = argument == "--list"     ? &options.list
-                          : argument == "--out"    ? &options.out
-                          : argument == "--stats"  ? &options.stats
-                          : argument == "--failed" ? &options.failed
-                                                   : nullptr;
-    if (target == nullptr) return collectUsageError("unknown option '" + argument + "'");
-    if (!given.insert(argument).second) {
-      return collectUsageError("option '" + argument + "' is given twice");
-    }
-    *target = std::string(trimTrailing(value));
-  }
+  options.files = parsed->operands;
+  options.list = std::string(trimTrailing(parsed->value(row("--list"))));
+  options.out = std::string(trimTrailing(parsed->value(row("--out"))));
+  options.stats = std::string(trimTrailing(parsed->value(row("--stats"))));
+  options.failed = std::string(trimTrailing(parsed->value(row("--failed"))));
+  options.help = parsed->given(row("--help"));
+  if (options.help) return options;
   if (options.out.empty()) return collectUsageError("--out is required");
   if (isStandardOutput(options.stats) || isStandardOutput(options.failed) ||
       isStandardOutput(options.list)) {
@@ -248,6 +244,12 @@ Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& a
     return collectUsageError("no demand file given (name them, or --list FILE)");
   }
   return options;
+}
+
+std::string collectUsage() {
+  return std::string(kCollectUsage) + "\n" +
+         "Merges the demand files of many runs (tav --demands) into one table.\n" +
+         optionHelp(kCollectRows);
 }
 
 Status runCollect(const CollectOptions& options, const Platform& platform) {
@@ -269,7 +271,8 @@ Status runCollect(const CollectOptions& options, const Platform& platform) {
   std::vector<CollectOutput> outputs = {
       {{"the collected table", "the collected table file", 0}, options.out, &tables->table}};
   if (!options.stats.empty()) {
-    outputs.push_back({{"the statistics", "the statistics file", 0}, options.stats, &tables->stats});
+    outputs.push_back(
+        {{"the statistics", "the statistics file", 0}, options.stats, &tables->stats});
   }
   if (!options.failed.empty()) {
     outputs.push_back(

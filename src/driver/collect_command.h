@@ -17,6 +17,7 @@ struct CollectOptions {
   std::string out;                 ///< "-" for standard output
   std::string stats;
   std::string failed;
+  bool help = false;
 };
 
 /// The most bytes of a `--list` file.
@@ -24,6 +25,9 @@ inline constexpr int64_t kLargestList = int64_t{64} << 20;
 
 /// Parses the arguments after "collect"; errors have exit status 2.
 Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& arguments);
+
+/// The text of `tav collect --help`.
+std::string collectUsage();
 
 /// Reads the demand files through the platform's file system and writes the outputs; the
 /// closing line goes to `writeLine`, a line per run that gave no row to `errorLine`. An error

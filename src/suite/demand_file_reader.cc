@@ -87,8 +87,8 @@ Expected<Demand> readDemand(const std::string& source, const std::string& name,
     if (!status.ok()) return status.error;
   }
   if (demand.step < 0) {
-    return wrong(source, value, "\"" + name + "\": the step " + std::to_string(demand.step) +
-                                    " is below 0");
+    return wrong(source, value,
+                 "\"" + name + "\": the step " + std::to_string(demand.step) + " is below 0");
   }
   return demand;
 }
