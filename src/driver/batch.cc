@@ -93,6 +93,12 @@ Status setLanguageOption(BatchOptions& options, const std::string& value) {
   return {};
 }
 
+// A value read only to refuse it early: the status of its reading.
+template <class T>
+Status checked(const Expected<T>& read) {
+  return read ? Status{} : Status{read.error()};
+}
+
 // An option that takes a value; each may be given once.
 struct ValueOption {
   std::string_view name;
@@ -124,11 +130,11 @@ const ValueOption kValueOptions[] = {
     {"--spectra-plot",
      [](BatchOptions& o, const std::string& v) { return (o.outputs.spectraPlot = v, Status{}); }},
     {"--damping",
-     [](BatchOptions& o, const std::string& v) { return (o.damping = v, Status{}); }},
+     [](BatchOptions& o, const std::string& v) { return (o.damping = v, checked(parseDampings(v))); }},
     {"--periods",
-     [](BatchOptions& o, const std::string& v) { return (o.periods = v, Status{}); }},
+     [](BatchOptions& o, const std::string& v) { return (o.periods = v, checked(parsePeriods(v))); }},
     {"--broaden",
-     [](BatchOptions& o, const std::string& v) { return (o.broaden = v, Status{}); }},
+     [](BatchOptions& o, const std::string& v) { return (o.broaden = v, checked(parseBroadening(v))); }},
     {"--nodes", [](BatchOptions& o, const std::string& v) { return (o.nodes = v, Status{}); }},
     {"--elements",
      [](BatchOptions& o, const std::string& v) { return (o.elements = v, Status{}); }},
@@ -210,7 +216,7 @@ Expected<BatchOptions> checkDemandOptions(BatchOptions& options) {
 // The spectra's dampings, periods, broadening and ground records, read once the model and the
 // window are known.
 Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelData& model,
-                                      const StepWindow& window) {
+                                      const StepWindow& window, const FileSystem& fileSystem) {
   SpectraChoice choice;
   if (!options.damping.empty()) {
     auto dampings = parseDampings(options.damping);
@@ -234,8 +240,8 @@ Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelDa
       return usageError("--ground-acceleration is given twice for component " +
                         given.substr(0, given.find('=')));
     }
-    auto values = readGroundRecord(absolutePath(ground->second), static_cast<double>(model.DT),
-                                   window.firstStep, window.lastStep);
+    auto values = readGroundRecord(fileSystem, absolutePath(ground->second),
+                                   static_cast<double>(model.DT), window.firstStep, window.lastStep);
     if (!values) return values.error();
     record = std::move(*values);
   }
@@ -473,7 +479,10 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!window) return window.error();
 
   if (!outputs.spectra.empty() || !outputs.spectraPlot.empty()) {
-    auto spectra = spectraChoice(options, *model, *window);
+    if (selection->selectedNodes.empty()) {
+      return usageError("--spectra and --spectra-plot need nodes (--nodes)");
+    }
+    auto spectra = spectraChoice(options, *model, *window, fileSystem);
     if (!spectra) return spectra.error();
     outputs.spectraChoice = std::move(*spectra);
   }
