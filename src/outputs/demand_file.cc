@@ -16,6 +16,20 @@ std::string inlineMember(std::string_view name, const std::string& value) {
 
 }  // namespace
 
+std::optional<std::string> labelFault(std::string_view label) {
+  if (label.size() > kLongestLabel) {
+    return "is " + std::to_string(label.size()) + " bytes long, more than the " +
+           std::to_string(kLongestLabel) + " a label may have";
+  }
+  for (char c : label) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      return "holds the control character " + std::to_string(byte) + ", which no label may hold";
+    }
+  }
+  return std::nullopt;
+}
+
 std::string demandFileJson(const RunDemands& run) {
   namespace k = demand_keys;
   const auto count = [](int64_t value) { return std::to_string(value); };

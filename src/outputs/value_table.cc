@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "model/decimal_text.h"
 #include "model/text_util.h"
 #include "report/step_tables.h"
 
@@ -32,8 +33,13 @@ char* put(char* place, std::string_view text) {
 
 }  // namespace
 
-std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+std::string csvField(std::string_view field) {
+  std::string text(field);
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos &&
+      scanDecimal(text, "eE").end != text.size()) {
+    text.insert(0, 1, '\'');
+  }
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';

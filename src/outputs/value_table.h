@@ -31,7 +31,9 @@ ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& s
 /// the locale; returns its length (at most 16).
 std::size_t shortestRealTo(char* out, float value);
 
-/// A field as a spreadsheet reads it: quoted when it holds a comma, a quote or a line end.
+/// A field as a spreadsheet reads it: quoted when it holds a comma, a quote or a line end; a
+/// text a spreadsheet would run as a formula (one that begins with =, +, -, @, a tab or a
+/// carriage return and is not a number) gets a quote mark before it, so it stays text.
 std::string csvField(std::string_view text);
 
 /// Appends the lines of one step's values (as many as the step holds).
