@@ -1,6 +1,7 @@
 #include "outputs/demand_file.h"
 
 #include "outputs/json_text.h"
+#include "outputs/value_table.h"
 
 namespace tav {
 
@@ -12,6 +13,11 @@ std::string member(std::string_view name, const std::string& value) {
 
 std::string inlineMember(std::string_view name, const std::string& value) {
   return jsonString(name) + ": " + value;
+}
+
+std::string timeText(int32_t step, float DT) {
+  char text[16];
+  return std::string(text, stepTimeTo(text, step, DT));
 }
 
 }  // namespace
@@ -55,7 +61,7 @@ std::string demandFileJson(const RunDemands& run) {
             inlineMember(k::kValue, jsonReal(demand.value)) + ", " +
             inlineMember(k::kUnit, jsonString(demand.unit)) + ", " +
             inlineMember(k::kStep, count(demand.step)) + ", " +
-            inlineMember(k::kTime, jsonReal(demand.time)) + "}";
+            inlineMember(k::kTime, timeText(demand.step, run.DT)) + "}";
   }
   json += run.demands.empty() ? "}\n" : "\n  }\n";
   return json + "}\n";

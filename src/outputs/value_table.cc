@@ -52,6 +52,7 @@ ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& s
   ValueTableLayout layout;
   layout.K = shownComponents(model.dofPerNode);
   layout.nodes = selection.selectedNodes.size();
+  layout.DT = model.DT;
   const HeadingUnits units = buildHeadingUnits(model);
   // The lines of a step follow the report: motion of every node, then its accelerations.
   for (int32_t node : selection.selectedNodes) {
@@ -74,12 +75,19 @@ std::size_t shortestRealTo(char* out, float value) {
   return static_cast<std::size_t>(result.ptr - out);
 }
 
+std::size_t stepTimeTo(char* out, int64_t step, float DT) {
+  char text[16];
+  double decimalDT = 0.0;
+  std::from_chars(text, std::to_chars(text, text + sizeof text, DT).ptr, decimalDT);
+  return shortestRealTo(out, static_cast<float>(static_cast<double>(step) * decimalDT));
+}
+
 void writeValueTableStep(OutputWriter& out, const ValueTableLayout& layout,
                          const StepValues& values) {
   char prefix[32];
   char* end = std::to_chars(prefix, prefix + 12, values.step).ptr;
   *end++ = ',';
-  end += shortestRealTo(end, values.time);
+  end += stepTimeTo(end, values.step, layout.DT);
   const std::string_view stepPrefix(prefix, static_cast<std::size_t>(end - prefix));
   std::size_t line = 0;
   auto writeLine = [&](auto writeValue) {
