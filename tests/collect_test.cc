@@ -171,10 +171,11 @@ struct MemoryCollect {
     memory.entries["/m/a.json"].bytes = demandFile("rec-a");
     memory.entries["/m/b.json"].bytes = demandFile("rec-b");
   }
-  Status run() {
+  Status run(const std::string& stats = "") {
     CollectOptions options;
     options.files = {"/m/a.json", "/m/b.json"};
     options.out = "/m/t.csv";
+    options.stats = stats;
     options.failed = "/m/f.csv";
     return runCollect(options, platform);
   }
@@ -190,6 +191,14 @@ TEST(Collect, ReadsGoThroughTheFileSystemRecordAndAnInterruptWritesNothing) {
   EXPECT_EQ(failed.rfind("file,label,reason\r\n/m/b.json,,it cannot be read: ", 0), 0u) << failed;
   EXPECT_EQ(failing.memory.entries["/m/t.csv"].bytes,
             "label,1-PID-1-1\r\nunit,rad\r\nrec-a,0.0025\r\n");
+
+  // Each output is named by its own name when it cannot be written.
+  MemoryCollect full;
+  full.memory.entries["/m/s.csv"].room = 10;
+  status = full.run("/m/s.csv");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error.message.rfind("write error in the statistics, file /m/s.csv: ", 0), 0u)
+      << status.error.message;
 
   for (int signal : {kInterruptedStatus, kTerminatedStatus}) {
     MemoryCollect stopped;
