@@ -1,6 +1,6 @@
 // fuzz_seeds OUT [EXAMPLE_DIR]: writes the seed corpora of the fuzz targets into OUT/model,
-// OUT/numbers, OUT/batch and OUT/spectra, from the test fixtures and, when given, an example work
-// directory.
+// OUT/numbers, OUT/batch, OUT/demands, OUT/collect and OUT/spectra, from the test fixtures and,
+// when given, an example work directory.
 
 #include <cstdio>
 #include <filesystem>
@@ -117,6 +117,24 @@ std::vector<std::string> numberSeeds() {
           "--help"};
 }
 
+// The committed demand files of the golden test of tav collect.
+std::vector<std::string> demandSeeds() {
+  std::vector<std::string> seeds;
+  const fs::path dir = fs::path(TAV_SOURCE_DIR) / "tests" / "golden" / "collect";
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == ".json") seeds.push_back(tav::testing::readFile(entry.path()));
+  }
+  seeds.push_back("[\"\\ud83d\\ude00\xC3\xA9\", -0.5e-3, true, null, {}]");
+  return seeds;
+}
+
+std::vector<std::string> collectSeeds() {
+  using namespace std::string_literals;
+  return {"a.json\0b.json\0--out\0t.csv"s,
+          "--list\0l.txt\0--out=-\0--stats\0s.csv\0--failed\0f.csv"s, "--help"s,
+          "--out\0t.csv\0--out\0u.csv"s};
+}
+
 // The spectra's option texts and a ground record, NUL between them.
 std::vector<std::string> spectraSeeds() {
   using namespace std::string_literals;
@@ -147,6 +165,8 @@ int main(int argc, char** argv) {
   writeSeeds(out / "model", models);
   writeSeeds(out / "numbers", numberSeeds());
   writeSeeds(out / "batch", batches);
+  writeSeeds(out / "demands", demandSeeds());
+  writeSeeds(out / "collect", collectSeeds());
   writeSeeds(out / "spectra", spectraSeeds());
   return 0;
 }
