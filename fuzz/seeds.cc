@@ -116,6 +116,24 @@ std::vector<std::string> numberSeeds() {
           "--help"};
 }
 
+// The committed demand files of the golden test of tav collect.
+std::vector<std::string> demandSeeds() {
+  std::vector<std::string> seeds;
+  const fs::path dir = fs::path(TAV_SOURCE_DIR) / "tests" / "golden" / "collect";
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == ".json") seeds.push_back(tav::testing::readFile(entry.path()));
+  }
+  seeds.push_back("[\"\\ud83d\\ude00\xC3\xA9\", -0.5e-3, true, null, {}]");
+  return seeds;
+}
+
+std::vector<std::string> collectSeeds() {
+  using namespace std::string_literals;
+  return {"a.json\0b.json\0--out\0t.csv"s,
+          "--list\0l.txt\0--out=-\0--stats\0s.csv\0--failed\0f.csv"s, "--help"s,
+          "--out\0t.csv\0--out\0u.csv"s};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +156,7 @@ int main(int argc, char** argv) {
   writeSeeds(out / "model", models);
   writeSeeds(out / "numbers", numberSeeds());
   writeSeeds(out / "batch", batches);
+  writeSeeds(out / "demands", demandSeeds());
+  writeSeeds(out / "collect", collectSeeds());
   return 0;
 }

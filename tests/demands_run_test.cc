@@ -235,8 +235,8 @@ TEST(DemandsRun, ValuesThatAreNotFiniteAreNamedAndLeftOutOfThePeaks) {
   frame.results.element[{0, 1}].SIGMA = inf;
   writeWorkDir(frame.work.path, frame.model, frame.results);
   const ProcessResult run =
-      runTav({"--workdir", frame.dir(), "--elements", "1", "--floors", "2,5",
-              "--storey-heights", "3", "--demands", "run.json", "--drift", "drift.txt"},
+      runTav({"--workdir", frame.dir(), "--elements", "1", "--floors", "2,5", "--storey-heights",
+              "3", "--demands", "run.json", "--drift", "drift.txt"},
              frame.work.path);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const RunDemands demands = readDemands(frame.file("run.json"));
