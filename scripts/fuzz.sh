@@ -11,7 +11,7 @@ seconds=${1:-20}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_model_reader fuzz_number_texts fuzz_batch_run fuzz_json_reader
-  fuzz_demand_file fuzz_collect_command)
+  fuzz_demand_file fuzz_collect_command fuzz_spectra_options)
 build=build-fuzz
 run=$build/fuzz-run
 cxx=$(command -v clang++ || ls /usr/bin/clang++-[0-9]* | sort -V | tail -n 1)
@@ -36,6 +36,7 @@ options_for() {
     fuzz_batch_run) echo "batch -dict=fuzz/comdin.dict -max_len=16384" ;;
     fuzz_json_reader | fuzz_demand_file) echo "demands -dict=fuzz/json.dict" ;;
     fuzz_collect_command) echo "collect" ;;
+    fuzz_spectra_options) echo "spectra" ;;
   esac
 }
 

@@ -223,7 +223,7 @@ OutputFeed startSpectra(const ReportRun& run, std::span<const int32_t>, SharedGa
                         OutputWriter&) {
   OutputFeed feed = spectraFeed(run, shared);
   feed.finish = [&run, spectra = shared.spectra](OutputWriter& out, bool) {
-    appendText(out, spectraTableText(settled(*spectra), run.model));
+    writeSpectraTable(out, settled(*spectra), run.model);
   };
   return feed;
 }
