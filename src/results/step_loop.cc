@@ -371,14 +371,16 @@ void forEachChunkWriter(StepChunk& chunk, Visit visit) {
 
 void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& outputs,
                   int64_t endStep) {
-  chunk.texts.resize(outputs.texts.size());
+  // Emptied before the first allocation, so a chunk that memory fails here holds no steps of
+  // the slot's earlier chunk.
+  chunk.status = {};
+  chunk.stepsDone = 0;
+  chunk.stepsWithValues = 0;
   forEachChunkWriter(chunk, [](OutputWriter& text) {
     text.used = 0;
     text.stepEnds.clear();
   });
-  chunk.status = {};
-  chunk.stepsDone = 0;
-  chunk.stepsWithValues = 0;
+  chunk.texts.resize(outputs.texts.size());
   const bool withValues = wantsValues(outputs);
   for (int64_t step = chunk.firstStep; step < endStep && chunk.status.ok(); ++step) {
     StepValues* values = nullptr;
@@ -443,6 +445,8 @@ Status writeStepsInParallel(const StepRun& run, const WalkShape& shape) {
       if (outputs.report != nullptr) parts.push_back(&chunk.text);
       for (const OutputWriter& text : chunk.texts) parts.push_back(&text);
       const std::vector<OutputWriter*> writers = stepWriters(outputs);
+      // Memory failed before the chunk had a text for every output: it holds no step.
+      if (parts.size() != writers.size()) return noMemoryForSteps();
       std::vector<uint64_t> bases;
       for (std::size_t i = 0; i < writers.size(); ++i) {
         bases.push_back(writtenEnd(*writers[i]));
