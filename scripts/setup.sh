@@ -5,7 +5,7 @@ source "$(dirname "$0")/install-missing.sh"
 # The plot is checked with two renderers: ImageMagick's own (its SVG coder in the -extra
 # package, its text in the URW fonts) and librsvg's.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-          libexpat1-dev parallel imagemagick libmagickcore-6.q16-6-extra gsfonts librsvg2-bin)
+          libexpat1-dev parallel clang-format imagemagick libmagickcore-6.q16-6-extra gsfonts librsvg2-bin)
 # The fuzz targets need clang and its libFuzzer runtime; installed only when no clang on the
 # machine can link a fuzz target.
 fuzzer_links() {

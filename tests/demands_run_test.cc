@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/demand_file.h"
+#include "suite/demand_file_reader.h"
 #include "work_dir_fixture.h"
 
 namespace tav::testing {

@@ -75,6 +75,46 @@ TEST(Program, ShowsItsVersionAndUsageOnStandardOutput) {
   const ProcessResult help = runTav({"--help"}, dir.path);
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  // Every output is listed, each with its own line.
+  for (const char* output : {"--report", "--peaks", "--csv", "--plot", "--drift", "--demands",
+                             "--spectra ", "--spectra-plot"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + output), std::string::npos) << output;
+  }
+}
+
+// Every command answers --help on standard output with status 0, and refuses an option given
+// twice rather than taking the last.
+TEST(Program, EveryCommandAnswersHelpAndRefusesARepeatedOption) {
+  const TempDir dir;
+  const struct {
+    std::vector<std::string> help;
+    const char* usage;
+    std::vector<std::string> repeated;
+    const char* refusal;
+  } commands[] = {
+      {{"-h"},
+       "Usage: tav --workdir",
+       {"--workdir", "a", "--workdir", "b"},
+       "tav: option '--workdir' is given twice"},
+      {{"info", "--help"},
+       "Usage: tav info",
+       {"info", "--workdir", "a", "--workdir=b"},
+       "tav info: option '--workdir' is given twice"},
+      {{"collect", "--help"},
+       "Usage: tav collect",
+       {"collect", "--out", "a", "--out", "b"},
+       "tav collect: option '--out' is given twice"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.usage);
+    const ProcessResult help = runTav(command.help, dir.path);
+    EXPECT_EQ(help.exitStatus, 0) << help.err;
+    EXPECT_EQ(help.out.rfind(command.usage, 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("  -h, --help"), std::string::npos) << help.out;
+    const ProcessResult repeated = runTav(command.repeated, dir.path);
+    EXPECT_EQ(repeated.exitStatus, 2);
+    EXPECT_EQ(repeated.err.rfind(command.refusal, 0), 0u) << repeated.err;
+  }
 }
 
 // Console lines that cannot be written never stop the run nor harm the report; the run says so
@@ -141,8 +181,8 @@ TEST(Program, InterruptEndsTheRunSayingWhatTheReportHolds) {
       arguments.erase(arguments.begin() + 2, arguments.begin() + 4);
       arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
     }
-    Started started = startTav(arguments, frame.work.path,
-                               Launch{.standardOutput = console.ends[1]});
+    Started started =
+        startTav(arguments, frame.work.path, Launch{.standardOutput = console.ends[1]});
     console.closeEnd(1);
     // The echo of 1999 nodes fills the pipe: the run waits in it, its interrupts caught.
     int queued = 0;

@@ -3,25 +3,23 @@
 #include <algorithm>
 #include <charconv>
 
-#include "model/typed_numbers.h"
-#include "model/selection_checks.h"
 #include "driver/demand_options.h"
+#include "driver/option_items.h"
 #include "driver/report_run.h"
 #include "driver/spectra_options.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
 #include "model/number_format.h"
+#include "model/option_table.h"
+#include "model/selection_checks.h"
 #include "model/text_util.h"
+#include "model/typed_numbers.h"
 #include "platform/file_system.h"
 #include "platform/model_file.h"
 
 namespace tav {
 
 namespace {
-
-Error usageError(const std::string& message) {
-  return Error{"tav: " + message + "\nTry 'tav --help' for more information.", 2};
-}
 
 // A whole number of digits; one too large for 32 bits is kept as the largest 64-bit value, so that
 // the caller names it as out of range rather than as no number.
@@ -55,8 +53,8 @@ Expected<std::vector<int32_t>> expandRanges(const std::vector<NumberRange>& give
     covered = std::max<int64_t>(covered, last);
   }
   if (total > kMostSelected) {
-    return usageError(name + " selects " + std::to_string(total) + ", more than the " +
-                      std::to_string(kMostSelected) + " a report can list");
+    return optionRefusal(name + " selects " + std::to_string(total) + ", more than the " +
+                         std::to_string(kMostSelected) + " a report can list");
   }
   std::vector<int32_t> numbers;
   numbers.reserve(static_cast<std::size_t>(total));
@@ -76,7 +74,7 @@ Status setReadingOption(BatchOptions& options, const std::string& value) {
   } else if (value == "blocks") {
     options.reading = ResultReading::blocks;
   } else {
-    return usageError("--read must be blocks or mapped, not '" + value + "'");
+    return optionRefusal("--read must be blocks or mapped, not '" + value + "'");
   }
   return {};
 }
@@ -88,82 +86,106 @@ Status setLanguageOption(BatchOptions& options, const std::string& value) {
   } else if (lower == "romanian") {
     options.language = "Romanian";
   } else {
-    return usageError("--language must be english or romanian, not '" + value + "'");
+    return optionRefusal("--language must be english or romanian, not '" + value + "'");
   }
   return {};
 }
 
-// An option that takes a value; each may be given once.
-struct ValueOption {
-  std::string_view name;
-  Status (*set)(BatchOptions& options, const std::string& value);
+constexpr std::string_view kDemandOutputs = "--drift --demands";
+constexpr std::string_view kSpectraOutputs = "--spectra --spectra-plot";
+
+// The batch command's options: the outputs first (each named as kOutputEntries names it), then
+// the choices, then the options that only some outputs use.
+constexpr OptionRow kBatchRows[] = {
+    valueOption("--workdir", "DIR", "the work directory: comdin.dat and the result files"),
+    valueOption("--report", "FILE|-",
+                "the history report (- for standard output, the console lines\n"
+                "then to standard error)"),
+    valueOption("--peaks", "FILE", "the peaks: maximum, minimum, largest absolute value"),
+    valueOption("--csv", "FILE", "the table of values: every value, one per line"),
+    valueOption("--plot", "FILE.svg", "an SVG picture of the histories"),
+    valueOption("--drift", "FILE", "peak and residual drift ratio of every storey"),
+    valueOption("--demands", "FILE.json",
+                "the run's demands (drifts, floor peaks, element stresses)\n"
+                "as JSON for tav collect"),
+    valueOption("--spectra", "FILE.csv", "response spectra (sd, psv, psa) of the selected nodes"),
+    valueOption("--spectra-plot", "FILE.svg", "their picture (psa against the period)"),
+    valueOption("--nodes", "LIST|all", "the nodes of the report and of the other outputs"),
+    valueOption("--elements", "LIST|all", "the elements"),
+    valueOption("--start", "SECONDS", "the window's first time (default 0.0)"),
+    valueOption("--end", "SECONDS", "the window's last time (default the analysed duration TT)"),
+    valueOption("--language", "english|romanian",
+                "the language of the outputs (default the model's)"),
+    valueOption("--read", "blocks|mapped",
+                "positioned reads of the result files, or windows mapped\n"
+                "into memory (faster on some machines)",
+                "blocks"),
+    valueOption("--floors", "NODE,NODE,...", "a node per floor, the ground first", "",
+                kDemandOutputs, true),
+    valueOption("--storey-heights", "H|H1,H2,...", "one height for every storey, or one per storey",
+                "", kDemandOutputs, true),
+    valueOption("--drift-limit", "RATIO", "the drift ratio the drift table compares with", "",
+                "--drift"),
+    valueOption("--label", "TEXT", "the run's label (default the work directory's name)", "",
+                "--demands"),
+    valueOption("--damping", "LIST", "damping ratios of the oscillators", "0.05", kSpectraOutputs),
+    valueOption("--periods", "LIST|FIRST-LAST:COUNT",
+                "periods (s), or COUNT log-spaced from FIRST to LAST", "0.02-10:100",
+                kSpectraOutputs),
+    valueOption("--broaden", "R", "adds psa widened by +-R in period", "", kSpectraOutputs),
+    repeatableOption("--ground-acceleration", "C=FILE",
+                     "adds a ground record to component C first (once per component)",
+                     kSpectraOutputs),
+    flagOption("--help", "this text", "-h"),
+    flagOption("--version", "the program's version"),
 };
 
-const ValueOption kValueOptions[] = {
-    {"--workdir", [](BatchOptions& o, const std::string& v) { return (o.workDir = v, Status{}); }},
-    {"--report",
-     [](BatchOptions& o, const std::string& v) { return (o.outputs.report = v, Status{}); }},
-    {"--peaks",
-     [](BatchOptions& o, const std::string& v) { return (o.outputs.peaks = v, Status{}); }},
-    {"--csv",
-     [](BatchOptions& o, const std::string& v) { return (o.outputs.csv = v, Status{}); }},
-    {"--plot",
-     [](BatchOptions& o, const std::string& v) { return (o.outputs.plot = v, Status{}); }},
-    {"--drift",
-     [](BatchOptions& o, const std::string& v) { return (o.outputs.drift = v, Status{}); }},
-    {"--demands",
-     [](BatchOptions& o, const std::string& v) { return (o.outputs.demands = v, Status{}); }},
-    {"--floors", [](BatchOptions& o, const std::string& v) { return (o.floors = v, Status{}); }},
-    {"--storey-heights",
-     [](BatchOptions& o, const std::string& v) { return (o.storeyHeights = v, Status{}); }},
-    {"--drift-limit",
-     [](BatchOptions& o, const std::string& v) { return (o.driftLimit = v, Status{}); }},
-    {"--label", [](BatchOptions& o, const std::string& v) { return (o.label = v, Status{}); }},
-    {"--spectra",
-     [](BatchOptions& o, const std::string& v) { return (o.outputs.spectra = v, Status{}); }},
-    {"--spectra-plot",
-     [](BatchOptions& o, const std::string& v) { return (o.outputs.spectraPlot = v, Status{}); }},
-    {"--damping",
-     [](BatchOptions& o, const std::string& v) { return (o.damping = v, Status{}); }},
-    {"--periods",
-     [](BatchOptions& o, const std::string& v) { return (o.periods = v, Status{}); }},
-    {"--broaden",
-     [](BatchOptions& o, const std::string& v) { return (o.broaden = v, Status{}); }},
-    {"--nodes", [](BatchOptions& o, const std::string& v) { return (o.nodes = v, Status{}); }},
-    {"--elements",
-     [](BatchOptions& o, const std::string& v) { return (o.elements = v, Status{}); }},
-    {"--start", [](BatchOptions& o, const std::string& v) { return (o.start = v, Status{}); }},
-    {"--end", [](BatchOptions& o, const std::string& v) { return (o.end = v, Status{}); }},
-    {"--language", setLanguageOption},
-    {"--read", setReadingOption},
-};
+// The outputs' rows follow --workdir in the order of kOutputEntries, which the help text shows.
+static_assert([] {
+  for (std::size_t i = 0; i < kOutputKinds; ++i) {
+    if (kBatchRows[i + 1].name != kOutputEntries[i].option) return false;
+  }
+  return true;
+}());
 
-Status setOption(BatchOptions& options, std::vector<std::string_view>& given, std::string_view name,
-                 const std::string& value) {
-  // Once per component: the component letters are checked when the model tells K.
-  if (name == "--ground-acceleration") {
-    options.ground.push_back(value);
-    return {};
-  }
-  for (const ValueOption& option : kValueOptions) {
-    if (option.name != name) continue;
-    if (std::find(given.begin(), given.end(), option.name) != given.end()) {
-      return usageError("option '" + std::string(name) + "' is given twice");
-    }
-    given.push_back(option.name);
-    return option.set(options, value);
-  }
-  return usageError("unknown option '" + std::string(name) + "'");
+constexpr std::size_t row(std::string_view name) {
+  return optionIndex(kBatchRows, name);
 }
 
-bool isAll(std::string_view list) { return trimBlanks(list) == "all"; }
+// The choices of the rows that are neither an output nor help, into the batch options.
+Status takeChoices(const ParsedOptions& parsed, BatchOptions& options) {
+  options.workDir = parsed.value(row("--workdir"));
+  options.floors = parsed.value(row("--floors"));
+  options.storeyHeights = parsed.value(row("--storey-heights"));
+  options.driftLimit = parsed.value(row("--drift-limit"));
+  options.label = parsed.value(row("--label"));
+  options.damping = parsed.value(row("--damping"));
+  options.periods = parsed.value(row("--periods"));
+  options.broaden = parsed.value(row("--broaden"));
+  options.ground = parsed.values[row("--ground-acceleration")];
+  options.nodes = parsed.value(row("--nodes"));
+  options.elements = parsed.value(row("--elements"));
+  if (parsed.given(row("--start"))) options.start = parsed.value(row("--start"));
+  if (parsed.given(row("--end"))) options.end = parsed.value(row("--end"));
+  options.help = parsed.given(row("--help"));
+  options.version = parsed.given(row("--version"));
+  if (parsed.given(row("--language"))) {
+    Status language = setLanguageOption(options, parsed.value(row("--language")));
+    if (!language.ok()) return language;
+  }
+  return setReadingOption(options, parsed.value(row("--read")));
+}
+
+bool isAll(std::string_view list) {
+  return trimBlanks(list) == "all";
+}
 
 // A time option's text, read whole: nothing when it is absent or blank, so the default holds.
 Expected<std::optional<float>> timeOption(const std::optional<std::string>& text,
                                           std::string_view name) {
   if (!text) return std::optional<float>();
   TimeReading reading = readWholeTime(*text, name);
-  if (reading.refusal) return usageError(*reading.refusal);
+  if (reading.refusal) return optionRefusal(*reading.refusal);
   return reading.time;
 }
 
@@ -177,34 +199,8 @@ Status checkPlotName(const std::string& plot) {
        equalIgnoringAsciiCase(name.substr(name.size() - kExtension.size()), kExtension))) {
     return {};
   }
-  return usageError("--plot: the plot is written as SVG and wants a name ending in .svg, not '" +
-                    plot + "'");
-}
-
-// Options that only the drift table or the demand file use are refused without them, rather
-// than silently ignored.
-Expected<BatchOptions> checkDemandOptions(BatchOptions& options) {
-  const bool demands = !options.outputs.drift.empty() || !options.outputs.demands.empty();
-  if (!demands && (!options.floors.empty() || !options.storeyHeights.empty())) {
-    return usageError("--floors and --storey-heights are used by --drift and --demands only");
-  }
-  if (demands && (options.floors.empty() || options.storeyHeights.empty())) {
-    return usageError("--drift and --demands need --floors and --storey-heights");
-  }
-  if (options.outputs.drift.empty() && !options.driftLimit.empty()) {
-    return usageError("--drift-limit is used by --drift only");
-  }
-  if (options.outputs.demands.empty() && !options.label.empty()) {
-    return usageError("--label is used by --demands only");
-  }
-  if (options.outputs.spectra.empty() && options.outputs.spectraPlot.empty() &&
-      (!options.damping.empty() || !options.periods.empty() || !options.broaden.empty() ||
-       !options.ground.empty())) {
-    return usageError(
-        "--damping, --periods, --broaden and --ground-acceleration are used by --spectra and "
-        "--spectra-plot only");
-  }
-  return options;
+  return optionRefusal("--plot: the plot is written as SVG and wants a name ending in .svg, not '" +
+                       plot + "'");
 }
 
 // The spectra's dampings, periods, broadening and ground records, read once the model and the
@@ -212,12 +208,10 @@ Expected<BatchOptions> checkDemandOptions(BatchOptions& options) {
 Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelData& model,
                                       const StepWindow& window) {
   SpectraChoice choice;
-  if (!options.damping.empty()) {
-    auto dampings = parseDampings(options.damping);
-    if (!dampings) return dampings.error();
-    choice.dampings = std::move(*dampings);
-  }
-  auto periods = parsePeriods(options.periods.empty() ? "0.02-10:100" : options.periods);
+  auto dampings = parseDampings(options.damping);
+  if (!dampings) return dampings.error();
+  choice.dampings = std::move(*dampings);
+  auto periods = parsePeriods(options.periods);
   if (!periods) return periods.error();
   choice.periods = std::move(*periods);
   if (!options.broaden.empty()) {
@@ -231,8 +225,8 @@ Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelDa
     if (!ground) return ground.error();
     auto& record = choice.ground[static_cast<std::size_t>(ground->first)];
     if (!record.empty()) {
-      return usageError("--ground-acceleration is given twice for component " +
-                        given.substr(0, given.find('=')));
+      return optionRefusal("--ground-acceleration is given twice for component " +
+                           given.substr(0, given.find('=')));
     }
     auto values = readGroundRecord(absolutePath(ground->second), static_cast<double>(model.DT),
                                    window.firstStep, window.lastStep);
@@ -245,46 +239,32 @@ Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelDa
 }  // namespace
 
 Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments) {
+  auto parsed = parseOptions(kBatchRows, arguments, false);
+  if (!parsed) return optionRefusal(parsed.error().message);
   BatchOptions options;
-  std::vector<std::string_view> given;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (const std::size_t equals = argument.find('=');
-               argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-      Status set = setOption(options, given, std::string_view(argument).substr(0, equals),
-                             argument.substr(equals + 1));
-      if (!set.ok()) return set.error;
-    } else if (argument.rfind("--", 0) == 0) {
-      if (i + 1 >= arguments.size()) return usageError("option '" + argument + "' needs a value");
-      Status set = setOption(options, given, argument, arguments[++i]);
-      if (!set.ok()) return set.error;
-    } else {
-      return usageError("unexpected argument '" + argument + "'");
-    }
-  }
+  Status choices = takeChoices(*parsed, options);
+  if (!choices.ok()) return choices.error;
   if (options.help || options.version) return options;
   // Trailing blanks are no part of a name: the file written and the file named agree.
   bool anyOutput = false;
+  std::vector<std::string_view> outputOptions;
   for (const OutputEntry& entry : kOutputEntries) {
+    const std::size_t at = optionIndex(kBatchRows, entry.option);
     std::string& name = options.outputs.*entry.path;
-    name = std::string(trimTrailing(name));
-    const bool named = std::find(given.begin(), given.end(), entry.option) != given.end();
-    if (named && name.empty()) return usageError(std::string(entry.option) + " needs a file name");
+    name = std::string(trimTrailing(parsed->value(at)));
+    if (parsed->given(at) && name.empty()) {
+      return optionRefusal(std::string(entry.option) + " needs a file name");
+    }
     anyOutput = anyOutput || !name.empty();
+    outputOptions.push_back(entry.option);
   }
   Status plotName = checkPlotName(options.outputs.plot);
   if (!plotName.ok()) return plotName.error;
-  if (options.workDir.empty()) return usageError("--workdir is required");
-  if (!anyOutput) {
-    return usageError(
-        "--report, --peaks, --csv, --plot, --drift, --demands, --spectra or --spectra-plot is "
-        "required");
-  }
-  return checkDemandOptions(options);
+  if (options.workDir.empty()) return optionRefusal("--workdir is required");
+  if (!anyOutput) return optionRefusal(joinNames(outputOptions, "or") + " is required");
+  Status users = checkOptionUsers(*parsed);
+  if (!users.ok()) return optionRefusal(users.error.message);
+  return options;
 }
 
 Expected<Selection> batchSelection(const BatchOptions& options, const ModelData& model) {
@@ -300,10 +280,11 @@ Expected<Selection> batchSelection(const BatchOptions& options, const ModelData&
   // "all" of nothing would end in the dialog's "nothing selected", which does not say why.
   if (nodes->empty() && elements->empty()) {
     if (isAll(options.nodes)) {
-      return usageError("--nodes all: the model offers no node for selection (every node's codes "
-                        "are non-zero)");
+      return optionRefusal(
+          "--nodes all: the model offers no node for selection (every node's codes "
+          "are non-zero)");
     }
-    if (isAll(options.elements)) return usageError("--elements all: the model has no element");
+    if (isAll(options.elements)) return optionRefusal("--elements all: the model has no element");
   }
   auto start = timeOption(options.start, "--start");
   if (!start) return start.error();
@@ -335,19 +316,19 @@ Expected<std::vector<NumberRange>> parseNumberRanges(std::string_view text, std:
     const auto first = parsePositive(firstText);
     const auto last = parsePositive(lastText);
     if (!first || !last) {
-      return usageError(name + ": '" + std::string(trimBlanks(item)) + "' is neither " +
-                        (nodes ? "a node" : "an element") + " number nor a range such as 1-10");
+      return optionRefusal(name + ": '" + std::string(trimBlanks(item)) + "' is neither " +
+                           (nodes ? "a node" : "an element") + " number nor a range such as 1-10");
     }
     for (const auto& [bound, written] : {std::pair{*first, firstText}, {*last, lastText}}) {
       if (bound < 1 || bound > largest) {
-        return usageError(name + ": " + noun + " " + boundText(written, bound) + " is outside 1.." +
-                          std::to_string(largest));
+        return optionRefusal(name + ": " + noun + " " + boundText(written, bound) +
+                             " is outside 1.." + std::to_string(largest));
       }
     }
     if (*last < *first) {
-      return usageError(name + ": the range " + std::string(trimBlanks(item)) +
-                        " runs the wrong way: write it as " + std::to_string(*last) + "-" +
-                        std::to_string(*first));
+      return optionRefusal(name + ": the range " + std::string(trimBlanks(item)) +
+                           " runs the wrong way: write it as " + std::to_string(*last) + "-" +
+                           std::to_string(*first));
     }
     ranges.push_back({static_cast<int32_t>(*first), static_cast<int32_t>(*last),
                       dash == std::string_view::npos});
@@ -373,16 +354,16 @@ Expected<std::vector<int32_t>> selectNodes(std::string_view text, const ModelDat
   if (all && nodeCount > 0) ranges->push_back({1, nodeCount, false});
   for (const NumberRange& range : *ranges) {
     if (range.single && !isNodeOffered(model, range.first)) {
-      return usageError("--nodes: node " + std::to_string(range.first) +
-                        " is not offered for selection: all its codes are non-zero");
+      return optionRefusal("--nodes: node " + std::to_string(range.first) +
+                           " is not offered for selection: all its codes are non-zero");
     }
     bool holdsOffered = false;
     for (int64_t node = range.first; node <= range.last && !holdsOffered; ++node) {
       holdsOffered = isNodeOffered(model, static_cast<int32_t>(node));
     }
     if (!holdsOffered && !all) {
-      return usageError("--nodes: the range " + std::to_string(range.first) + "-" +
-                        std::to_string(range.last) + " holds no node offered for selection");
+      return optionRefusal("--nodes: the range " + std::to_string(range.first) + "-" +
+                           std::to_string(range.last) + " holds no node offered for selection");
     }
   }
   auto nodes = expandRanges(*ranges, "--nodes");
@@ -392,41 +373,20 @@ Expected<std::vector<int32_t>> selectNodes(std::string_view text, const ModelDat
 }
 
 std::string batchUsage() {
-  return "Usage: tav --workdir DIR [--report FILE|-] [--peaks FILE] [--csv FILE]\n"
-         "           [--plot FILE.svg] [--nodes LIST|all] [--elements LIST|all]\n"
-         "           [--start SECONDS] [--end SECONDS] [--language english|romanian]\n"
-         "           [--read blocks|mapped] [--drift FILE] [--demands FILE.json]\n"
-         "           [--floors NODE,NODE,... --storey-heights H|H1,H2,...]\n"
-         "           [--drift-limit RATIO] [--label TEXT]\n"
-         "           [--spectra FILE.csv [--damping LIST] [--periods LIST|FIRST-LAST:COUNT]\n"
-         "            [--broaden R] [--ground-acceleration C=FILE ...]]\n"
-         "           [--spectra-plot FILE.svg]\n"
+  return "Usage: tav --workdir DIR OUTPUT... [OPTION...]\n"
          "       tav info --workdir DIR [--json]\n"
          "       tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv\n"
          "                   [--stats STATS.csv] [--failed FAILED.csv]\n"
          "       tav --help | --version\n"
          "\n"
-         "Writes the history report of the chosen nodes and elements over the time window\n"
-         "from the model description and result files of the work directory DIR.\n"
-         "At least one of --report (- for standard output), --peaks (the maximum, minimum\n"
-         "and largest absolute value of every series), --csv (every value, one per line)\n"
-         "and --plot (an SVG picture of the histories) is required; all are written in\n"
-         "one pass over the result files.\n"
+         "Writes the history report and the other outputs of the chosen nodes and elements\n"
+         "over the time window from the model description and result files of the work\n"
+         "directory DIR, all in one pass over the result files. At least one OUTPUT:\n" +
+         optionHelp(OptionRows(kBatchRows).subspan(1, kOutputKinds)) + "Options:\n" +
+         optionHelp(OptionRows(kBatchRows).subspan(kOutputKinds + 1)) +
          "LIST is comma-separated numbers and ranges, such as 5,117 or 1-10,15; a range\n"
          "takes the offered nodes inside it; all selects every offered node or element.\n"
-         "Times default to 0.0 and the analysed duration TT; the language to the model's.\n"
          "A time is one number such as 1.5 or 2.5E-3; the start may not follow the end.\n"
-         "--read mapped reads the result files through windows mapped into memory instead\n"
-         "of positioned reads (blocks, the default); it is faster on some machines.\n"
-         "--drift writes the peak and residual drift ratio of every storey between the\n"
-         "--floors nodes (ground first); --demands the run's demands (drifts, floor peaks,\n"
-         "element stresses) as JSON for tav collect, labelled --label (default: the\n"
-         "work directory's name).\n"
-         "--spectra writes the response spectra (sd, psv, psa) of the selected nodes'\n"
-         "accelerations for each --damping (default 0.05) and --periods (default\n"
-         "0.02-10:100, log-spaced); --broaden R adds psa widened by +-R in period;\n"
-         "--ground-acceleration C=FILE adds a ground record to component C first;\n"
-         "--spectra-plot draws them (psa against the period), with the same options.\n"
          "tav info describes the work directory and checks its files (--json for scripts).\n"
          "tav collect merges the demand files of many runs into one table (a row per run).\n"
          "Exit status: 0 report written, 1 file or model error, 2 bad command line or\n"
@@ -439,7 +399,8 @@ Status runBatch(const BatchOptions& options, const Platform& console,
                 const StepProgress& progress) {
   const FileSystem& fileSystem = *console.fileSystem;
   const std::string workDir = absolutePath(options.workDir);
-  if (!fileSystem.isDirectory(workDir)) return usageError("work directory not found: " + workDir);
+  if (!fileSystem.isDirectory(workDir))
+    return optionRefusal("work directory not found: " + workDir);
   auto files = findWorkFiles(workDir, fileSystem);
   if (!files) return files.error();
   RunOutputs outputs;
@@ -468,7 +429,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
     return Error{std::string(refusal->text), 2};
   }
   // The batch command refuses what would be an empty window, as the dialog's checks do.
-  if (auto refusal = checkWindowOrder(*selection)) return usageError(refusal->text);
+  if (auto refusal = checkWindowOrder(*selection)) return optionRefusal(refusal->text);
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
 
@@ -480,8 +441,8 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   echoSelection(*selection, *model, texts, console.writeLine);
   StepProgress hooks = progress;
   hooks.interrupted = console.interruption;
-  const ReportRun run{*model, *selection, texts, *window, *files, outputs,
-                      hooks, StepLoopTuning{.reading = options.reading}};
+  const ReportRun run{*model, *selection, texts, *window,
+                      *files, outputs,    hooks, StepLoopTuning{.reading = options.reading}};
   noteFilesEndingEarly(run, console.writeLine);
   Status written = writeOutputs(run);
   if (!written.ok()) return written;

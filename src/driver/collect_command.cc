@@ -4,10 +4,12 @@
 #include <optional>
 #include <set>
 
+#include "model/option_table.h"
 #include "model/text_util.h"
-#include "outputs/demand_table.h"
 #include "platform/file_system.h"
 #include "platform/output_writer.h"
+#include "suite/demand_file_reader.h"
+#include "suite/demand_table.h"
 
 namespace tav {
 
@@ -16,6 +18,18 @@ namespace {
 constexpr std::string_view kCollectUsage =
     "Usage: tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv [--stats STATS.csv]\n"
     "                   [--failed FAILED.csv]";
+
+constexpr OptionRow kCollectRows[] = {
+    valueOption("--list", "FILE", "a file naming demand files, one per line"),
+    valueOption("--out", "TABLE.csv", "the table: a row per complete run"),
+    valueOption("--stats", "STATS.csv", "the statistics of every column over the runs"),
+    valueOption("--failed", "FAILED.csv", "the runs that gave no row, and why"),
+    flagOption("--help", "this text", "-h"),
+};
+
+constexpr std::size_t row(std::string_view name) {
+  return optionIndex(kCollectRows, name);
+}
 
 Error collectUsageError(const std::string& message) {
   return Error{"tav collect: " + message + "\n" + std::string(kCollectUsage), 2};
@@ -68,7 +82,8 @@ DemandSource readSource(const std::string& path) {
 // begin with # are skipped.
 Expected<std::vector<std::string>> listedFiles(const std::string& list) {
   auto text = readWholeFile(list);
-  if (!text) return Error{"tav collect: the list " + list + " cannot be read: " + text.error().message, 1};
+  if (!text)
+    return Error{"tav collect: the list " + list + " cannot be read: " + text.error().message, 1};
   std::vector<std::string> files;
   std::string_view rest = *text;
   while (!rest.empty()) {
@@ -122,39 +137,27 @@ Status writeOutputs(const std::vector<std::pair<std::string, const std::string*>
 }  // namespace
 
 Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& arguments) {
+  auto parsed = parseOptions(kCollectRows, arguments, true);
+  if (!parsed) return collectUsageError(parsed.error().message);
   CollectOptions options;
-  std::set<std::string> given;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string argument = arguments[i];
-    if (argument.rfind("--", 0) != 0) {
-      options.files.push_back(argument);
-      continue;
-    }
-    std::string value;
-    if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-      argument.resize(equals);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
-      return collectUsageError("option '" + argument + "' needs a value");
-    }
-    std::string* target = argument == "--list"     ? &options.list
-                          : argument == "--out"    ? &options.out
-                          : argument == "--stats"  ? &options.stats
-                          : argument == "--failed" ? &options.failed
-                                                   : nullptr;
-    if (target == nullptr) return collectUsageError("unknown option '" + argument + "'");
-    if (!given.insert(argument).second) {
-      return collectUsageError("option '" + argument + "' is given twice");
-    }
-    *target = std::string(trimTrailing(value));
-  }
+  options.files = parsed->operands;
+  options.list = std::string(trimTrailing(parsed->value(row("--list"))));
+  options.out = std::string(trimTrailing(parsed->value(row("--out"))));
+  options.stats = std::string(trimTrailing(parsed->value(row("--stats"))));
+  options.failed = std::string(trimTrailing(parsed->value(row("--failed"))));
+  options.help = parsed->given(row("--help"));
+  if (options.help) return options;
   if (options.out.empty()) return collectUsageError("--out is required");
   if (options.list.empty() && options.files.empty()) {
     return collectUsageError("no demand file given (name them, or --list FILE)");
   }
   return options;
+}
+
+std::string collectUsage() {
+  return std::string(kCollectUsage) + "\n" +
+         "Merges the demand files of many runs (tav --demands) into one table.\n" +
+         optionHelp(kCollectRows);
 }
 
 Status runCollect(const CollectOptions& options, const std::function<void(std::string_view)>& say,

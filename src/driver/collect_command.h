@@ -18,10 +18,14 @@ struct CollectOptions {
   std::string out;
   std::string stats;
   std::string failed;
+  bool help = false;
 };
 
 /// Parses the arguments after "collect"; errors have exit status 2.
 Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& arguments);
+
+/// The text of `tav collect --help`.
+std::string collectUsage();
 
 /// Reads the demand files and writes the outputs; `say` gets the closing line and `warn` a line
 /// per run that gave no row. An error with exit status 1 when there is any such run (after the

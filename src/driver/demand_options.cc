@@ -12,17 +12,6 @@
 
 namespace tav {
 
-namespace {
-
-// A positive finite number, read whole.
-std::optional<float> positiveNumber(std::string_view text) {
-  const std::optional<float> value = timeFromWholeText(text);
-  if (!value || !(*value > 0.0f) || !std::isfinite(*value)) return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
 Expected<FloorChoice> parseFloorChoice(std::string_view floors, std::string_view heights,
                                        int32_t nodeCount) {
   FloorChoice choice;
@@ -50,7 +39,7 @@ Expected<FloorChoice> parseFloorChoice(std::string_view floors, std::string_view
   if (trimBlanks(heights).empty())
     return optionRefusal("--storey-heights is required with --floors");
   for (std::string_view item : commaItems(heights)) {
-    const std::optional<float> height = positiveNumber(item);
+    const std::optional<float> height = positiveWholeNumber<float>(item);
     if (!height) {
       return optionRefusal("--storey-heights: '" + std::string(item) +
                            "' is not a height above 0 such as 3.5");
@@ -68,7 +57,7 @@ Expected<FloorChoice> parseFloorChoice(std::string_view floors, std::string_view
 
 Expected<std::optional<float>> parseDriftLimit(std::string_view text) {
   if (trimBlanks(text).empty()) return std::optional<float>();
-  const std::optional<float> limit = positiveNumber(text);
+  const std::optional<float> limit = positiveWholeNumber<float>(text);
   if (!limit) {
     return optionRefusal("--drift-limit: '" + std::string(text) +
                          "' is not a ratio above 0 such as 0.02");

@@ -1,6 +1,7 @@
 #include "driver/info_command.h"
 
 #include "driver/report_run.h"
+#include "model/option_table.h"
 #include "outputs/work_dir_info.h"
 #include "platform/file_system.h"
 
@@ -8,28 +9,41 @@ namespace tav {
 
 namespace {
 
+constexpr std::string_view kInfoSynopsis = "Usage: tav info --workdir DIR [--json]";
+
+constexpr OptionRow kInfoRows[] = {
+    valueOption("--workdir", "DIR", "the work directory"),
+    flagOption("--json", "the facts as JSON, for scripts"),
+    flagOption("--help", "this text", "-h"),
+};
+
+constexpr std::size_t row(std::string_view name) {
+  return optionIndex(kInfoRows, name);
+}
+
 Error infoUsageError(const std::string& message) {
-  return Error{"tav info: " + message + "\nUsage: tav info --workdir DIR [--json]", 2};
+  return Error{"tav info: " + message + "\n" + std::string(kInfoSynopsis), 2};
 }
 
 }  // namespace
 
 Expected<InfoOptions> parseInfoArguments(const std::vector<std::string>& arguments) {
+  auto parsed = parseOptions(kInfoRows, arguments, false);
+  if (!parsed) return infoUsageError(parsed.error().message);
   InfoOptions options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--json") {
-      options.json = true;
-    } else if (argument.rfind("--workdir=", 0) == 0) {
-      options.workDir = argument.substr(10);
-    } else if (argument == "--workdir" && i + 1 < arguments.size()) {
-      options.workDir = arguments[++i];
-    } else {
-      return infoUsageError("unexpected argument '" + argument + "'");
-    }
-  }
+  options.workDir = parsed->value(row("--workdir"));
+  options.json = parsed->given(row("--json"));
+  options.help = parsed->given(row("--help"));
+  if (options.help) return options;
   if (options.workDir.empty()) return infoUsageError("--workdir is required");
   return options;
+}
+
+std::string infoUsage() {
+  return std::string(kInfoSynopsis) + "\n" +
+         "Describes the work directory DIR and checks that its files agree (exit status 1\n"
+         "when they do not).\n" +
+         optionHelp(kInfoRows);
 }
 
 Status runInfo(const InfoOptions& options, const std::function<void(std::string_view)>& write,

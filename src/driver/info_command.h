@@ -15,10 +15,14 @@ namespace tav {
 struct InfoOptions {
   std::string workDir;
   bool json = false;
+  bool help = false;
 };
 
 /// Parses the arguments after "info"; errors have exit status 2.
 Expected<InfoOptions> parseInfoArguments(const std::vector<std::string>& arguments);
+
+/// The text of `tav info --help`.
+std::string infoUsage();
 
 /// Writes the facts of the work directory with `write`; an error with exit status 1 when its
 /// files (read through `fileSystem`) are not consistent, or when the model cannot be read.

@@ -12,10 +12,10 @@
 #include "driver/collect_command.h"
 #include "driver/info_command.h"
 #include "driver/run_sequence.h"
+#include "front_end/front_end.h"
 #include "platform/console.h"
 #include "platform/console_output.h"
 #include "platform/file_system.h"
-#include "front_end/front_end.h"
 #include "platform/signals.h"
 
 namespace {
@@ -35,8 +35,9 @@ tav::StepProgress terminalProgress(tav::ConsoleOutput& console) {
     state->span = static_cast<double>(lastStep) - firstStep + 1;
   };
   progress.step = [state, &console](int32_t reached) {
-    const int percent =
-        state->span > 0 ? static_cast<int>(100.0 * (reached - state->firstStep) / state->span) : 100;
+    const int percent = state->span > 0
+                            ? static_cast<int>(100.0 * (reached - state->firstStep) / state->span)
+                            : 100;
     if (percent == state->percent) return;
     state->percent = percent;
     tav::showProgressLine(
@@ -48,6 +49,10 @@ tav::StepProgress terminalProgress(tav::ConsoleOutput& console) {
 
 int runInfoCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
   auto info = tav::parseInfoArguments(arguments);
+  if (info && info->help) {
+    tav::writeConsoleText(console, tav::infoUsage());
+    return 0;
+  }
   tav::Status status =
       info ? tav::runInfo(
                  *info, [&console](std::string_view text) { tav::writeConsoleText(console, text); },
@@ -60,6 +65,10 @@ int runInfoCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput
 
 int runCollectCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
   auto options = tav::parseCollectArguments(arguments);
+  if (options && options->help) {
+    tav::writeConsoleText(console, tav::collectUsage());
+    return 0;
+  }
   tav::Status status =
       options ? tav::runCollect(
                     *options,

@@ -16,9 +16,7 @@ namespace tav {
 namespace {
 
 std::optional<double> positivePeriod(std::string_view text) {
-  const std::optional<double> value = realFromWholeText(text);
-  if (!value || !(*value > 0.0) || !std::isfinite(*value)) return std::nullopt;
-  return value;
+  return positiveWholeNumber<double>(text);
 }
 
 // The dash between FIRST and LAST: not a sign, not the sign of an exponent.

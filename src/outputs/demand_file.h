@@ -1,14 +1,12 @@
 #pragma once
 // The demand file of one run: its engineering demands under names such as 1-PID-2-1 (event,
-// demand type, location, direction) with the run's facts, as one JSON document; and its reader,
-// which takes back exactly what the writer gives.
+// demand type, location, direction) with the run's facts, as one JSON document. Its member names
+// are spelled here once, for the writer and for the reader of many runs (suite/).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "model/error.h"
 
 namespace tav {
 
@@ -39,26 +37,30 @@ struct RunDemands {
   std::vector<Demand> demands;
 };
 
-/// A demand name taken apart; the order of demand columns is by type, location, direction.
-struct DemandName {
-  int32_t event = 0;
-  std::string type;
-  int32_t location = 0;
-  int32_t direction = 0;
-};
-
-/// Takes a name EVENT-TYPE-LOCATION-DIRECTION apart: the numbers not negative, the type capital
-/// letters; nothing when the name is not of that form.
-bool parseDemandName(std::string_view name, DemandName& parts);
-
-/// True when demand a comes before b: event, then the type (PID, RID, PFA, PFV, PFD, PSE, then
-/// any other in letter order), location and direction.
-bool demandBefore(const DemandName& a, const DemandName& b);
+/// The member names of the demand file.
+namespace demand_keys {
+inline constexpr std::string_view kLabel = "label";
+inline constexpr std::string_view kComplete = "complete";
+inline constexpr std::string_view kWorkDir = "workDir";
+inline constexpr std::string_view kNodeCount = "nodeCount";
+inline constexpr std::string_view kElementCount = "elementCount";
+inline constexpr std::string_view kK = "K";
+inline constexpr std::string_view kDT = "DT";
+inline constexpr std::string_view kTT = "TT";
+inline constexpr std::string_view kWindow = "window";
+inline constexpr std::string_view kStart = "start";
+inline constexpr std::string_view kEnd = "end";
+inline constexpr std::string_view kFirstStep = "firstStep";
+inline constexpr std::string_view kLastStep = "lastStep";
+inline constexpr std::string_view kStepsRead = "stepsRead";
+inline constexpr std::string_view kDemands = "demands";
+inline constexpr std::string_view kValue = "value";
+inline constexpr std::string_view kUnit = "unit";
+inline constexpr std::string_view kStep = "step";
+inline constexpr std::string_view kTime = "time";
+}  // namespace demand_keys
 
 /// The demand file: one JSON object with the facts, `demands` one member per line.
 std::string demandFileJson(const RunDemands& run);
-
-/// Reads a demand file's text; `source` names the file in the errors, which also give the line.
-Expected<RunDemands> readDemandFile(std::string_view text, const std::string& source);
 
 }  // namespace tav

@@ -21,23 +21,6 @@ namespace {
 using tav::Error;
 using tav::Status;
 
-constexpr std::string_view kUsage =
-    "usage: make_workdir [options] DIR\n"
-    "Writes comdin.dat, U01.unf, U2.unf and el.unf of an example frame analysis into DIR\n"
-    "(created if missing).\n"
-    "  --floors N          storeys (default 4)\n"
-    "  --bays-x N          bays along X (default 2)\n"
-    "  --bays-y N          bays along Y (default 2)\n"
-    "  --steps N           stored steps 0..N-1 (default 2001, or 5000 with --target-bytes)\n"
-    "  --dt X              time step in sec (default 0.01); TT = (N-1) * DT\n"
-    "  --target-bytes B    grow the building until the result files reach B bytes\n"
-    "                      (suffix K, M or G for binary multiples)\n"
-    "  --record N          ground motion N of the suite (default 1); each N its own motion\n"
-    "  --scale S           scale factor on the ground motion, 0 < S <= 20 (default 1)\n"
-    "  --language L        english (default) or romanian\n"
-    "  --crlf              end the lines of comdin.dat with CR LF\n"
-    "  --help              show this text\n";
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -128,7 +111,7 @@ int main(int argc, char** argv) {
     return options.error().exitStatus;
   }
   if (options->help) {
-    writeText(stdout, kUsage);
+    writeText(stdout, tav::workdirUsage());
     return 0;
   }
   const auto bytes = writeWorkdir(*options);

@@ -274,6 +274,12 @@ TEST(MakeWorkdirOptions, SizesStepsAndRefusals) {
   EXPECT_EQ(plain->analysis.record, 1);
   EXPECT_EQ(plain->analysis.peakGroundAcceleration, kPeakGroundAcceleration);
 
+  EXPECT_TRUE(parse({"--help"})->help);
+  EXPECT_NE(workdirUsage().find("  --floors N              storeys\n"
+                                "                          default 4\n"),
+            std::string::npos)
+      << workdirUsage();
+
   auto target = parse({"--target-bytes", "2G", "out"});
   ASSERT_TRUE(target.ok());
   EXPECT_EQ(target->analysis.steps, 5000);
@@ -293,6 +299,7 @@ TEST(MakeWorkdirOptions, SizesStepsAndRefusals) {
       {"--scale", "-1", "out"},
       {"--scale", "25", "out"},
       {"out", "--steps"},
+      {"--floors", "2", "--floors=3", "out"},
       {"--floors", "1000", "--bays-x", "1000", "--bays-y", "1000", "out"}};
   for (const auto& args : refused) {
     const auto r = parse(args);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <tuple>
+
+#include "model/option_table.h"
 
 namespace tav {
 namespace {
@@ -81,74 +84,99 @@ Status checkSizes(const WorkdirOptions& o) {
   return {};
 }
 
+constexpr OptionRow kWorkdirRows[] = {
+    valueOption("--floors", "N", "storeys", "4"),
+    valueOption("--bays-x", "N", "bays along X", "2"),
+    valueOption("--bays-y", "N", "bays along Y", "2"),
+    valueOption("--steps", "N", "stored steps 0..N-1 (default 2001, or 5000 with --target-bytes)"),
+    valueOption("--dt", "X", "time step in sec; TT = (N-1) * DT", "0.01"),
+    valueOption("--target-bytes", "B",
+                "grow the building until the result files reach B bytes\n"
+                "(suffix K, M or G for binary multiples)"),
+    valueOption("--record", "N", "ground motion N of the suite; each N its own motion", "1"),
+    valueOption("--scale", "S", "scale factor on the ground motion, 0 < S <= 20", "1"),
+    valueOption("--language", "L", "english or romanian", "english"),
+    flagOption("--crlf", "end the lines of comdin.dat with CR LF"),
+    flagOption("--help", "show this text", "-h"),
+};
+
+constexpr std::size_t row(std::string_view name) {
+  return optionIndex(kWorkdirRows, name);
+}
+
+// The whole number of a row within low..high, or the refusal that quotes it.
+Expected<int64_t> integerOption(const ParsedOptions& parsed, std::string_view name, int64_t low,
+                                int64_t high) {
+  const std::string value = parsed.value(row(name));
+  const auto n = parseInteger(value, low, high);
+  if (!n) return usageError("bad value for " + std::string(name) + ": " + value);
+  return *n;
+}
+
+Status takeSizes(const ParsedOptions& parsed, WorkdirOptions& o) {
+  for (auto [name, field, most] : {std::tuple{"--floors", &o.size.floors, 10000},
+                                   {"--bays-x", &o.size.baysX, 1000},
+                                   {"--bays-y", &o.size.baysY, 1000}}) {
+    auto n = integerOption(parsed, name, 1, most);
+    if (!n) return n.error();
+    *field = static_cast<int>(*n);
+  }
+  auto record = integerOption(parsed, "--record", 1, 1000000);
+  if (!record) return record.error();
+  o.analysis.record = static_cast<int>(*record);
+  const auto bad = [&parsed](std::string_view name) {
+    return usageError("bad value for " + std::string(name) + ": " + parsed.value(row(name)));
+  };
+  const auto scale = parseScale(parsed.value(row("--scale")));
+  if (!scale) return bad("--scale");
+  o.analysis.peakGroundAcceleration = kPeakGroundAcceleration * *scale;
+  const auto dt = parseTimeStep(parsed.value(row("--dt")));
+  if (!dt) return bad("--dt");
+  o.analysis.DT = *dt;
+  const std::string language = parsed.value(row("--language"));
+  if (language != "english" && language != "romanian") return bad("--language");
+  o.comdin.romanian = language == "romanian";
+  o.comdin.crlf = parsed.given(row("--crlf"));
+  return {};
+}
+
 }  // namespace
 
+std::string workdirUsage() {
+  return "usage: make_workdir [options] DIR\n"
+         "Writes comdin.dat, U01.unf, U2.unf and el.unf of an example frame analysis into DIR\n"
+         "(created if missing).\n" +
+         optionHelp(kWorkdirRows);
+}
+
 Expected<WorkdirOptions> parseWorkdirOptions(const std::vector<std::string_view>& args) {
+  auto parsed = parseOptions(kWorkdirRows, {args.begin(), args.end()}, true);
+  if (!parsed) return usageError(parsed.error().message);
   WorkdirOptions o;
+  o.help = parsed->given(row("--help"));
+  if (o.help) return o;
+  if (parsed->operands.size() > 1) return usageError("more than one directory given");
+  if (!parsed->operands.empty()) o.directory = parsed->operands.front();
+  Status sizes = takeSizes(*parsed, o);
+  if (!sizes.ok()) return sizes.error;
   std::optional<int64_t> steps;
+  if (parsed->given(row("--steps"))) {
+    auto given = integerOption(*parsed, "--steps", 1, std::numeric_limits<int32_t>::max());
+    if (!given) return given.error();
+    steps = *given;
+  }
   std::optional<uint64_t> target;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-      return o;
-    }
-    if (arg == "--crlf") {
-      o.comdin.crlf = true;
-      continue;
-    }
-    if (arg.size() < 2 || arg.substr(0, 2) != "--") {
-      if (!o.directory.empty()) return usageError("more than one directory given");
-      o.directory = std::string(arg);
-      continue;
-    }
-    std::string_view name = arg, value;
-    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return usageError("option " + std::string(arg) + " needs a value");
-    }
-    const std::string bad = "bad value for " + std::string(name) + ": " + std::string(value);
-    if (name == "--floors" || name == "--bays-x" || name == "--bays-y") {
-      const auto n = parseInteger(value, 1, name == "--floors" ? 10000 : 1000);
-      if (!n) return usageError(bad);
-      int& field = name == "--floors"   ? o.size.floors
-                   : name == "--bays-x" ? o.size.baysX
-                                        : o.size.baysY;
-      field = static_cast<int>(*n);
-    } else if (name == "--steps") {
-      steps = parseInteger(value, 1, std::numeric_limits<int32_t>::max());
-      if (!steps) return usageError(bad);
-    } else if (name == "--record") {
-      const auto record = parseInteger(value, 1, 1000000);
-      if (!record) return usageError(bad);
-      o.analysis.record = static_cast<int>(*record);
-    } else if (name == "--scale") {
-      const auto scale = parseScale(value);
-      if (!scale) return usageError(bad);
-      o.analysis.peakGroundAcceleration = kPeakGroundAcceleration * *scale;
-    } else if (name == "--dt") {
-      const auto dt = parseTimeStep(value);
-      if (!dt) return usageError(bad);
-      o.analysis.DT = *dt;
-    } else if (name == "--target-bytes") {
-      target = parseBytes(value);
-      if (!target) return usageError(bad);
-    } else if (name == "--language") {
-      if (value != "english" && value != "romanian") return usageError(bad);
-      o.comdin.romanian = value == "romanian";
-    } else {
-      return usageError("unknown option " + std::string(name));
+  if (parsed->given(row("--target-bytes"))) {
+    target = parseBytes(parsed->value(row("--target-bytes")));
+    if (!target) {
+      return usageError("bad value for --target-bytes: " + parsed->value(row("--target-bytes")));
     }
   }
   if (o.directory.empty()) return usageError("no directory given");
   o.analysis.steps = steps ? *steps : target ? 5000 : 2001;
   if (target) o.size = sizeForTarget(o.size, o.analysis.steps, *target);
-  const Status sizes = checkSizes(o);
-  if (!sizes.ok()) return sizes.error;
+  const Status fits = checkSizes(o);
+  if (!fits.ok()) return fits.error;
   return o;
 }
 

@@ -21,6 +21,9 @@ struct WorkdirOptions {
   bool help = false;
 };
 
+/// The text of --help, from the table of options.
+std::string workdirUsage();
+
 /// Parses the arguments after the program name. A bad option gives an Error with exit status 2;
 /// sizes whose record numbers would not fit 32 bits are refused the same way.
 Expected<WorkdirOptions> parseWorkdirOptions(const std::vector<std::string_view>& args);

@@ -9,6 +9,7 @@
 
 #include "model/error.h"
 #include "outputs/demand_file.h"
+#include "suite/demand_file_reader.h"
 
 namespace tav {
 

@@ -1,5 +1,7 @@
 // The JSON reader, the demand file and the merged demand table.
 
+#include "suite/demand_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +11,15 @@
 #include <vector>
 
 #include "outputs/demand_file.h"
-#include "outputs/demand_table.h"
-#include "outputs/json_reader.h"
+#include "suite/demand_file_reader.h"
+#include "suite/json_reader.h"
 
 namespace tav {
 namespace {
 
 TEST(JsonReader, ReadsTheGrammarAndNamesTheLineOfEveryFault) {
-  auto good = readJson(" {\"a\": [1, -2.5e3, true, null],\n \"b\\u00e9\\n\": \"x\\\"\\ud83d\\ude00\"} ",
-                       "f.json");
+  auto good = readJson(
+      " {\"a\": [1, -2.5e3, true, null],\n \"b\\u00e9\\n\": \"x\\\"\\ud83d\\ude00\"} ", "f.json");
   ASSERT_TRUE(good.ok()) << good.error().message;
   ASSERT_EQ(good->names, (std::vector<std::string>{"a", "b\xC3\xA9\n"}));
   EXPECT_EQ(good->items[0].items[1].text, "-2.5e3");
@@ -44,8 +46,7 @@ TEST(JsonReader, ReadsTheGrammarAndNamesTheLineOfEveryFault) {
   for (const auto& fault : faults) {
     auto read = readJson(fault.text, "f.json");
     ASSERT_FALSE(read.ok()) << fault.text;
-    EXPECT_NE(read.error().message.find(fault.message), std::string::npos)
-        << read.error().message;
+    EXPECT_NE(read.error().message.find(fault.message), std::string::npos) << read.error().message;
   }
 }
 
@@ -72,7 +73,8 @@ Demand drift(int storey, int direction, float value) {
 
 TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
   RunDemands written = run("rec \"7\" \xE9", false,
-                           {drift(1, 1, 0.0123f), {"1-PFA-0-2", 3.25f, "m/sec2", 0, 0.0f},
+                           {drift(1, 1, 0.0123f),
+                            {"1-PFA-0-2", 3.25f, "m/sec2", 0, 0.0f},
                             {"1-PSE-37-0", -1.5e-7f, "kN/m2", 1999, 19.99f}});
   const std::string text = demandFileJson(written);
   auto read = readDemandFile(text, "run.json");
@@ -94,7 +96,8 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
     std::string from, to, message;
   } faults[] = {
       {"\"complete\": false", "\"complete\": 0", "line 3: \"complete\" is not true or false"},
-      {"\"stepsRead\": 512", "\"stepsRead\": 5.5", "\"stepsRead\" = 5.5 is out of range or not a whole"},
+      {"\"stepsRead\": 512", "\"stepsRead\": 5.5",
+       "\"stepsRead\" = 5.5 is out of range or not a whole"},
       {"\"1-PID-1-1\"", "\"PID-1-1\"", "\"PID-1-1\" is not a demand name"},
       {"\"1-PID-1-1\"", "\"1-pid-1-1\"", "is not a demand name"},
       {"\"value\": 0.0123", "\"value\": 1e999", "\"value\" = 1e999 is out of range"},
@@ -119,9 +122,12 @@ DemandSource source(const std::string& path, RunDemands demands) {
 
 TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
   std::vector<DemandSource> sources = {
-      source("b.json", run("rec-02", true, {drift(2, 1, 0.004f), drift(1, 1, 0.002f),
-                                            {"1-PFA-0-1", 3.5f, "m/sec2", 0, 0.0f}})),
-      source("a.json", run("rec-10", true, {drift(1, 2, 0.001f), {"1-PSE-5-0", 2.5e4f, "kN/m2", 3, 0.03f}})),
+      source(
+          "b.json",
+          run("rec-02", true,
+              {drift(2, 1, 0.004f), drift(1, 1, 0.002f), {"1-PFA-0-1", 3.5f, "m/sec2", 0, 0.0f}})),
+      source("a.json",
+             run("rec-10", true, {drift(1, 2, 0.001f), {"1-PSE-5-0", 2.5e4f, "kN/m2", 3, 0.03f}})),
       source("c.json", run("rec-01", true, {drift(1, 1, 0.003f), drift(10, 1, 0.5f)})),
       source("d.json", run("rec-03", false, {drift(1, 1, 9.0f)})),
       {"e.json", std::nullopt, "the file is missing"},
@@ -151,8 +157,8 @@ TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
 }
 
 TEST(DemandTable, RefusesALabelGivenTwiceAndADemandInTwoUnits) {
-  auto twice = collectDemands({source("x/b.json", run("rec", true, {})),
-                               source("x/a.json", run("rec", false, {}))});
+  auto twice = collectDemands(
+      {source("x/b.json", run("rec", true, {})), source("x/a.json", run("rec", false, {}))});
   ASSERT_FALSE(twice.ok());
   EXPECT_NE(twice.error().message.find("\"rec\" is given by two runs: x/a.json and x/b.json"),
             std::string::npos);
@@ -182,9 +188,10 @@ TEST(DemandTable, StatisticsMatchHandComputedValues) {
   EXPECT_NEAR(*even.logDeviation, std::log(4.0) / std::sqrt(2.0), 1e-12);
   EXPECT_FALSE(demandStatistics({2.0, 0.0}).logDeviation.has_value());
 
-  auto tables = collectDemands({source("a", run("a", true, {drift(1, 1, 0.001f)})),
-                                source("b", run("b", true, {drift(1, 1, 0.002f)})),
-                                source("c", run("c", true, {drift(1, 1, 0.004f), drift(2, 1, 0.1f)}))});
+  auto tables =
+      collectDemands({source("a", run("a", true, {drift(1, 1, 0.001f)})),
+                      source("b", run("b", true, {drift(1, 1, 0.002f)})),
+                      source("c", run("c", true, {drift(1, 1, 0.004f), drift(2, 1, 0.1f)}))});
   ASSERT_TRUE(tables.ok());
   // The values as the table shows them: 0.001, 0.002, 0.004; beta = ln 2, nine digits.
   EXPECT_EQ(tables->stats,

@@ -1,4 +1,4 @@
-#include "outputs/demand_table.h"
+#include "suite/demand_table.h"
 
 #include <algorithm>
 #include <charconv>
@@ -83,9 +83,8 @@ Expected<std::vector<Column>> columnsOf(const std::vector<const DemandSource*>& 
   }
   std::vector<Column> columns;
   for (auto& [name, column] : byName) columns.push_back(std::move(column));
-  std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) {
-    return demandBefore(a.parts, b.parts);
-  });
+  std::stable_sort(columns.begin(), columns.end(),
+                   [](const Column& a, const Column& b) { return demandBefore(a.parts, b.parts); });
   return columns;
 }
 
@@ -119,7 +118,8 @@ DemandStatistics demandStatistics(std::vector<double> values) {
   for (double value : values) sum += value;
   stats.mean = sum / static_cast<double>(values.size());
   const std::size_t middle = values.size() / 2;
-  stats.median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+  stats.median =
+      values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
   std::vector<double> logs;
   for (double value : values) {
     if (value > 0.0) logs.push_back(std::log(value));
