@@ -82,7 +82,18 @@ DialogRect listCountArea(const DialogTemplate& dialog, const ControlTemplate& li
     const int bottom = r.y + r.height + (other.kind == ControlKind::listBox ? 1 + kLine : 0);
     if (r.x > at.x && r.y < top + kLine && bottom > at.y) right = std::min(right, r.x - kGap);
   }
-  return {at.x, top, std::max(right - at.x, at.width), kLine};
+  // The count starts under the list's label: the nearest text without id on the list's top line,
+  // left of it.
+  int left = at.x;
+  int labelX = -1;
+  for (const ControlTemplate& label : dialog.controls) {
+    if (label.kind == ControlKind::staticText && label.id == kNoControlId && label.rect.y == at.y &&
+        label.rect.x + label.rect.width <= at.x && label.rect.x > labelX) {
+      labelX = label.rect.x;
+    }
+  }
+  if (labelX >= 0) left = labelX;
+  return {left, top, std::max(right, at.x + at.width) - left, kLine};
 }
 
 const DialogTemplate* findDialogTemplate(int templateId) {

@@ -208,15 +208,17 @@ void stretchLists(const DialogTemplate& dialog, DialogLayout& layout, int extraR
   layout.height += extraRows;
 }
 
-// Each list's count row: the frame's bottom line under it, as wide as the template's room.
+// Each list's count row: the frame's bottom line under the list and its label, as wide as the
+// template's room.
 void placeCounts(const DialogTemplate& dialog, DialogLayout& layout, double columns) {
   layout.counts.assign(dialog.controls.size(), CellRect{});
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
     if (dialog.controls[i].kind != ControlKind::listBox) continue;
     const CellRect& list = layout.controls[i];
     const DialogRect room = listCountArea(dialog, dialog.controls[i]);
-    const int width = cell(room.x + room.width, columns) - cell(room.x, columns);
-    layout.counts[i] = {list.row + list.height, list.col, 1, std::max(width, list.width)};
+    const int col = 1 + cell(room.x, columns);
+    const int end = std::max(1 + cell(room.x + room.width, columns), list.col + list.width);
+    layout.counts[i] = {list.row + list.height, col, 1, end - col};
   }
 }
 
@@ -279,8 +281,9 @@ void fitDialogView(const DialogRecord& dialog, DialogView& view, int screenRows)
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
     if (!isKind(dialog.controls[i], ControlKind::listBox)) continue;
     CellRect& list = view.layout.controls[i];
-    list.width =
-        std::clamp(listColumnsNeeded(dialog.controls[i]), list.width, view.layout.counts[i].width);
+    const CellRect& count = view.layout.counts[i];
+    list.width = std::clamp(listColumnsNeeded(dialog.controls[i]), list.width,
+                            count.col + count.width - list.col);
   }
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
     ListCursor& list = view.controls[i].list;

@@ -19,8 +19,8 @@ struct DialogLayout {
   int height = 0;
   int width = 0;
   std::vector<CellRect> controls;  ///< one per control of the template, in template order
-  /// Lists: the row under the list where its selected count stands, as wide as the room to the
-  /// next control or frame on its right; empty for the other controls.
+  /// Lists: the row under the list and its label where its selected count stands, up to the next
+  /// control or frame on the list's right; empty for the other controls.
   std::vector<CellRect> counts;
   CellRect closeMark;
 };

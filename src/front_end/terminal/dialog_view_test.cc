@@ -329,7 +329,14 @@ TEST(DialogLayout, ListsAndTheirCountsFitTheLargestNumberTheModelHas) {
       EXPECT_GE(list.width, static_cast<int>(texts.back().size()) + 5) << id;
       EXPECT_EQ(selectedCountText(102800, count.width), "102800 selected") << id;
       EXPECT_EQ(count.row, list.row + list.height) << id;
-      // Neither the widened list nor its count reaches another control but the frame.
+      // Neither the widened list nor its count reaches another control, or the other count, but
+      // the frame.
+      for (std::size_t j = 0; j < layout.counts.size(); ++j) {
+        const CellRect& other = layout.counts[j];
+        if (j == at || other.width == 0) continue;
+        EXPECT_TRUE(count.col + count.width <= other.col || other.col + other.width <= count.col)
+            << id << "'s count reaches another";
+      }
       for (std::size_t j = 0; j < layout.controls.size(); ++j) {
         if (j == at || dialog.controls[j].layout->kind == ControlKind::groupBox) continue;
         for (const CellRect& own : {list, count}) {

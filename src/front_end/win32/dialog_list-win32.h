@@ -13,8 +13,8 @@ inline constexpr int listCountId(int listId) {
 }
 
 /// Gives each list of a freshly made dialog its width (its longest entry whole, within the room
-/// on its right), its count label (under the list, in that room) and its keys and clicks. Call
-/// before the lists are placed.
+/// on its right), its count label (under the list and its label, up to that room's edge) and its
+/// keys and clicks. Call before the lists are placed.
 void prepareLists(DialogWindow& shown);
 
 /// Places the record's entries (only their number: texts are drawn from the record) and
