@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,40 @@ TEST(DemandsRun, AStoppedRunWritesItsWholeStepsMarkedIncomplete) {
   EXPECT_EQ(residual->step, 5);
 }
 
+// Values that are not finite numbers are no peak: each demand that met them is named with their
+// count and first step, and the demand file stays one that tav collect reads.
+TEST(DemandsRun, ValuesThatAreNotFiniteAreNamedAndLeftOutOfThePeaks) {
+  FloorFrame frame;
+  const float inf = std::numeric_limits<float>::infinity();
+  frame.results.motion[{0, 5}].displacement[0] = std::numeric_limits<float>::quiet_NaN();
+  frame.results.motion[{3, 5}].displacement[0] = inf;
+  frame.results.motion[{0, 2}].displacement[1] = -inf;
+  frame.results.element[{0, 1}].SIGMA = inf;
+  writeWorkDir(frame.work.path, frame.model, frame.results);
+  const ProcessResult run =
+      runTav({"--workdir", frame.dir(), "--elements", "1", "--floors", "2,5",
+              "--storey-heights", "3", "--demands", "run.json", "--drift", "drift.txt"},
+             frame.work.path);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const RunDemands demands = readDemands(frame.file("run.json"));
+  for (const Demand& demand : demands.demands) {
+    EXPECT_TRUE(std::isfinite(demand.value)) << demand.name;
+  }
+  const Demand* drift = find(demands, "1-PID-1-1");
+  ASSERT_NE(drift, nullptr);
+  EXPECT_NE(drift->step, 0);
+  EXPECT_NE(drift->step, 3);
+  const std::string table = readFile(frame.file("drift.txt"));
+  for (const char* named : {" * 1-PID-1-1  NaN COUNT, FIRST STEP: 2, 0\r\n",
+                            " * 1-PID-1-2  NaN COUNT, FIRST STEP: 1, 0\r\n",
+                            " * 1-PFD-1-1  NaN COUNT, FIRST STEP: 2, 0\r\n",
+                            " * 1-PSE-1-0  NaN COUNT, FIRST STEP: 1, 0\r\n"}) {
+    EXPECT_NE(table.find(named), std::string::npos) << named << table;
+  }
+  const ProcessResult collect = runTav({"collect", "run.json", "--out", "t.csv"}, frame.work.path);
+  EXPECT_EQ(collect.exitStatus, 0) << collect.err;
+}
+
 TEST(DemandsRun, RefusesBadFloorsAndHeights) {
   FloorFrame frame;
   const struct {
@@ -193,6 +228,11 @@ TEST(DemandsRun, RefusesBadFloorsAndHeights) {
       {{"--floors", "1,2,3", "--storey-heights", "3,3,3"}, "gives 3 heights for the 2 storeys"},
       {{"--floors", "1,2", "--storey-heights", "0"}, "'0' is not a height above 0"},
       {{"--floors", "1,2", "--storey-heights", "-3"}, "'-3' is not a height above 0"},
+      {{"--floors", "1,2", "--storey-heights", "1e-45"}, "'1e-45' is too small a height"},
+      {{"--floors", "1,2", "--storey-heights", "3", "--label", "a\tb"},
+       "--label holds the control character 9"},
+      {{"--floors", "1,2", "--storey-heights", "3", "--label", std::string(257, 'x')},
+       "--label is 257 bytes long, more than the 256"},
       {{"--floors", "1,2"}, "need --floors and --storey-heights"},
       {{"--floors", "1,2", "--storey-heights", "3", "--drift-limit", "0.02"},
        "--drift-limit is used by --drift only"},

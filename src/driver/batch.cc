@@ -14,6 +14,7 @@
 #include "model/selection_checks.h"
 #include "model/text_util.h"
 #include "model/typed_numbers.h"
+#include "outputs/demand_file.h"
 #include "platform/file_system.h"
 #include "platform/model_file.h"
 
@@ -159,6 +160,7 @@ Status takeChoices(const ParsedOptions& parsed, BatchOptions& options) {
   options.storeyHeights = parsed.value(row("--storey-heights"));
   options.driftLimit = parsed.value(row("--drift-limit"));
   options.label = parsed.value(row("--label"));
+  if (auto fault = labelFault(options.label)) return optionRefusal("--label " + *fault);
   options.damping = parsed.value(row("--damping"));
   options.periods = parsed.value(row("--periods"));
   options.broaden = parsed.value(row("--broaden"));

@@ -1,7 +1,7 @@
 #include "driver/collect_command.h"
 
 #include <algorithm>
-#include <optional>
+#include <filesystem>
 #include <set>
 
 #include "model/option_table.h"
@@ -21,7 +21,7 @@ constexpr std::string_view kCollectUsage =
 
 constexpr OptionRow kCollectRows[] = {
     valueOption("--list", "FILE", "a file naming demand files, one per line"),
-    valueOption("--out", "TABLE.csv", "the table: a row per complete run"),
+    valueOption("--out", "TABLE.csv", "the table: a row per complete run (- for standard output)"),
     valueOption("--stats", "STATS.csv", "the statistics of every column over the runs"),
     valueOption("--failed", "FAILED.csv", "the runs that gave no row, and why"),
     flagOption("--help", "this text", "-h"),
@@ -35,57 +35,102 @@ Error collectUsageError(const std::string& message) {
   return Error{"tav collect: " + message + "\n" + std::string(kCollectUsage), 2};
 }
 
-// A demand file is small; one larger than this is not one.
-constexpr int64_t kLargestDemandFile = int64_t{64} << 20;
-
-// The whole text of a file, or why it cannot be had.
-Expected<std::string> readWholeFile(const std::string& path) {
-  if (!isFile(path)) {
-    return Error{isDirectory(path) ? "it is a directory" : "the file is missing", 1};
-  }
-  auto file = openInput(path);
-  if (!file) return Error{"it cannot be opened: " + lastSystemError(), 1};
-  const int64_t size = fileSize(*file);
-  std::string text;
-  Status status;
-  if (size < 0 || size > kLargestDemandFile) {
-    status = Error{"it is not a demand file: " + std::to_string(size) + " bytes", 1};
-  } else {
-    text.resize(static_cast<std::size_t>(size));
-    if (readAt(*file, 0, text.data(), text.size()) != size) {
-      status = Error{"it cannot be read: " + lastSystemError(), 1};
-    }
-  }
-  closeInput(*file);
-  if (!status.ok()) return status.error;
-  return text;
+int interruption(const Platform& platform) {
+  return platform.interruption ? platform.interruption() : 0;
 }
 
-DemandSource readSource(const std::string& path) {
+Error interrupted(int status) {
+  return Error{"tav collect: interrupted before the outputs were written; none was written",
+               status};
+}
+
+// Why a path cannot be read as an input, without opening it: a pipe or a device may never end.
+std::optional<std::string> notAnInput(const FileSystem& files, const std::string& path) {
+  if (files.isInputFile(path)) return std::nullopt;
+  if (files.isDirectory(path)) return "it is a directory";
+  if (isFile(path)) return "it is not a regular file (a pipe, a device or a socket)";
+  return "the file is missing";
+}
+
+// A file read in pieces through the file system; an interrupt stops it with its status.
+struct PieceReader {
+  const Platform* platform;
+  InputFile file;
+  uint64_t offset = 0;
+};
+
+JsonInput pieceInput(const std::shared_ptr<PieceReader>& reader) {
+  return [reader](char* buffer, std::size_t size) -> Expected<std::size_t> {
+    if (const int status = interruption(*reader->platform)) return interrupted(status);
+    const FileSystem& files = *reader->file.system;
+    const int64_t got = files.readAt(reader->file, reader->offset, buffer, size);
+    if (got < 0) return Error{"it cannot be read: " + files.lastError(), 1};
+    reader->offset += static_cast<uint64_t>(got);
+    return static_cast<std::size_t>(got);
+  };
+}
+
+// The run of one demand file, or why there is none; an interrupt is an error of its own.
+Expected<DemandSource> readSource(const Platform& platform, const std::string& path) {
   DemandSource source;
   source.path = path;
-  auto text = readWholeFile(path);
-  if (!text) {
-    source.failure = text.error().message;
+  const FileSystem& files = *platform.fileSystem;
+  if (auto why = notAnInput(files, path)) {
+    source.failure = *why;
     return source;
   }
-  auto run = readDemandFile(*text, path);
+  auto file = files.openInput(path);
+  if (!file) {
+    source.failure = "it cannot be opened: " + file.error().message;
+    return source;
+  }
+  auto reader = std::make_shared<PieceReader>(PieceReader{&platform, *file});
+  auto run = readDemandStream(pieceInput(reader), path);
+  files.closeInput(reader->file);
   if (run) {
     source.run = std::move(*run);
+  } else if (run.error().exitStatus != 1) {
+    return run.error();
   } else {
     source.failure = run.error().message;
   }
   return source;
 }
 
-// The files a list names: one per line, blanks around it dropped; empty lines and lines that
-// begin with # are skipped.
-Expected<std::vector<std::string>> listedFiles(const std::string& list) {
-  auto text = readWholeFile(list);
-  if (!text)
-    return Error{"tav collect: the list " + list + " cannot be read: " + text.error().message, 1};
+// The whole text of the list, up to kLargestList bytes.
+Expected<std::string> readList(const Platform& platform, const std::string& list) {
+  const auto refused = [&list](const std::string& why) {
+    return Error{"tav collect: the list " + list + " cannot be read: " + why, 1};
+  };
+  const FileSystem& files = *platform.fileSystem;
+  if (auto why = notAnInput(files, list)) return refused(*why);
+  auto file = files.openInput(list);
+  if (!file) return refused("it cannot be opened: " + file.error().message);
+  std::string text;
+  Status status;
+  char piece[1 << 16];
+  for (int64_t got = 1; got > 0 && status.ok();) {
+    got = files.readAt(*file, text.size(), piece, sizeof piece);
+    if (got < 0) status = refused("it cannot be read: " + files.lastError());
+    if (got > 0) text.append(piece, static_cast<std::size_t>(got));
+    if (static_cast<int64_t>(text.size()) > kLargestList) {
+      status = refused("it is larger than " + std::to_string(kLargestList >> 20) +
+                       " MiB, the most a list may be");
+    }
+  }
+  files.closeInput(*file);
+  if (!status.ok()) return status.error;
+  return text;
+}
+
+// The files a list names: one per line, blanks around it dropped; a byte-order mark before the
+// first, empty lines and lines that begin with # are skipped.
+Expected<std::vector<std::string>> listedFiles(const Platform& platform, const std::string& list) {
+  auto text = readList(platform, list);
+  if (!text) return text.error();
   std::vector<std::string> files;
   std::string_view rest = *text;
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -97,15 +142,25 @@ Expected<std::vector<std::string>> listedFiles(const std::string& list) {
   return files;
 }
 
+// One key for every spelling of one file: the file's identity where it exists, else its
+// absolute path made normal.
+std::string fileKey(const std::string& path) {
+  if (auto identity = fileIdentity(path)) return *identity;
+  return std::filesystem::path(absolutePath(path)).lexically_normal().string();
+}
+
 Status checkOutputs(const CollectOptions& options, const std::vector<std::string>& inputs) {
   const std::string* outputs[] = {&options.out, &options.stats, &options.failed};
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     const std::string& path = *outputs[i];
-    if (path.empty()) continue;
+    if (path.empty() || isStandardOutput(path)) continue;
     for (std::size_t j = 0; j < i; ++j) {
       if (path == *outputs[j] || isSameFile(path, *outputs[j])) {
         return collectUsageError("the output file " + path + " is named twice");
       }
+    }
+    if (!options.list.empty() && (path == options.list || isSameFile(path, options.list))) {
+      return collectUsageError("the output file " + path + " is the --list file");
     }
     for (const std::string& input : inputs) {
       if (path == input || isSameFile(path, input)) {
@@ -116,22 +171,55 @@ Status checkOutputs(const CollectOptions& options, const std::vector<std::string
   return {};
 }
 
+struct CollectOutput {
+  OutputName name;
+  std::string path;
+  const std::string* text;
+};
+
 // Opens every output before any is emptied or written, then writes and closes them all.
-Status writeOutputs(const std::vector<std::pair<std::string, const std::string*>>& outputs) {
+Status writeOutputs(const FileSystem& files, const std::vector<CollectOutput>& outputs) {
   std::vector<OutputRequest> requests;
-  for (const auto& [path, text] : outputs) {
-    requests.push_back({{"the collected table", "the collected table file", 0}, path});
-  }
-  auto files = openWriters(nativeFileSystem(), requests);
-  if (!files) return files.error();
+  for (const CollectOutput& output : outputs) requests.push_back({output.name, output.path});
+  auto opened = openWriters(files, requests);
+  if (!opened) return opened.error();
   Status status;
-  for (std::size_t i = 0; i < files->size(); ++i) {
-    OutputWriter& file = (*files)[i];
-    if (status.ok()) appendBlock(file, outputs[i].second->data(), outputs[i].second->size());
+  for (std::size_t i = 0; i < opened->size(); ++i) {
+    OutputWriter& file = (*opened)[i];
+    if (status.ok()) appendBlock(file, outputs[i].text->data(), outputs[i].text->size());
     Status closed = closeWriter(file);
     if (status.ok() && !closed.ok()) status = closed;
   }
   return status;
+}
+
+// The inputs named, each file once however it was spelled.
+Expected<std::vector<std::string>> namedInputs(const CollectOptions& options,
+                                               const Platform& platform) {
+  std::vector<std::string> paths = options.files;
+  if (!options.list.empty()) {
+    auto listed = listedFiles(platform, options.list);
+    if (!listed) return listed.error();
+    paths.insert(paths.end(), listed->begin(), listed->end());
+  }
+  std::vector<std::string> inputs;
+  std::set<std::string> seen;
+  for (const std::string& path : paths) {
+    if (seen.insert(fileKey(path)).second) inputs.push_back(path);
+  }
+  return inputs;
+}
+
+void warnFailures(const std::vector<DemandSource>& sources, const Platform& platform) {
+  for (const DemandSource& source : sources) {
+    if (!source.run)
+      platform.errorLine("tav collect: no row for " + source.path + ": " + source.failure);
+  }
+  for (const DemandSource& source : sources) {
+    if (source.run && !source.run->complete) {
+      platform.errorLine("tav collect: no row for " + source.path + ": the run is incomplete");
+    }
+  }
 }
 
 }  // namespace
@@ -148,6 +236,10 @@ Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& a
   options.help = parsed->given(row("--help"));
   if (options.help) return options;
   if (options.out.empty()) return collectUsageError("--out is required");
+  if (isStandardOutput(options.stats) || isStandardOutput(options.failed) ||
+      isStandardOutput(options.list)) {
+    return collectUsageError("only --out may be - (standard output)");
+  }
   if (options.list.empty() && options.files.empty()) {
     return collectUsageError("no demand file given (name them, or --list FILE)");
   }
@@ -160,47 +252,42 @@ std::string collectUsage() {
          optionHelp(kCollectRows);
 }
 
-Status runCollect(const CollectOptions& options, const std::function<void(std::string_view)>& say,
-                  const std::function<void(std::string_view)>& warn) {
-  std::vector<std::string> paths = options.files;
-  if (!options.list.empty()) {
-    auto listed = listedFiles(options.list);
-    if (!listed) return listed.error();
-    paths.insert(paths.end(), listed->begin(), listed->end());
-  }
-  // A file named twice is one run, however it was spelled.
-  std::vector<std::string> inputs;
-  std::set<std::string> seen;
-  for (const std::string& path : paths) {
-    if (seen.insert(absolutePath(path)).second) inputs.push_back(path);
-  }
-  Status distinct = checkOutputs(options, inputs);
+Status runCollect(const CollectOptions& options, const Platform& platform) {
+  auto inputs = namedInputs(options, platform);
+  if (!inputs) return inputs.error();
+  Status distinct = checkOutputs(options, *inputs);
   if (!distinct.ok()) return distinct;
   std::vector<DemandSource> sources;
-  sources.reserve(inputs.size());
-  for (const std::string& path : inputs) sources.push_back(readSource(path));
+  sources.reserve(inputs->size());
+  for (const std::string& path : *inputs) {
+    auto source = readSource(platform, path);
+    if (!source) return source.error();
+    sources.push_back(std::move(*source));
+  }
   auto tables = collectDemands(sources);
   if (!tables) return tables.error();
+  if (const int status = interruption(platform)) return interrupted(status);
 
-  std::vector<std::pair<std::string, const std::string*>> outputs = {{options.out, &tables->table}};
-  if (!options.stats.empty()) outputs.emplace_back(options.stats, &tables->stats);
-  if (!options.failed.empty()) outputs.emplace_back(options.failed, &tables->failed);
-  Status written = writeOutputs(outputs);
+  std::vector<CollectOutput> outputs = {
+      {{"the collected table", "the collected table file", 0}, options.out, &tables->table}};
+  if (!options.stats.empty()) {
+    outputs.push_back(
+        {{"the statistics", "the statistics file", 0}, options.stats, &tables->stats});
+  }
+  if (!options.failed.empty()) {
+    outputs.push_back(
+        {{"the failed list", "the failed list file", 0}, options.failed, &tables->failed});
+  }
+  Status written = writeOutputs(*platform.fileSystem, outputs);
   if (!written.ok()) return written;
-  const int64_t rows = static_cast<int64_t>(inputs.size()) - tables->failedCount;
-  say("tav collect: " + std::to_string(rows) + " of " + std::to_string(inputs.size()) +
-      " runs in " + options.out);
+  const int64_t rows = static_cast<int64_t>(inputs->size()) - tables->failedCount;
+  platform.writeLine("tav collect: " + std::to_string(rows) + " of " +
+                     std::to_string(inputs->size()) + " runs in " +
+                     (isStandardOutput(options.out) ? "standard output" : options.out));
   if (tables->failedCount == 0) return {};
-  for (const DemandSource& source : sources) {
-    if (!source.run) warn("tav collect: no row for " + source.path + ": " + source.failure);
-  }
-  for (const DemandSource& source : sources) {
-    if (source.run && !source.run->complete) {
-      warn("tav collect: no row for " + source.path + ": the run is incomplete");
-    }
-  }
+  warnFailures(sources, platform);
   return Error{"tav collect: " + std::to_string(tables->failedCount) + " of " +
-                   std::to_string(inputs.size()) + " runs gave no row" +
+                   std::to_string(inputs->size()) + " runs gave no row" +
                    (options.failed.empty() ? "" : "; they are listed in " + options.failed),
                1};
 }

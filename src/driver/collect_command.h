@@ -2,12 +2,11 @@
 // `tav collect`: the demand files of many runs merged into one table, its statistics and the
 // list of runs that gave no row.
 
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model/error.h"
+#include "platform/platform.h"
 
 namespace tav {
 
@@ -15,11 +14,14 @@ namespace tav {
 struct CollectOptions {
   std::string list;                ///< a file naming demand files, one per line
   std::vector<std::string> files;  ///< demand files named on the command line
-  std::string out;
+  std::string out;                 ///< "-" for standard output
   std::string stats;
   std::string failed;
   bool help = false;
 };
+
+/// The most bytes of a `--list` file.
+inline constexpr int64_t kLargestList = int64_t{64} << 20;
 
 /// Parses the arguments after "collect"; errors have exit status 2.
 Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& arguments);
@@ -27,10 +29,11 @@ Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& a
 /// The text of `tav collect --help`.
 std::string collectUsage();
 
-/// Reads the demand files and writes the outputs; `say` gets the closing line and `warn` a line
-/// per run that gave no row. An error with exit status 1 when there is any such run (after the
-/// outputs are written), when two runs share a label, or when an output cannot be written.
-Status runCollect(const CollectOptions& options, const std::function<void(std::string_view)>& say,
-                  const std::function<void(std::string_view)>& warn);
+/// Reads the demand files through the platform's file system and writes the outputs; the
+/// closing line goes to `writeLine`, a line per run that gave no row to `errorLine`. An error
+/// with exit status 1 when there is any such run (after the outputs are written), when two runs
+/// share a label, or when an output cannot be written; with the interrupt's status (130, 143)
+/// when one came before the outputs were written, which then are not written at all.
+Status runCollect(const CollectOptions& options, const Platform& platform);
 
 }  // namespace tav

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ Expected<FloorChoice> parseFloorChoice(std::string_view floors, std::string_view
     if (!height) {
       return optionRefusal("--storey-heights: '" + std::string(item) +
                            "' is not a height above 0 such as 3.5");
+    }
+    // Below float's normal range a drift divided by the height is no longer a finite number.
+    if (*height < std::numeric_limits<float>::min()) {
+      return optionRefusal("--storey-heights: '" + std::string(item) +
+                           "' is too small a height: a drift ratio over it would not be a "
+                           "finite number");
     }
     choice.heights.push_back(*height);
   }

@@ -69,12 +69,10 @@ int runCollectCommand(const std::vector<std::string>& arguments, tav::ConsoleOut
     tav::writeConsoleText(console, tav::collectUsage());
     return 0;
   }
-  tav::Status status =
-      options ? tav::runCollect(
-                    *options,
-                    [&console](std::string_view line) { tav::writeConsoleLine(console, line); },
-                    [&console](std::string_view line) { tav::writeErrorLine(console, line); })
-              : tav::Status(options.error());
+  // The table itself may take standard output: the console lines then go to standard error.
+  if (options && tav::isStandardOutput(options->out)) console.out = console.err;
+  tav::Status status = options ? tav::runCollect(*options, tav::consolePlatform(console))
+                               : tav::Status(options.error());
   if (status.ok()) return 0;
   tav::writeErrorLine(console, status.error.message);
   return status.error.exitStatus;

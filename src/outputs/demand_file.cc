@@ -1,6 +1,7 @@
 #include "outputs/demand_file.h"
 
 #include "outputs/json_text.h"
+#include "outputs/value_table.h"
 
 namespace tav {
 
@@ -14,7 +15,26 @@ std::string inlineMember(std::string_view name, const std::string& value) {
   return jsonString(name) + ": " + value;
 }
 
+std::string timeText(int32_t step, float DT) {
+  char text[16];
+  return std::string(text, stepTimeTo(text, step, DT));
+}
+
 }  // namespace
+
+std::optional<std::string> labelFault(std::string_view label) {
+  if (label.size() > kLongestLabel) {
+    return "is " + std::to_string(label.size()) + " bytes long, more than the " +
+           std::to_string(kLongestLabel) + " a label may have";
+  }
+  for (char c : label) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      return "holds the control character " + std::to_string(byte) + ", which no label may hold";
+    }
+  }
+  return std::nullopt;
+}
 
 std::string demandFileJson(const RunDemands& run) {
   namespace k = demand_keys;
@@ -41,7 +61,7 @@ std::string demandFileJson(const RunDemands& run) {
             inlineMember(k::kValue, jsonReal(demand.value)) + ", " +
             inlineMember(k::kUnit, jsonString(demand.unit)) + ", " +
             inlineMember(k::kStep, count(demand.step)) + ", " +
-            inlineMember(k::kTime, jsonReal(demand.time)) + "}";
+            inlineMember(k::kTime, timeText(demand.step, run.DT)) + "}";
   }
   json += run.demands.empty() ? "}\n" : "\n  }\n";
   return json + "}\n";

@@ -3,7 +3,9 @@
 // demand type, location, direction) with the run's facts, as one JSON document. Its member names
 // are spelled here once, for the writer and for the reader of many runs (suite/).
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,13 @@ inline constexpr std::string_view kUnit = "unit";
 inline constexpr std::string_view kStep = "step";
 inline constexpr std::string_view kTime = "time";
 }  // namespace demand_keys
+
+/// The most bytes of a run's label.
+inline constexpr std::size_t kLongestLabel = 256;
+
+/// Why a text cannot label a run: it holds a control character (a line end or a tab would break
+/// the tables' rows) or is longer than kLongestLabel bytes; nothing when it can.
+std::optional<std::string> labelFault(std::string_view label);
 
 /// The demand file: one JSON object with the facts, `demands` one member per line.
 std::string demandFileJson(const RunDemands& run);

@@ -14,8 +14,14 @@ namespace tav {
 
 namespace {
 
-void takeLargest(Extreme& extreme, float value, int32_t step, float time) {
-  if (std::isnan(value)) return;
+void takeLargest(DemandTracker& tracker, DemandSeries series, Extreme& extreme, float value,
+                 int32_t step, float time) {
+  // NaN and infinities are no peak: counted and named, as the peak table counts NaN.
+  if (!std::isfinite(value)) {
+    NotFinite& seen = tracker.notFinite[series];
+    if (seen.count++ == 0) seen.firstStep = step;
+    return;
+  }
   const float size = std::fabs(value);
   if (!extreme.found || size > extreme.value) extreme = Extreme{size, step, time, true};
 }
@@ -28,6 +34,17 @@ std::string realText(float value, FieldKind kind) {
 std::string demandName(std::string_view type, std::size_t location, std::size_t direction) {
   return "1-" + std::string(type) + "-" + std::to_string(location) + "-" +
          std::to_string(direction);
+}
+
+// The name of the demand a series gives.
+std::string seriesName(const DemandTracker& tracker, DemandSeries series) {
+  static constexpr std::string_view kMotionTypes[3] = {"PFD", "PFV", "PFA"};
+  const auto [kind, index] = series;
+  const auto directions = static_cast<std::size_t>(tracker.driftDirections);
+  const auto K = static_cast<std::size_t>(tracker.K);
+  if (kind == 0) return demandName("PID", index / directions + 1, index % directions + 1);
+  if (kind == 5) return demandName("PSE", static_cast<std::size_t>(tracker.elements[index]), 0);
+  return demandName(kMotionTypes[kind - 1], index / K, index % K + 1);
 }
 
 }  // namespace
@@ -75,7 +92,8 @@ void observeDemands(DemandTracker& tracker, const StepValues& values,
       const float ratio =
           driftRatio(floorMotion[storey + 1].displacement[d], floorMotion[storey].displacement[d],
                      tracker.floors.heights[storey]);
-      takeLargest(tracker.drift[storey * directions + d], ratio, values.step, values.time);
+      takeLargest(tracker, {0, storey * directions + d}, tracker.drift[storey * directions + d],
+                  ratio, values.step, values.time);
       tracker.lastDrift[storey * directions + d] = ratio;
     }
   }
@@ -84,12 +102,14 @@ void observeDemands(DemandTracker& tracker, const StepValues& values,
       const float motion[3] = {floorMotion[floor].displacement[c], floorMotion[floor].velocity[c],
                                floorAcceleration[floor].acceleration[c]};
       for (std::size_t q = 0; q < 3; ++q) {
-        takeLargest(tracker.floorMotion[q][floor * K + c], motion[q], values.step, values.time);
+        takeLargest(tracker, {1 + static_cast<int>(q), floor * K + c},
+                    tracker.floorMotion[q][floor * K + c], motion[q], values.step, values.time);
       }
     }
   }
   for (std::size_t e = 0; e < tracker.elements.size(); ++e) {
-    takeLargest(tracker.stress[e], values.elements[e].SIGMA, values.step, values.time);
+    takeLargest(tracker, {5, e}, tracker.stress[e], values.elements[e].SIGMA, values.step,
+                values.time);
   }
 }
 
@@ -109,7 +129,7 @@ std::vector<Demand> demandList(const DemandTracker& tracker, const ModelData& mo
   for (std::size_t s = 0; s < storeys && tracker.steps > 0; ++s) {
     for (std::size_t d = 0; d < directions; ++d) {
       const float residual = tracker.lastDrift[s * directions + d];
-      if (std::isnan(residual)) continue;
+      if (!std::isfinite(residual)) continue;
       add(demandName("RID", s + 1, d + 1),
           Extreme{residual, tracker.lastStep, tracker.lastTime, true}, "rad");
     }
@@ -200,6 +220,10 @@ std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
       }
       line(finishedLine(row));
     }
+  }
+  for (const auto& [series, seen] : tracker.notFinite) {
+    line(" * " + seriesName(tracker, series) + "  " + std::string(texts.notNumberColumn) + ": " +
+         std::to_string(seen.count) + ", " + std::to_string(seen.firstStep));
   }
   return out;
 }

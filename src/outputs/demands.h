@@ -4,6 +4,8 @@
 // of every floor, and the peak stress of every selected element.
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +26,16 @@ struct FloorChoice {
   std::vector<float> heights;  ///< one per storey: nodes.size() - 1 of them
 };
 
+/// One series of the demands: which of them (0 drift, 1 to 3 the floor motions, 4 the
+/// residual drift, 5 stress) and its place there.
+using DemandSeries = std::pair<int, std::size_t>;
+
+/// The values of a series that were not finite numbers.
+struct NotFinite {
+  int64_t count = 0;
+  int32_t firstStep = 0;
+};
+
 /// What the demands of a run gather; memory does not grow with the steps.
 struct DemandTracker {
   int K = 3;
@@ -34,6 +46,9 @@ struct DemandTracker {
   std::vector<float> lastDrift;        ///< the drift ratios of the last whole step
   std::vector<Extreme> floorMotion[3];  ///< displacement, velocity, acceleration: floor x K
   std::vector<Extreme> stress;          ///< peak |SIGMA| per element
+  /// The values that were not finite numbers (NaN, an infinity, a ratio beyond float's range),
+  /// left out of the peaks: by series, their count and first step.
+  std::map<DemandSeries, NotFinite> notFinite;
   int64_t steps = 0;                    ///< whole steps seen
   int32_t firstStep = 0;
   int32_t lastStep = 0;
@@ -56,12 +71,14 @@ void observeDemands(DemandTracker& tracker, const StepValues& values,
 float driftRatio(float upper, float lower, float height);
 
 /// The run's demands under their names (PID, RID, PFA, PFV, PFD, PSE); a demand without any
-/// number seen (no whole step, or NaN only) is left out.
+/// finite number seen (no whole step, or NaN and infinities only) is left out.
 std::vector<Demand> demandList(const DemandTracker& tracker, const ModelData& model);
 
 /// The drift table: per storey and horizontal direction the peak drift ratio with its first
 /// step and time, the residual ratio at the last whole step, and, with a limit, whether the
-/// peak exceeds it; lines end with CR LF, in the language chosen.
+/// peak exceeds it; then a line per demand that met values that are not finite numbers, with
+/// their count and first step, as the peak table counts NaN; lines end with CR LF, in the
+/// language chosen.
 std::string driftTableText(const DemandTracker& tracker, const ModelData& model, bool isRomanian,
                            std::optional<float> limit);
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "model/decimal_text.h"
 #include "model/text_util.h"
 #include "report/step_tables.h"
 
@@ -32,8 +33,13 @@ char* put(char* place, std::string_view text) {
 
 }  // namespace
 
-std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+std::string csvField(std::string_view field) {
+  std::string text(field);
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos &&
+      scanDecimal(text, "eE").end != text.size()) {
+    text.insert(0, 1, '\'');
+  }
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -46,6 +52,7 @@ ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& s
   ValueTableLayout layout;
   layout.K = shownComponents(model.dofPerNode);
   layout.nodes = selection.selectedNodes.size();
+  layout.DT = model.DT;
   const HeadingUnits units = buildHeadingUnits(model);
   // The lines of a step follow the report: motion of every node, then its accelerations.
   for (int32_t node : selection.selectedNodes) {
@@ -68,12 +75,19 @@ std::size_t shortestRealTo(char* out, float value) {
   return static_cast<std::size_t>(result.ptr - out);
 }
 
+std::size_t stepTimeTo(char* out, int64_t step, float DT) {
+  char text[16];
+  double decimalDT = 0.0;
+  std::from_chars(text, std::to_chars(text, text + sizeof text, DT).ptr, decimalDT);
+  return shortestRealTo(out, static_cast<float>(static_cast<double>(step) * decimalDT));
+}
+
 void writeValueTableStep(OutputWriter& out, const ValueTableLayout& layout,
                          const StepValues& values) {
   char prefix[32];
   char* end = std::to_chars(prefix, prefix + 12, values.step).ptr;
   *end++ = ',';
-  end += shortestRealTo(end, values.time);
+  end += stepTimeTo(end, values.step, layout.DT);
   const std::string_view stepPrefix(prefix, static_cast<std::size_t>(end - prefix));
   std::size_t line = 0;
   auto writeLine = [&](auto writeValue) {

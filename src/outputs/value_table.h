@@ -3,6 +3,7 @@
 // scripts: step,time,quantity,id,component,value,unit.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ValueTableLayout {
   std::vector<std::string> suffixes;  ///< ",unit" and the line end of each value
   int K = 3;
   std::size_t nodes = 0;  ///< selected nodes
+  float DT = 0.0f;        ///< the time step, for each step's time text
 };
 
 /// The header line of the table.
@@ -31,7 +33,14 @@ ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& s
 /// the locale; returns its length (at most 16).
 std::size_t shortestRealTo(char* out, float value);
 
-/// A field as a spreadsheet reads it: quoted when it holds a comma, a quote or a line end.
+/// The text of a step's time in every output that writes the shortest texts: the shortest text
+/// of the time the step stands for, the step times DT as DT's own shortest text says (step 582
+/// of DT 0.01 is 5.82, not the float product's 5.8199997); returns its length (at most 16).
+std::size_t stepTimeTo(char* out, int64_t step, float DT);
+
+/// A field as a spreadsheet reads it: quoted when it holds a comma, a quote or a line end; a
+/// text a spreadsheet would run as a formula (one that begins with =, +, -, @, a tab or a
+/// carriage return and is not a number) gets a quote mark before it, so it stays text.
 std::string csvField(std::string_view text);
 
 /// Appends the lines of one step's values (as many as the step holds).

@@ -47,6 +47,10 @@ bool isFile(const std::string& path);
 /// True when both paths name the same existing file (links and spellings resolved).
 bool isSameFile(const std::string& a, const std::string& b);
 
+/// The identity of an existing file, the same for every path that names it (links and spellings
+/// resolved): its device and file number as text; nothing when it cannot be had.
+std::optional<std::string> fileIdentity(const std::string& path);
+
 /// True when two names of entries of one folder name the same entry, as the file system
 /// compares names (ignoring letter case where it does).
 bool isSameEntryName(const std::string& a, const std::string& b);

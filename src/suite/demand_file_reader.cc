@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "suite/json_reader.h"
 
@@ -85,6 +86,10 @@ Expected<Demand> readDemand(const std::string& source, const std::string& name,
                         readNumber(source, value, k::kTime, demand.time)}) {
     if (!status.ok()) return status.error;
   }
+  if (demand.step < 0) {
+    return wrong(source, value,
+                 "\"" + name + "\": the step " + std::to_string(demand.step) + " is below 0");
+  }
   return demand;
 }
 
@@ -96,6 +101,11 @@ Status readWindow(const std::string& source, const JsonValue& top, RunDemands& r
                         readNumber(source, **window, k::kFirstStep, run.firstStep),
                         readNumber(source, **window, k::kLastStep, run.lastStep)}) {
     if (!status.ok()) return status;
+  }
+  if (run.firstStep < 0 || run.lastStep < run.firstStep) {
+    return wrong(source, **window,
+                 "the window from step " + std::to_string(run.firstStep) + " to step " +
+                     std::to_string(run.lastStep) + " holds no step");
   }
   return {};
 }
@@ -114,7 +124,44 @@ Status readFacts(const std::string& source, const JsonValue& top, RunDemands& ru
         readNumber(source, top, k::kStepsRead, run.stepsRead)}) {
     if (!status.ok()) return status;
   }
+  if (run.stepsRead < 0) {
+    return wrong(source, top, "\"stepsRead\" = " + std::to_string(run.stepsRead) + " is below 0");
+  }
   return {};
+}
+
+// One demand's value holds its four members; a fact at most the window's four.
+constexpr std::size_t kMostFactValues = 16;
+
+// The demands member by member, each read whole and kept only as its record.
+bool readDemands(JsonStream& stream, RunDemands& run, std::vector<int>& lines) {
+  return readJsonMembers(stream, [&](std::string name, int line) {
+    JsonValue value;
+    if (!readJsonValue(stream, value, kMostFactValues)) return false;
+    auto demand = readDemand(stream.source, name, value);
+    if (!demand) return failJson(stream, demand.error());
+    run.demands.push_back(std::move(*demand));
+    lines.push_back(line);
+    return true;
+  });
+}
+
+// A demand named twice is refused at the line of its second naming.
+Expected<RunDemands> checkNamedOnce(const std::string& source, RunDemands& run,
+                                    const std::vector<int>& lines) {
+  std::vector<std::size_t> order(run.demands.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&run](std::size_t a, std::size_t b) {
+    return std::tie(run.demands[a].name, a) < std::tie(run.demands[b].name, b);
+  });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (run.demands[order[i]].name == run.demands[order[i - 1]].name) {
+      return Error{source + ", line " + std::to_string(lines[order[i]]) + ": the member \"" +
+                       run.demands[order[i]].name + "\" is given twice",
+                   1};
+    }
+  }
+  return std::move(run);
 }
 
 }  // namespace
@@ -147,21 +194,46 @@ bool demandBefore(const DemandName& a, const DemandName& b) {
   return a.direction < b.direction;
 }
 
-Expected<RunDemands> readDemandFile(std::string_view text, const std::string& source) {
-  auto json = readJson(text, source);
-  if (!json) return json.error();
-  if (json->kind != Kind::object) return wrong(source, *json, "the demand file is not an object");
+Expected<RunDemands> readDemandStream(JsonInput input, const std::string& source) {
+  JsonStream stream = jsonStream(std::move(input), source);
   RunDemands run;
-  Status facts = readFacts(source, *json, run);
-  if (!facts.ok()) return facts.error;
-  auto demands = need(source, *json, k::kDemands, Kind::object);
-  if (!demands) return demands.error();
-  for (std::size_t i = 0; i < (*demands)->names.size(); ++i) {
-    auto demand = readDemand(source, (*demands)->names[i], (*demands)->items[i]);
-    if (!demand) return demand.error();
-    run.demands.push_back(std::move(*demand));
+  JsonValue facts;
+  facts.kind = Kind::object;
+  if (peekJson(stream) != '{') {
+    JsonValue other;
+    if (readJsonValue(stream, other, kMostFactValues)) {
+      failJson(stream, wrong(source, other, "the demand file is not an object"));
+    }
+    return *stream.error;
   }
-  return run;
+  facts.line = stream.line;
+  std::vector<int> lines;
+  bool sawDemands = false;
+  const bool read = readJsonMembers(stream, [&](std::string name, int line) {
+    if (std::find(facts.names.begin(), facts.names.end(), name) != facts.names.end() ||
+        (sawDemands && name == k::kDemands)) {
+      return failJson(stream, line, "the member \"" + name + "\" is given twice");
+    }
+    if (name != k::kDemands || peekJson(stream) != '{') {
+      facts.names.push_back(std::move(name));
+      facts.items.emplace_back();
+      return readJsonValue(stream, facts.items.back(), kMostFactValues);
+    }
+    sawDemands = true;
+    return readDemands(stream, run, lines);
+  });
+  if (!read || !endJson(stream)) return *stream.error;
+  Status checked = readFacts(source, facts, run);
+  if (!checked.ok()) return checked.error;
+  if (!sawDemands) {
+    auto demands = need(source, facts, k::kDemands, Kind::object);
+    return demands.error();
+  }
+  return checkNamedOnce(source, run, lines);
+}
+
+Expected<RunDemands> readDemandFile(std::string_view text, const std::string& source) {
+  return readDemandStream(jsonTextInput(text), source);
 }
 
 }  // namespace tav

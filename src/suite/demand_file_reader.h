@@ -8,6 +8,7 @@
 
 #include "model/error.h"
 #include "outputs/demand_file.h"
+#include "suite/json_reader.h"
 
 namespace tav {
 
@@ -26,6 +27,11 @@ bool parseDemandName(std::string_view name, DemandName& parts);
 /// True when demand a comes before b: event, then the type (PID, RID, PFA, PFV, PFD, PSE, then
 /// any other in letter order), location and direction.
 bool demandBefore(const DemandName& a, const DemandName& b);
+
+/// Reads a demand file from a stream, keeping only its records: memory grows with its demands,
+/// not with its text; `source` names the file in the errors, which also give the line. An error
+/// the input gives is passed on as it is.
+Expected<RunDemands> readDemandStream(JsonInput input, const std::string& source);
 
 /// Reads a demand file's text; `source` names the file in the errors, which also give the line.
 Expected<RunDemands> readDemandFile(std::string_view text, const std::string& source);

@@ -13,6 +13,7 @@
 #include "outputs/demand_file.h"
 #include "suite/demand_file_reader.h"
 #include "suite/json_reader.h"
+#include "outputs/value_table.h"
 
 namespace tav {
 namespace {
@@ -39,10 +40,31 @@ TEST(JsonReader, ReadsTheGrammarAndNamesTheLineOfEveryFault) {
       {"[\"a\n\"]", "a control character inside a string"},
       {"[\"\\x\"]", "an unknown escape"},
       {"[\"\\ud800\"]", "a high surrogate in \\u without its low half"},
+      {"[\"\\udc00\"]", "a lone low surrogate"},
+      {"[\"\xC0\x80\"]", "byte 192 inside a string is not UTF-8"},
+      {"[\"\xED\xA0\x80\"]", "byte 237 inside a string is not UTF-8"},
+      {"[\"\xE2\x82\"]", "byte 226 inside a string is not UTF-8"},
+      {"[\"\xF4\x90\x80\x80\"]", "byte 244 inside a string is not UTF-8"},
+      {"[\"" + std::string(70000, 'x') + "\"]", "a string longer than 65536 bytes"},
       {"{} x", "text after the JSON value: 'x'"},
       {"\n\n[tru]", "line 3: expected a value, found 't'"},
       {std::string(100, '['), "values nested deeper than 64"},
   };
+  // Read one byte at a time, a document reads the same: no token is lost between two pieces.
+  std::string_view text = " {\"a\": [1, -2.5e3, true, null],\n \"b\\u00e9\\n\": \"\xE2\x82\xAC\\ud83d\\ude00\"}";
+  JsonStream stream = jsonStream(
+      [&text](char* buffer, std::size_t size) -> Expected<std::size_t> {
+        const std::size_t count = std::min<std::size_t>(size, text.empty() ? 0 : 1);
+        text.copy(buffer, count);
+        text.remove_prefix(count);
+        return count;
+      },
+      "f.json");
+  JsonValue piecewise;
+  ASSERT_TRUE(readJsonValue(stream, piecewise, 100) && endJson(stream));
+  EXPECT_EQ(piecewise.items[0].items[1].text, "-2.5e3");
+  EXPECT_EQ(piecewise.items[1].text, "\xE2\x82\xAC\xF0\x9F\x98\x80");
+
   for (const auto& fault : faults) {
     auto read = readJson(fault.text, "f.json");
     ASSERT_FALSE(read.ok()) << fault.text;
@@ -77,6 +99,8 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
                             {"1-PFA-0-2", 3.25f, "m/sec2", 0, 0.0f},
                             {"1-PSE-37-0", -1.5e-7f, "kN/m2", 1999, 19.99f}});
   const std::string text = demandFileJson(written);
+  // A time is the step's time text: step 1999 of DT 0.01 is 19.99 whatever float's product says.
+  EXPECT_NE(text.find("\"step\": 1999, \"time\": 19.99}"), std::string::npos) << text;
   auto read = readDemandFile(text, "run.json");
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_EQ(read->label, "rec \"7\" \xC3\xA9");  // Latin-1 bytes of the model come back as UTF-8
@@ -102,6 +126,11 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
       {"\"1-PID-1-1\"", "\"1-pid-1-1\"", "is not a demand name"},
       {"\"value\": 0.0123", "\"value\": 1e999", "\"value\" = 1e999 is out of range"},
       {"\"unit\": \"rad\", ", "", "line 13: \"unit\" is missing"},
+      {"\"lastStep\": 2000", "\"lastStep\": -4", "the window from step 0 to step -4 holds no step"},
+      {"\"step\": 7", "\"step\": -7", "\"1-PID-1-1\": the step -7 is below 0"},
+      {"\"1-PFA-0-2\"", "\"1-PID-1-1\"", "line 14: the member \"1-PID-1-1\" is given twice"},
+      {"\"K\": 3,", "\"K\": 3, \"K\": 3,", "the member \"K\" is given twice"},
+      {"\"demands\": {", "\"demands\": 5, \"x\": {", "\"demands\" is not an object"},
   };
   for (const auto& fault : faults) {
     std::string changed = text;
@@ -154,6 +183,22 @@ TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
     EXPECT_EQ(again->stats, first->stats);
     EXPECT_EQ(again->failed, first->failed);
   }
+}
+
+TEST(DemandTable, CellsASpreadsheetWouldRunAsFormulasStayText) {
+  const struct {
+    std::string field, cell;
+  } cases[] = {
+      {"=1+2", "'=1+2"},       {"+A1", "'+A1"},   {"-A1", "'-A1"},  {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},         {"-2.5e-3", "-2.5e-3"}, {"+7", "+7"}, {"rec-1", "rec-1"},
+      {"=A1,B1", "\"'=A1,B1\""}, {"a\"b", "\"a\"\"b\""}, {"-", "'-"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csvField(c.field), c.cell) << c.field;
+  auto tables = collectDemands({source("a.json", run("=HYPERLINK(\"x\")", true, {drift(1, 1, -0.5f)}))});
+  ASSERT_TRUE(tables.ok());
+  EXPECT_NE(tables->table.find("\r\n\"'=HYPERLINK(\"\"x\"\")\",-0.5\r\n"), std::string::npos)
+      << tables->table;
+  EXPECT_EQ(labelFault("rec 7 \xC3\xA9"), std::nullopt);
 }
 
 TEST(DemandTable, RefusesALabelGivenTwiceAndADemandInTwoUnits) {

@@ -97,6 +97,13 @@ bool isSameFile(const std::string& a, const std::string& b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
+std::optional<std::string> fileIdentity(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!fileIdentity(path, info)) return std::nullopt;
+  return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+         ":" + std::to_string(info.nFileIndexLow);
+}
+
 // Windows compares names without regard to case already, but a directory may be marked case
 // sensitive, and the stored spelling is wanted: so the directory is listed as on other systems.
 bool isSameEntryName(const std::string& a, const std::string& b) {
