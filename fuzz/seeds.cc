@@ -1,5 +1,6 @@
 // fuzz_seeds OUT [EXAMPLE_DIR]: writes the seed corpora of the fuzz targets into OUT/model,
-// OUT/numbers and OUT/batch, from the test fixtures and, when given, an example work directory.
+// OUT/numbers, OUT/batch, OUT/demands, OUT/collect and OUT/spectra, from the test fixtures and,
+// when given, an example work directory.
 
 #include <cstdio>
 #include <filesystem>
@@ -116,6 +117,32 @@ std::vector<std::string> numberSeeds() {
           "--help"};
 }
 
+// The committed demand files of the golden test of tav collect.
+std::vector<std::string> demandSeeds() {
+  std::vector<std::string> seeds;
+  const fs::path dir = fs::path(TAV_SOURCE_DIR) / "tests" / "golden" / "collect";
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == ".json") seeds.push_back(tav::testing::readFile(entry.path()));
+  }
+  seeds.push_back("[\"\\ud83d\\ude00\xC3\xA9\", -0.5e-3, true, null, {}]");
+  return seeds;
+}
+
+std::vector<std::string> collectSeeds() {
+  using namespace std::string_literals;
+  return {"a.json\0b.json\0--out\0t.csv"s,
+          "--list\0l.txt\0--out=-\0--stats\0s.csv\0--failed\0f.csv"s, "--help"s,
+          "--out\0t.csv\0--out\0u.csv"s};
+}
+
+// The spectra's option texts and a ground record, NUL between them.
+std::vector<std::string> spectraSeeds() {
+  using namespace std::string_literals;
+  return {"0.05\0000.02-10:100\0000.15\0Z=g.txt\0000\n1.5\n-2e-1\n"s,
+          "0,0.02, 0.2\0000.1,0.5,1\0\0X=a b.txt\0000 0\n0.1 2\n0.3 -1\n"s,
+          "1\0 \0001.5\0Y=\0000;1\r\n1;2\r\n\r\n"s, "0.05\0002-1:10\0\0W=x\0000\n\n1\n"s};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +165,8 @@ int main(int argc, char** argv) {
   writeSeeds(out / "model", models);
   writeSeeds(out / "numbers", numberSeeds());
   writeSeeds(out / "batch", batches);
+  writeSeeds(out / "demands", demandSeeds());
+  writeSeeds(out / "collect", collectSeeds());
+  writeSeeds(out / "spectra", spectraSeeds());
   return 0;
 }

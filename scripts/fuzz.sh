@@ -10,7 +10,8 @@ bash scripts/setup.sh
 seconds=${1:-20}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_model_reader fuzz_number_texts fuzz_batch_run)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_model_reader fuzz_number_texts fuzz_batch_run fuzz_json_reader
+  fuzz_demand_file fuzz_collect_command fuzz_spectra_options)
 build=build-fuzz
 run=$build/fuzz-run
 cxx=$(command -v clang++ || ls /usr/bin/clang++-[0-9]* | sort -V | tail -n 1)
@@ -33,6 +34,9 @@ options_for() {
     fuzz_model_reader) echo "model -dict=fuzz/comdin.dict" ;;
     fuzz_number_texts) echo "numbers" ;;
     fuzz_batch_run) echo "batch -dict=fuzz/comdin.dict -max_len=16384" ;;
+    fuzz_json_reader | fuzz_demand_file) echo "demands -dict=fuzz/json.dict" ;;
+    fuzz_collect_command) echo "collect" ;;
+    fuzz_spectra_options) echo "spectra" ;;
   esac
 }
 

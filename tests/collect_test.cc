@@ -4,7 +4,6 @@
 // outputs from committed demand files.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -51,7 +50,9 @@ struct CollectFolder {
     writeFile(dir.path / "d" / "c.json", demandFile("rec-c", false));
     fs::create_symlink("a.json", dir.path / "link.json");
     fs::create_hard_link(dir.path / "a.json", dir.path / "hard.json");
-    writeFile(dir.path / "list.txt", "\xEF\xBB\xBF" "a.json\r\n# a note\n\n  b.json  \n");
+    writeFile(dir.path / "list.txt",
+              "\xEF\xBB\xBF"
+              "a.json\r\n# a note\n\n  b.json  \n");
     mkfifo((dir.path / "fifo").c_str(), 0600);
   }
   std::string read(const std::string& name) const {
@@ -73,21 +74,35 @@ TEST(Collect, RefusalsPathChecksListsAndFailuresAsAUserMeetsThem) {
       {{"a.json", "--out", "t.csv", "--out", "u.csv"}, 2, "given twice", "(none)", "(none)"},
       {{"a.json", "--out", "t.csv", "--stats", "-"}, 2, "only --out may be -", "(none)", "(none)"},
       // An output naming the list or an input, however spelled, leaves it alone.
-      {{"--list", "list.txt", "--out", "list.txt"}, 2, "list.txt is the --list file", "(none)",
+      {{"--list", "list.txt", "--out", "list.txt"},
+       2,
+       "list.txt is the --list file",
+       "(none)",
        "(none)"},
-      {{"--list", "list.txt", "--out", "t.csv", "--failed", "./list.txt"}, 2, "is the --list file",
-       "(none)", "(none)"},
-      {{"a.json", "--out", "t.csv", "--stats", "link.json"}, 2, "link.json is one of the demand",
-       "(none)", "(none)"},
+      {{"--list", "list.txt", "--out", "t.csv", "--failed", "./list.txt"},
+       2,
+       "is the --list file",
+       "(none)",
+       "(none)"},
+      {{"a.json", "--out", "t.csv", "--stats", "link.json"},
+       2,
+       "link.json is one of the demand",
+       "(none)",
+       "(none)"},
       {{"a.json", "--out", "hard.json"}, 2, "is one of the demand files", "(none)", "(none)"},
       // A file counts once however it is named: spellings, links, the list and the command line.
       {{"a.json", "./a.json", "link.json", "hard.json", "d/../a.json", ".//b.json", "--list",
         "list.txt", "--out", "t.csv", "--failed", "f.csv"},
-       0, "", kTwoRows, "file,label,reason\r\n"},
+       0,
+       "",
+       kTwoRows,
+       "file,label,reason\r\n"},
       // What gives no row is listed and named, and the status is 1; a pipe is never opened.
-      {{"a.json", "b.json", "d/c.json", "fifo", "d", "gone.json", "../" , "--out", "t.csv",
+      {{"a.json", "b.json", "d/c.json", "fifo", "d", "gone.json", "../", "--out", "t.csv",
         "--failed", "f.csv"},
-       1, "tav collect: no row for fifo: it is not a regular file", kTwoRows,
+       1,
+       "tav collect: no row for fifo: it is not a regular file",
+       kTwoRows,
        "file,label,reason\r\n"
        "../,,it is a directory\r\n"
        "d,,it is a directory\r\n"
@@ -105,7 +120,10 @@ TEST(Collect, RefusalsPathChecksListsAndFailuresAsAUserMeetsThem) {
     EXPECT_NE(result.err.find(c.error), std::string::npos) << shown << result.err;
     EXPECT_EQ(folder.read("t.csv"), c.output) << shown;
     EXPECT_EQ(folder.read("f.csv"), c.failed) << shown;
-    EXPECT_EQ(folder.read("list.txt"), "\xEF\xBB\xBF" "a.json\r\n# a note\n\n  b.json  \n") << shown;
+    EXPECT_EQ(folder.read("list.txt"),
+              "\xEF\xBB\xBF"
+              "a.json\r\n# a note\n\n  b.json  \n")
+        << shown;
     EXPECT_EQ(folder.read("a.json"), demandFile("rec-a")) << shown;
   }
 }
@@ -153,10 +171,11 @@ struct MemoryCollect {
     memory.entries["/m/a.json"].bytes = demandFile("rec-a");
     memory.entries["/m/b.json"].bytes = demandFile("rec-b");
   }
-  Status run() {
+  Status run(const std::string& stats = "") {
     CollectOptions options;
     options.files = {"/m/a.json", "/m/b.json"};
     options.out = "/m/t.csv";
+    options.stats = stats;
     options.failed = "/m/f.csv";
     return runCollect(options, platform);
   }
@@ -172,6 +191,14 @@ TEST(Collect, ReadsGoThroughTheFileSystemRecordAndAnInterruptWritesNothing) {
   EXPECT_EQ(failed.rfind("file,label,reason\r\n/m/b.json,,it cannot be read: ", 0), 0u) << failed;
   EXPECT_EQ(failing.memory.entries["/m/t.csv"].bytes,
             "label,1-PID-1-1\r\nunit,rad\r\nrec-a,0.0025\r\n");
+
+  // Each output is named by its own name when it cannot be written.
+  MemoryCollect full;
+  full.memory.entries["/m/s.csv"].room = 10;
+  status = full.run("/m/s.csv");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error.message.rfind("write error in the statistics, file /m/s.csv: ", 0), 0u)
+      << status.error.message;
 
   for (int signal : {kInterruptedStatus, kTerminatedStatus}) {
     MemoryCollect stopped;
@@ -203,7 +230,8 @@ TEST(Collect, ADemandFileOfSeventyMegabytesIsRead) {
         break;
       }
       pending += std::string(next == 0 ? "\n    " : ",\n    ") + "\"1-PSE-" +
-                 std::to_string(next + 1) + "-0\": {\"value\": 123456.7, \"unit\": \"kN/m2\", "
+                 std::to_string(next + 1) +
+                 "-0\": {\"value\": 123456.7, \"unit\": \"kN/m2\", "
                  "\"step\": 1234, \"time\": 12.34}";
       ++next;
     }

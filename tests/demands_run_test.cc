@@ -33,7 +33,8 @@ struct FloorFrame {
     for (int32_t step = 0; step < results.steps; ++step) {
       for (int32_t node = 1; node <= 5; ++node) {
         const float v = static_cast<float>((step * 7 + node * 5) % 13) * 0.01f - 0.06f;
-        results.motion[{step, node}] = {{v * static_cast<float>(node), -v, v * 0.25f}, {v * 3.0f, v, -v}};
+        results.motion[{step, node}] = {{v * static_cast<float>(node), -v, v * 0.25f},
+                                        {v * 3.0f, v, -v}};
         results.acceleration[{step, node}] = {{v * 40.0f, -v * 30.0f, v}};
       }
       for (int32_t element = 1; element <= 2; ++element) {
@@ -76,8 +77,8 @@ std::pair<float, int32_t> largest(int32_t first, int32_t last, Value value) {
 TEST(DemandsRun, DriftsAndFloorPeaksMatchTheRecordsAndLeaveTheReportAlone) {
   FloorFrame frame;
   // Floors 2 (ground), 5 and 1: floor nodes in any order and not offered; node 3 alone selected.
-  const std::vector<std::string> common = {"--workdir", frame.dir(), "--nodes", "3",
-                                           "--elements", "2", "--end", "0.07"};
+  const std::vector<std::string> common = {"--workdir",  frame.dir(), "--nodes", "3",
+                                           "--elements", "2",         "--end",   "0.07"};
   std::vector<std::string> withDemands = common;
   for (const char* argument :
        {"--report", "with.rez", "--floors", "2,5,1", "--storey-heights", "3,2.5", "--drift",
@@ -127,12 +128,23 @@ TEST(DemandsRun, DriftsAndFloorPeaksMatchTheRecordsAndLeaveTheReportAlone) {
         std::pair<float, int32_t> expected;
         const char* unit;
       } cases[] = {
-          {"PFA", largest(0, 7, [&](int32_t s) {
-             return frame.results.acceleration.at({s, node}).acceleration[c];
-           }), "m/sec2"},
-          {"PFV", largest(0, 7, [&](int32_t s) { return motion.at({s, node}).velocity[c]; }),
+          {"PFA",
+           largest(0, 7,
+                   [&](int32_t s) {
+                     return frame.results.acceleration.at({s, node}).acceleration[c];
+                   }),
+           "m/sec2"},
+          {"PFV",
+           largest(0, 7,
+                   [&](int32_t s) {
+                     return motion.at({s, node}).velocity[c];
+                   }),
            "m/sec"},
-          {"PFD", largest(0, 7, [&](int32_t s) { return motion.at({s, node}).displacement[c]; }),
+          {"PFD",
+           largest(0, 7,
+                   [&](int32_t s) {
+                     return motion.at({s, node}).displacement[c];
+                   }),
            "m"},
       };
       for (const auto& expected : cases) {
@@ -144,7 +156,9 @@ TEST(DemandsRun, DriftsAndFloorPeaksMatchTheRecordsAndLeaveTheReportAlone) {
       }
     }
   }
-  const auto stress = largest(0, 7, [&](int32_t s) { return frame.results.element.at({s, 2}).SIGMA; });
+  const auto stress = largest(0, 7, [&](int32_t s) {
+    return frame.results.element.at({s, 2}).SIGMA;
+  });
   const Demand* sigma = find(demands, "1-PSE-2-0");
   ASSERT_NE(sigma, nullptr);
   EXPECT_EQ(sigma->value, stress.first);
@@ -166,8 +180,8 @@ TEST(DemandsRun, AStoppedRunWritesItsWholeStepsMarkedIncomplete) {
   // U2.unf ends inside step 6, before the record of floor node 5.
   std::filesystem::resize_file(frame.file("U2.unf"), (6 * 5 + 4) * 48);
   const ProcessResult run =
-      runTav({"--workdir", frame.dir(), "--elements", "1", "--floors", "1,5",
-              "--storey-heights", "3", "--demands", "run.json", "--peaks", "peaks.txt"},
+      runTav({"--workdir", frame.dir(), "--elements", "1", "--floors", "1,5", "--storey-heights",
+              "3", "--demands", "run.json", "--peaks", "peaks.txt"},
              frame.work.path);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("U2.unf"), std::string::npos) << run.err;
@@ -191,8 +205,8 @@ TEST(DemandsRun, ValuesThatAreNotFiniteAreNamedAndLeftOutOfThePeaks) {
   frame.results.element[{0, 1}].SIGMA = inf;
   writeWorkDir(frame.work.path, frame.model, frame.results);
   const ProcessResult run =
-      runTav({"--workdir", frame.dir(), "--elements", "1", "--floors", "2,5",
-              "--storey-heights", "3", "--demands", "run.json", "--drift", "drift.txt"},
+      runTav({"--workdir", frame.dir(), "--elements", "1", "--floors", "2,5", "--storey-heights",
+              "3", "--demands", "run.json", "--drift", "drift.txt"},
              frame.work.path);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const RunDemands demands = readDemands(frame.file("run.json"));
@@ -238,8 +252,8 @@ TEST(DemandsRun, RefusesBadFloorsAndHeights) {
        "--drift-limit is used by --drift only"},
   };
   for (const auto& refused : cases) {
-    std::vector<std::string> arguments = {"--workdir", frame.dir(), "--elements", "1",
-                                          "--demands", "run.json"};
+    std::vector<std::string> arguments = {"--workdir", frame.dir(), "--elements",
+                                          "1",         "--demands", "run.json"};
     arguments.insert(arguments.end(), refused.options.begin(), refused.options.end());
     const ProcessResult run = runTav(arguments, frame.work.path);
     EXPECT_EQ(run.exitStatus, 2) << refused.message;
@@ -272,17 +286,18 @@ TEST(DemandsRun, ASuiteOnEveryCoreGivesTheTableOfOneRunAfterAnother) {
                 options + " :::: suite.txt"
           : "xargs -P 2 -I{} sh -c '" + tav + " --workdir {} --demands parallel/$(basename {})" +
                 ".json --label $(basename {})" + options + "' < suite.txt";
-  const std::string serial = "while read -r d; do " + tav +
-                             " --workdir \"$d\" --demands serial/$(basename \"$d\").json" +
-                             " --label $(basename \"$d\")" + options + " || exit 1; done < suite.txt";
+  const std::string serial =
+      "while read -r d; do " + tav + " --workdir \"$d\" --demands serial/$(basename \"$d\").json" +
+      " --label $(basename \"$d\")" + options + " || exit 1; done < suite.txt";
   for (const std::string& command : {spread, serial}) {
     const std::string inSuite = "cd " + quoted(suite.path.string()) + " && " + command;
     ASSERT_EQ(std::system(inSuite.c_str()), 0) << command;
   }
-  const std::string collect = "cd " + quoted(suite.path.string()) + " && " + tav +
-                              " collect serial/*.json --out serial.csv >/dev/null && " + tav +
-                              " collect parallel/rec-4.json parallel/rec-2.json parallel/rec-1.json"
-                              " parallel/rec-3.json --out parallel.csv --stats stats.csv >/dev/null";
+  const std::string collect =
+      "cd " + quoted(suite.path.string()) + " && " + tav +
+      " collect serial/*.json --out serial.csv >/dev/null && " + tav +
+      " collect parallel/rec-4.json parallel/rec-2.json parallel/rec-1.json"
+      " parallel/rec-3.json --out parallel.csv --stats stats.csv >/dev/null";
   ASSERT_EQ(std::system(collect.c_str()), 0);
   const std::string table = readFile(suite.path / "parallel.csv");
   EXPECT_EQ(table, readFile(suite.path / "serial.csv"));

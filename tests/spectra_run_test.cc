@@ -170,6 +170,9 @@ TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
   writeFile(frame.work.path / "late.txt", "0.5 1\n2 1\n");
   writeFile(frame.work.path / "word.txt", "0\n1\nabc\n");
   writeFile(frame.work.path / "whole.txt", "0 0\n1 0\n");
+  std::string gap = "0\n1\n \n";  // every value after the blank line would move a step
+  for (int i = 0; i < 110; ++i) gap += "2\n";
+  writeFile(frame.work.path / "gap.txt", gap);
   struct Case {
     std::vector<std::string> options;
     std::string message;
@@ -183,6 +186,12 @@ TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
       {{"--periods", "0.1-1:1"}, "COUNT from 2"},
       {{"--periods", "0.1-1:x"}, "'0.1-1:x' is neither"},
       {{"--broaden", "1.5"}, "--broaden: '1.5'"},
+      {{"--damping", ""}, "--damping: '' is not"},
+      {{"--damping", " "}, "--damping: ' ' is not"},
+      {{"--periods", ""}, "--periods: '' is not"},
+      {{"--periods", "\t"}, "--periods: '\t' is not"},
+      {{"--broaden", ""}, "--broaden: '' is not"},
+      {{"--ground-acceleration", "X=gap.txt"}, "gap.txt, line 3: ' ' is not a value"},
       {{"--ground-acceleration", "Z=short.txt"}, "X or Y"},
       {{"--ground-acceleration", "X=short.txt"}, "short.txt: 3 values do not reach step 100"},
       {{"--ground-acceleration", "X=late.txt"}, "late.txt: its times do not cover"},
@@ -198,6 +207,11 @@ TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
     EXPECT_EQ(run.exitStatus, 2) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+  // The spectra are of nodes: elements alone give none.
+  const ProcessResult noNodes = runTav(
+      {"--workdir", frame.dir(), "--elements", "1", "--spectra", "s.csv"}, frame.work.path);
+  EXPECT_EQ(noNodes.exitStatus, 2);
+  EXPECT_NE(noNodes.err.find("need nodes"), std::string::npos) << noNodes.err;
   const ProcessResult alone =
       runTav({"--workdir", frame.dir(), "--report", "r.rez", "--damping", "0.1"}, frame.work.path);
   EXPECT_EQ(alone.exitStatus, 2);

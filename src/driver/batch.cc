@@ -163,7 +163,7 @@ Status takeChoices(const ParsedOptions& parsed, BatchOptions& options) {
   if (auto fault = labelFault(options.label)) return optionRefusal("--label " + *fault);
   options.damping = parsed.value(row("--damping"));
   options.periods = parsed.value(row("--periods"));
-  options.broaden = parsed.value(row("--broaden"));
+  if (parsed.given(row("--broaden"))) options.broaden = parsed.value(row("--broaden"));
   options.ground = parsed.values[row("--ground-acceleration")];
   options.nodes = parsed.value(row("--nodes"));
   options.elements = parsed.value(row("--elements"));
@@ -208,7 +208,7 @@ Status checkPlotName(const std::string& plot) {
 // The spectra's dampings, periods, broadening and ground records, read once the model and the
 // window are known.
 Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelData& model,
-                                      const StepWindow& window) {
+                                      const StepWindow& window, const FileSystem& fileSystem) {
   SpectraChoice choice;
   auto dampings = parseDampings(options.damping);
   if (!dampings) return dampings.error();
@@ -216,8 +216,8 @@ Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelDa
   auto periods = parsePeriods(options.periods);
   if (!periods) return periods.error();
   choice.periods = std::move(*periods);
-  if (!options.broaden.empty()) {
-    auto broadening = parseBroadening(options.broaden);
+  if (options.broaden) {
+    auto broadening = parseBroadening(*options.broaden);
     if (!broadening) return broadening.error();
     choice.broadening = *broadening;
   }
@@ -230,8 +230,9 @@ Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelDa
       return optionRefusal("--ground-acceleration is given twice for component " +
                            given.substr(0, given.find('=')));
     }
-    auto values = readGroundRecord(absolutePath(ground->second), static_cast<double>(model.DT),
-                                   window.firstStep, window.lastStep);
+    auto values =
+        readGroundRecord(fileSystem, absolutePath(ground->second), static_cast<double>(model.DT),
+                         window.firstStep, window.lastStep);
     if (!values) return values.error();
     record = std::move(*values);
   }
@@ -436,7 +437,10 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (!window) return window.error();
 
   if (!outputs.spectra.empty() || !outputs.spectraPlot.empty()) {
-    auto spectra = spectraChoice(options, *model, *window);
+    if (selection->selectedNodes.empty()) {
+      return optionRefusal("--spectra and --spectra-plot need nodes (--nodes)");
+    }
+    auto spectra = spectraChoice(options, *model, *window, fileSystem);
     if (!spectra) return spectra.error();
     outputs.spectraChoice = std::move(*spectra);
   }

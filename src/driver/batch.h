@@ -21,14 +21,14 @@ namespace tav {
 struct BatchOptions {
   std::string workDir;
   RunOutputs outputs;  ///< as given; the report "-" writes to standard output
-  std::string floors;   ///< --floors: a node per floor from the ground up
+  std::string floors;  ///< --floors: a node per floor from the ground up
   std::string storeyHeights;
   std::string driftLimit;
   std::string label;
   std::string damping;
   std::string periods;
-  std::string broaden;
-  std::vector<std::string> ground;  ///< --ground-acceleration C=FILE, once per component
+  std::optional<std::string> broaden;  ///< given: even an empty text is read (and refused)
+  std::vector<std::string> ground;     ///< --ground-acceleration C=FILE, once per component
   std::string nodes;
   std::string elements;
   std::optional<std::string> start;  ///< --start: 0 when absent or blank

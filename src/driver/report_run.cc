@@ -283,8 +283,7 @@ void writeGathered(const ReportRun& run, OpenOutputs& open, const Gathered& gath
     appendBlock(*demands, text.data(), text.size());
   }
   if (OutputWriter* spectra = writerOf(open, OutputKind::spectra)) {
-    const std::string text = spectraTableText(gathered.spectraTracker, run.model);
-    appendBlock(*spectra, text.data(), text.size());
+    writeSpectraTable(*spectra, gathered.spectraTracker, run.model);
   }
   if (OutputWriter* picture = writerOf(open, OutputKind::spectraPlot)) {
     const std::string svg =

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
 #include "driver/option_items.h"
 #include "model/text_util.h"
 #include "model/typed_numbers.h"
-#include "model/utf8_path.h"
 #include "spectra/oscillators.h"
 
 namespace tav {
@@ -54,6 +52,11 @@ std::string lineRefusal(const std::string& path, std::size_t line, const std::st
   return "ground record " + path + ", line " + std::to_string(line) + ": " + what;
 }
 
+// An item as a refusal quotes it: a blank text whole, as given, any other item trimmed.
+std::string quoted(std::string_view text, std::string_view item) {
+  return "'" + std::string(trimBlanks(text).empty() ? text : item) + "'";
+}
+
 }  // namespace
 
 Expected<std::vector<double>> parseDampings(std::string_view text) {
@@ -61,8 +64,8 @@ Expected<std::vector<double>> parseDampings(std::string_view text) {
   for (std::string_view item : commaItems(text)) {
     const std::optional<double> value = realFromWholeText(item);
     if (!value || !(*value >= 0.0) || !(*value < 1.0)) {
-      return optionRefusal("--damping: '" + std::string(item) +
-                           "' is not a damping ratio from 0 up to below 1, such as 0.05");
+      return optionRefusal("--damping: " + quoted(text, item) +
+                           " is not a damping ratio from 0 up to below 1, such as 0.05");
     }
     if (std::find(dampings.begin(), dampings.end(), *value) != dampings.end()) {
       return optionRefusal("--damping: '" + std::string(item) + "' is given twice");
@@ -80,8 +83,8 @@ Expected<std::vector<double>> parsePeriods(std::string_view text) {
   for (std::string_view item : commaItems(text)) {
     const std::optional<double> value = positivePeriod(item);
     if (!value) {
-      return optionRefusal("--periods: '" + std::string(item) +
-                           "' is not a period in seconds above 0, such as 0.5");
+      return optionRefusal("--periods: " + quoted(text, item) +
+                           " is not a period in seconds above 0, such as 0.5");
     }
     if (std::find(periods.begin(), periods.end(), *value) != periods.end()) {
       return optionRefusal("--periods: '" + std::string(item) + "' is given twice");
@@ -114,22 +117,41 @@ Expected<std::pair<int, std::string>> parseGroundOption(std::string_view text, i
                        (components == 3 ? "X, Y or Z" : "X or Y"));
 }
 
-Expected<std::vector<double>> readGroundRecord(const std::string& path, double DT,
-                                               int32_t firstStep, int32_t lastStep) {
-  std::ifstream in(utf8Path(path), std::ios::binary);
-  if (!in) return Error{"ground record " + path + ": the file cannot be opened", 1};
+Expected<std::vector<double>> readGroundRecord(const FileSystem& files, const std::string& path,
+                                               double DT, int32_t firstStep, int32_t lastStep) {
+  auto content =
+      readWholeFile(files, path, [&](const std::string& what, const std::string& reason) {
+        return Error{"ground record " + path + ": " + what + ": " + reason, 1};
+      });
+  if (!content) return content.error();
   std::vector<double> values;
   std::vector<double> times;
-  std::string line;
+  std::string_view rest = *content;
   std::size_t number = 0;
+  // A blank line is refused once a value follows it (every later value would move a step);
+  // blank lines at the end are left.
+  std::size_t blank = 0;
+  std::string blankLine;
   int columns = 0;
-  while (std::getline(in, line)) {
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string line(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string_view text = trimBlanks(line);
-    if (text.empty()) continue;
+    if (text.empty()) {
+      if (blank == 0) blank = number, blankLine = line;
+      continue;
+    }
     const std::size_t gap = text.find_first_of(" \t,;");
     const int here = gap == std::string_view::npos ? 1 : 2;
+    if (blank != 0) {
+      return Error{lineRefusal(path, blank,
+                               "'" + blankLine + "' is not " +
+                                   (here == 1 ? "a value" : "a time and a value")),
+                   2};
+    }
     if (columns != 0 && here != columns) {
       return Error{lineRefusal(path, number, "'" + line + "' has not the columns of line 1"), 2};
     }
@@ -139,9 +161,10 @@ Expected<std::vector<double>> readGroundRecord(const std::string& path, double D
     const std::optional<double> time =
         here == 1 ? std::optional<double>(0.0) : realFromWholeText(text.substr(0, gap));
     if (!value || !time || !std::isfinite(*value) || !std::isfinite(*time)) {
-      return Error{lineRefusal(path, number, "'" + line + "' is not " +
-                                                 (here == 1 ? "a value" : "a time and a value")),
-                   2};
+      return Error{
+          lineRefusal(path, number,
+                      "'" + line + "' is not " + (here == 1 ? "a value" : "a time and a value")),
+          2};
     }
     if (here == 2 && !times.empty() && !(*time > times.back())) {
       return Error{lineRefusal(path, number, "the time does not rise"), 2};
@@ -149,7 +172,6 @@ Expected<std::vector<double>> readGroundRecord(const std::string& path, double D
     if (here == 2) times.push_back(*time);
     values.push_back(*value);
   }
-  if (in.bad()) return Error{"ground record " + path + ": the file cannot be read", 1};
   const auto steps = static_cast<std::size_t>(lastStep) + 1;
   if (columns != 2) {
     if (values.size() < steps) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/error.h"
+#include "platform/file_system.h"
 
 namespace tav {
 
@@ -27,9 +28,10 @@ Expected<double> parseBroadening(std::string_view text);
 Expected<std::pair<int, std::string>> parseGroundOption(std::string_view text, int components);
 
 /// Reads a ground record: one value per line for the steps from 0, or two columns `time value`
-/// interpolated linearly at the step times s*DT; the values of steps 0..lastStep, refused
+/// interpolated linearly at the step times s*DT, read through `files`; a blank line before a value
+/// is refused like any line that is not one; the values of steps 0..lastStep, refused
 /// (naming the file) when the record does not reach the first or the last step of the window.
-Expected<std::vector<double>> readGroundRecord(const std::string& path, double DT,
-                                               int32_t firstStep, int32_t lastStep);
+Expected<std::vector<double>> readGroundRecord(const FileSystem& files, const std::string& path,
+                                               double DT, int32_t firstStep, int32_t lastStep);
 
 }  // namespace tav

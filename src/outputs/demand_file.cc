@@ -15,11 +15,6 @@ std::string inlineMember(std::string_view name, const std::string& value) {
   return jsonString(name) + ": " + value;
 }
 
-std::string timeText(int32_t step, float DT) {
-  char text[16];
-  return std::string(text, stepTimeTo(text, step, DT));
-}
-
 }  // namespace
 
 std::optional<std::string> labelFault(std::string_view label) {
@@ -61,7 +56,7 @@ std::string demandFileJson(const RunDemands& run) {
             inlineMember(k::kValue, jsonReal(demand.value)) + ", " +
             inlineMember(k::kUnit, jsonString(demand.unit)) + ", " +
             inlineMember(k::kStep, count(demand.step)) + ", " +
-            inlineMember(k::kTime, timeText(demand.step, run.DT)) + "}";
+            inlineMember(k::kTime, jsonReal(stepTimeValue(demand.step, run.DT))) + "}";
   }
   json += run.demands.empty() ? "}\n" : "\n  }\n";
   return json + "}\n";

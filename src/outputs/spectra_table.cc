@@ -6,6 +6,7 @@
 
 #include "model/text_util.h"
 #include "outputs/value_table.h"
+#include "platform/output_writer.h"
 #include "report/step_tables.h"
 
 namespace tav {
@@ -25,8 +26,8 @@ SpectraTracker makeSpectraTracker(const ModelData& model, const Selection& selec
   tracker.K = shownComponents(model.dofPerNode);
   tracker.nodes = selection.selectedNodes;
   const std::size_t channels = tracker.nodes.size() * static_cast<std::size_t>(tracker.K);
-  tracker.bank = makeOscillatorBank(static_cast<double>(model.DT), choice.periods,
-                                    choice.dampings, channels);
+  tracker.bank =
+      makeOscillatorBank(static_cast<double>(model.DT), choice.periods, choice.dampings, channels);
   tracker.inputs.assign(channels, 0.0);
   tracker.nonFinite.assign(channels, false);
   tracker.choice = std::move(choice);
@@ -55,27 +56,28 @@ void observeSpectra(SpectraTracker& tracker, const StepValues& values) {
   ++tracker.steps;
 }
 
-std::string spectraTableText(const SpectraTracker& tracker, const ModelData& model) {
+void writeSpectraTable(OutputWriter& writer, const SpectraTracker& tracker,
+                       const ModelData& model) {
   const HeadingUnits units = buildHeadingUnits(model);
-  const std::string lengthUnit = "," + csvField(trimTrailing(model.unitNames[0])) + "\r\n";
-  const std::string velocityUnit = "," + csvField(trimTrailing(units.velocityUnit)) + "\r\n";
-  const std::string accelerationUnit =
-      "," + csvField(trimTrailing(units.accelerationUnit)) + "\r\n";
+  const std::string lengthUnit = "," + csvField(trimTrailing(model.unitNames[0]));
+  const std::string velocityUnit = "," + csvField(trimTrailing(units.velocityUnit));
+  const std::string accelerationUnit = "," + csvField(trimTrailing(units.accelerationUnit));
   static constexpr std::string_view kComponents[] = {"X", "Y", "Z"};
   const std::vector<double>& periods = tracker.choice.periods;
   const auto K = static_cast<std::size_t>(tracker.K);
   const std::size_t channels = tracker.nodes.size() * K;
-  std::string text(kSpectraTableHeader);
-  text += "\r\n";
+  appendLine(writer, kSpectraTableHeader);
+  // One line at a time goes to the writer: the table's memory is that of the peaks.
+  std::string line;
   for (std::size_t d = 0; d < tracker.choice.dampings.size(); ++d) {
     // Pseudo-accelerations of every channel by period, for the broadened envelope.
     std::vector<std::vector<double>> psa(channels, std::vector<double>(periods.size()));
     for (std::size_t ch = 0; ch < channels; ++ch) {
       for (std::size_t p = 0; p < periods.size(); ++p) {
         const double omega = 2 * std::numbers::pi / periods[p];
-        psa[ch][p] = tracker.nonFinite[ch] ? std::numeric_limits<double>::quiet_NaN()
-                                           : peakDisplacement(tracker.bank, ch, d, p) * omega *
-                                                 omega;
+        psa[ch][p] = tracker.nonFinite[ch]
+                         ? std::numeric_limits<double>::quiet_NaN()
+                         : peakDisplacement(tracker.bank, ch, d, p) * omega * omega;
       }
     }
     std::vector<std::vector<double>> broadened;
@@ -91,11 +93,12 @@ std::string spectraTableText(const SpectraTracker& tracker, const ModelData& mod
       const auto lines = [&](std::string_view quantity, const std::string& unit, auto value) {
         for (std::size_t n = 0; n < tracker.nodes.size(); ++n) {
           for (std::size_t c = 0; c < K; ++c) {
-            text += prefix;
-            text += quantity;
-            text += "," + std::to_string(tracker.nodes[n]) + ",";
-            text += kComponents[c];
-            text += "," + realText(value(n * K + c)) + unit;
+            line = prefix;
+            line += quantity;
+            line += "," + std::to_string(tracker.nodes[n]) + ",";
+            line += kComponents[c];
+            line += "," + realText(value(n * K + c)) + unit;
+            appendLine(writer, line);
           }
         }
       };
@@ -107,7 +110,6 @@ std::string spectraTableText(const SpectraTracker& tracker, const ModelData& mod
       }
     }
   }
-  return text;
 }
 
 }  // namespace tav

@@ -1,7 +1,7 @@
 #pragma once
 // Floor response spectra of the selected nodes' accelerations: the oscillators advance as the
 // steps pass (nothing of the histories is kept), and at the end the table of spectra is written
-// in long form: damping,period,quantity,id,component,value,unit.
+// line by line in long form: damping,period,quantity,id,component,value,unit.
 
 #include <array>
 #include <cstdint>
@@ -12,16 +12,18 @@
 
 #include "model/model_data.h"
 #include "model/selection.h"
-#include "spectra/oscillators.h"
 #include "results/step_loop.h"
+#include "spectra/oscillators.h"
 
 namespace tav {
+
+struct OutputWriter;
 
 /// What the spectra are computed for.
 struct SpectraChoice {
   std::vector<double> dampings = {0.05};
-  std::vector<double> periods;         ///< ascending, each once
-  std::optional<double> broadening;    ///< --broaden: the relative widening in period
+  std::vector<double> periods;                ///< ascending, each once
+  std::optional<double> broadening;           ///< --broaden: the relative widening in period
   std::array<std::vector<double>, 3> ground;  ///< by component: a value per analysis step, or none
 };
 
@@ -31,9 +33,9 @@ struct SpectraTracker {
   int K = 3;
   std::vector<int32_t> nodes;
   OscillatorBank bank;
-  std::vector<double> inputs;         ///< one step's inputs, node by node, component by component
-  std::vector<bool> nonFinite;        ///< channels that met a value that is not a number
-  int64_t steps = 0;                  ///< whole steps taken in
+  std::vector<double> inputs;   ///< one step's inputs, node by node, component by component
+  std::vector<bool> nonFinite;  ///< channels that met a value that is not a number
+  int64_t steps = 0;            ///< whole steps taken in
 };
 
 /// The header line of the table.
@@ -47,8 +49,8 @@ SpectraTracker makeSpectraTracker(const ModelData& model, const Selection& selec
 /// Takes one step in; a step without all the selected nodes' accelerations is left out.
 void observeSpectra(SpectraTracker& tracker, const StepValues& values);
 
-/// The table of spectra (with its header), CR LF line ends; a channel that met a value that is
-/// not a number has nan throughout.
-std::string spectraTableText(const SpectraTracker& tracker, const ModelData& model);
+/// Writes the table of spectra (with its header), CR LF line ends, line by line from the peaks; a
+/// channel that met a value that is not a number has nan throughout.
+void writeSpectraTable(OutputWriter& writer, const SpectraTracker& tracker, const ModelData& model);
 
 }  // namespace tav

@@ -75,11 +75,15 @@ std::size_t shortestRealTo(char* out, float value) {
   return static_cast<std::size_t>(result.ptr - out);
 }
 
-std::size_t stepTimeTo(char* out, int64_t step, float DT) {
+float stepTimeValue(int64_t step, float DT) {
   char text[16];
   double decimalDT = 0.0;
   std::from_chars(text, std::to_chars(text, text + sizeof text, DT).ptr, decimalDT);
-  return shortestRealTo(out, static_cast<float>(static_cast<double>(step) * decimalDT));
+  return static_cast<float>(static_cast<double>(step) * decimalDT);
+}
+
+std::size_t stepTimeTo(char* out, int64_t step, float DT) {
+  return shortestRealTo(out, stepTimeValue(step, DT));
 }
 
 void writeValueTableStep(OutputWriter& out, const ValueTableLayout& layout,

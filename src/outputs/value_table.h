@@ -38,12 +38,16 @@ std::size_t shortestRealTo(char* out, float value);
 /// of DT 0.01 is 5.82, not the float product's 5.8199997); returns its length (at most 16).
 std::size_t stepTimeTo(char* out, int64_t step, float DT);
 
+/// The time a step stands for, as stepTimeTo writes it.
+float stepTimeValue(int64_t step, float DT);
+
 /// A field as a spreadsheet reads it: quoted when it holds a comma, a quote or a line end; a
 /// text a spreadsheet would run as a formula (one that begins with =, +, -, @, a tab or a
 /// carriage return and is not a number) gets a quote mark before it, so it stays text.
 std::string csvField(std::string_view text);
 
 /// Appends the lines of one step's values (as many as the step holds).
-void writeValueTableStep(OutputWriter& out, const ValueTableLayout& layout, const StepValues& values);
+void writeValueTableStep(OutputWriter& out, const ValueTableLayout& layout,
+                         const StepValues& values);
 
 }  // namespace tav

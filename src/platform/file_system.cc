@@ -53,9 +53,7 @@ FileSystem makeNativeFileSystem() {
   files.writeAll = [](OutputFile& file, const char* data, std::size_t size) {
     return writeAll(file, data, size);
   };
-  files.truncateOutput = [](OutputFile& file, uint64_t size) {
-    return truncateOutput(file, size);
-  };
+  files.truncateOutput = [](OutputFile& file, uint64_t size) { return truncateOutput(file, size); };
   files.closeOutput = [](OutputFile& file) { return closeOutput(file); };
   return files;
 }
@@ -67,15 +65,17 @@ const FileSystem& nativeFileSystem() {
   return files;
 }
 
-Expected<std::string> readInputFile(const FileSystem& files, const std::string& path, int unit) {
+Expected<std::string> readWholeFile(
+    const FileSystem& files, const std::string& path,
+    const std::function<Error(const std::string& what, const std::string& reason)>& failure) {
   auto file = files.openInput(path);
-  if (!file) return fileError("cannot open", unit, path, file.error().message);
+  if (!file) return failure("cannot open", file.error().message);
   std::string text;
   std::array<char, 1 << 16> buffer{};
   while (true) {
     const int64_t got = files.readAt(*file, text.size(), buffer.data(), buffer.size());
     if (got < 0) {
-      Error error = fileError("read error", unit, path, files.lastError());
+      Error error = failure("read error", files.lastError());
       files.closeInput(*file);
       return error;
     }
@@ -84,6 +84,12 @@ Expected<std::string> readInputFile(const FileSystem& files, const std::string& 
   }
   files.closeInput(*file);
   return text;
+}
+
+Expected<std::string> readInputFile(const FileSystem& files, const std::string& path, int unit) {
+  return readWholeFile(files, path, [&](const std::string& what, const std::string& reason) {
+    return fileError(what, unit, path, reason);
+  });
 }
 
 }  // namespace tav

@@ -156,8 +156,7 @@ struct FileSystem {
   std::function<int64_t(const InputFile& file, uint64_t offset, void* buffer, std::size_t size)>
       readAt;
   std::function<int64_t(const InputFile& file)> fileSize;
-  std::function<void(const InputFile& file, const std::vector<FileRange>& ranges)>
-      prefetchRanges;
+  std::function<void(const InputFile& file, const std::vector<FileRange>& ranges)> prefetchRanges;
   std::function<Status(const InputFile& file, uint64_t offset, std::size_t length,
                        MappedView& view)>
       mapView;
@@ -180,6 +179,12 @@ const FileSystem& nativeFileSystem();
 /// The whole content of an input file, read through its file system; the file layer's report,
 /// with the unit, the path and the system's reason, when it cannot be opened or read.
 Expected<std::string> readInputFile(const FileSystem& files, const std::string& path, int unit);
+
+/// The whole content of any file, read through its file system; `failure` makes the error from
+/// what failed ("cannot open", "read error") and the system's reason.
+Expected<std::string> readWholeFile(
+    const FileSystem& files, const std::string& path,
+    const std::function<Error(const std::string& what, const std::string& reason)>& failure);
 
 /// Why an output file is refused while another process writes it.
 inline constexpr char kOutputInUse[] = "another run or program is writing it";

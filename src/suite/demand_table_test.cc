@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "outputs/demand_file.h"
+#include "outputs/value_table.h"
 #include "suite/demand_file_reader.h"
 #include "suite/json_reader.h"
-#include "outputs/value_table.h"
 
 namespace tav {
 namespace {
@@ -51,7 +51,8 @@ TEST(JsonReader, ReadsTheGrammarAndNamesTheLineOfEveryFault) {
       {std::string(100, '['), "values nested deeper than 64"},
   };
   // Read one byte at a time, a document reads the same: no token is lost between two pieces.
-  std::string_view text = " {\"a\": [1, -2.5e3, true, null],\n \"b\\u00e9\\n\": \"\xE2\x82\xAC\\ud83d\\ude00\"}";
+  std::string_view text =
+      " {\"a\": [1, -2.5e3, true, null],\n \"b\\u00e9\\n\": \"\xE2\x82\xAC\\ud83d\\ude00\"}";
   JsonStream stream = jsonStream(
       [&text](char* buffer, std::size_t size) -> Expected<std::size_t> {
         const std::size_t count = std::min<std::size_t>(size, text.empty() ? 0 : 1);
@@ -189,12 +190,13 @@ TEST(DemandTable, CellsASpreadsheetWouldRunAsFormulasStayText) {
   const struct {
     std::string field, cell;
   } cases[] = {
-      {"=1+2", "'=1+2"},       {"+A1", "'+A1"},   {"-A1", "'-A1"},  {"@SUM(A1)", "'@SUM(A1)"},
-      {"\tx", "'\tx"},         {"-2.5e-3", "-2.5e-3"}, {"+7", "+7"}, {"rec-1", "rec-1"},
+      {"=1+2", "'=1+2"},         {"+A1", "'+A1"},        {"-A1", "'-A1"}, {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},           {"-2.5e-3", "-2.5e-3"}, {"+7", "+7"},    {"rec-1", "rec-1"},
       {"=A1,B1", "\"'=A1,B1\""}, {"a\"b", "\"a\"\"b\""}, {"-", "'-"},
   };
   for (const auto& c : cases) EXPECT_EQ(csvField(c.field), c.cell) << c.field;
-  auto tables = collectDemands({source("a.json", run("=HYPERLINK(\"x\")", true, {drift(1, 1, -0.5f)}))});
+  auto tables =
+      collectDemands({source("a.json", run("=HYPERLINK(\"x\")", true, {drift(1, 1, -0.5f)}))});
   ASSERT_TRUE(tables.ok());
   EXPECT_NE(tables->table.find("\r\n\"'=HYPERLINK(\"\"x\"\")\",-0.5\r\n"), std::string::npos)
       << tables->table;

@@ -212,6 +212,7 @@ bool readNumber(JsonStream& stream, JsonValue& value) {
 
 struct Budget {
   std::size_t left;
+  std::size_t most;
 };
 
 bool readValue(JsonStream& stream, JsonValue& value, Budget& budget);
@@ -291,7 +292,10 @@ bool readWord(JsonStream& stream, JsonValue& value) {
 bool readValue(JsonStream& stream, JsonValue& value, Budget& budget) {
   skipBlanks(stream);
   value.line = stream.line;
-  if (budget.left-- == 0) return fail(stream, "a value holding more values than this reader takes");
+  if (budget.left-- == 0) {
+    return fail(stream, "a value holding more than " + std::to_string(budget.most) +
+                            " values, the most this reader takes there");
+  }
   const int c = peek(stream);
   if (c < 0) return fail(stream, "expected a value, found the end of the text");
   switch (c) {
@@ -324,7 +328,7 @@ char peekJson(JsonStream& stream) {
 }
 
 bool readJsonValue(JsonStream& stream, JsonValue& value, std::size_t mostValues) {
-  Budget budget{mostValues};
+  Budget budget{mostValues, mostValues};
   return readValue(stream, value, budget);
 }
 
