@@ -1,7 +1,9 @@
 // The response spectra's speed: whole spectra per second (100 periods from 0.02 to 10 s, 5 %
 // damping, 4,001 steps of 0.01 s) on one thread and on two, each thread computing whole spectra
-// of its own records; and how often the peak gate opens (the turns located).
-// Usage: spectra_speed [--spectra N] [--channels C]  (N spectra per thread, C histories per bank)
+// of its own records, for smooth floor records and for rough ones (a floor record plus an input
+// alternating every step); and how often a step is searched inside, in how many parts.
+// Usage: spectra_speed [--spectra N] [--channels C] [--rough]
+//   (N spectra per thread, C histories per bank; --rough: the rough records only)
 
 #include <algorithm>
 #include <charconv>
@@ -46,21 +48,28 @@ std::vector<double> floorRecord(unsigned seed) {
   return record;
 }
 
+// A floor record plus an input alternating +-1 every step: content at the Nyquist frequency.
+std::vector<double> roughRecord(unsigned seed) {
+  std::vector<double> record = floorRecord(seed);
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] += i % 2 == 0 ? 1.0 : -1.0;
+  return record;
+}
+
 struct Work {
-  int64_t refinements = 0;
-  int64_t turnSteps = 0;
-  int64_t points = 0;
+  int64_t searched = 0;
+  int64_t intervals = 0;
   int64_t oscillatorSteps = 0;
   double checksum = 0.0;
 };
 
 // `count` spectra, `channels` records at a time through one bank.
-Work runSpectra(int count, int channels, unsigned seed) {
+Work runSpectra(int count, int channels, unsigned seed, bool rough) {
   const std::vector<double> periods = logSpacedPeriods(0.02, 10.0, 100);
   const std::vector<double> dampings = {0.05};
   std::vector<std::vector<double>> records;
   for (int c = 0; c < channels; ++c)
-    records.push_back(floorRecord(seed + static_cast<unsigned>(c)));
+    records.push_back(rough ? roughRecord(seed + static_cast<unsigned>(c))
+                            : floorRecord(seed + static_cast<unsigned>(c)));
   Work work;
   std::vector<double> inputs(static_cast<std::size_t>(channels));
   // The coefficients are worked out once, as a run does for all its histories.
@@ -75,16 +84,12 @@ Work runSpectra(int count, int channels, unsigned seed) {
       advanceOscillators(bank, inputs);
     }
     settleOscillators(bank);
-    work.refinements += bank.refinements;
-    work.turnSteps += bank.turnSteps;
+    work.searched += bank.searched;
+    work.intervals += bank.intervals;
     for (std::size_t c = 0; c < inputs.size(); ++c)
       work.checksum += peakDisplacement(bank, c, 0, 50);
   }
-  int64_t pointsPerStep = 0;
-  const OscillatorBank bank = makeOscillatorBank(kDt, periods, dampings, 1);
-  for (std::size_t j = 0; j < bank.periods.size(); ++j) pointsPerStep += bank.shapes[j].points + 1;
-  work.points = pointsPerStep * (kSteps - 1) * count;
-  work.oscillatorSteps = static_cast<int64_t>(bank.periods.size()) * (kSteps - 1) * count;
+  work.oscillatorSteps = static_cast<int64_t>(periods.size()) * (kSteps - 1) * count;
   return work;
 }
 
@@ -95,7 +100,7 @@ struct Rates {
   double processor = 0.0;
 };
 
-Rates spectraPerSecond(int threads, int perThread, int channels, Work& total) {
+Rates spectraPerSecond(int threads, int perThread, int channels, bool rough, Work& total) {
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpuStart = std::clock();
   std::vector<Work> works(static_cast<std::size_t>(threads));
@@ -103,7 +108,7 @@ Rates spectraPerSecond(int threads, int perThread, int channels, Work& total) {
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       works[static_cast<std::size_t>(t)] =
-          runSpectra(perThread, channels, 1000u * static_cast<unsigned>(t + 1));
+          runSpectra(perThread, channels, 1000u * static_cast<unsigned>(t + 1), rough);
     });
   }
   for (std::thread& thread : pool) thread.join();
@@ -111,9 +116,8 @@ Rates spectraPerSecond(int threads, int perThread, int channels, Work& total) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   for (const Work& w : works) {
-    total.refinements += w.refinements;
-    total.turnSteps += w.turnSteps;
-    total.points += w.points;
+    total.searched += w.searched;
+    total.intervals += w.intervals;
     total.oscillatorSteps += w.oscillatorSteps;
     total.checksum += w.checksum;
   }
@@ -137,12 +141,15 @@ int main(int argc, char** argv) {
   using namespace tav::bench;
   int perThread = 600;
   int channels = 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool roughOnly = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--spectra") {
-      perThread = number(argv[i + 1]);
-    } else if (option == "--channels") {
-      channels = number(argv[i + 1]);
+    if (option == "--rough") {
+      roughOnly = true;
+    } else if (option == "--spectra" && i + 1 < argc) {
+      perThread = number(argv[++i]);
+    } else if (option == "--channels" && i + 1 < argc) {
+      channels = number(argv[++i]);
     } else {
       std::fprintf(stderr, "spectra_speed: unknown option %s\n", argv[i]);
       return 2;
@@ -151,19 +158,23 @@ int main(int argc, char** argv) {
   perThread = (perThread + channels - 1) / channels * channels;
   std::printf("spectra of 100 periods x %d steps, 5 %% damping, %d per thread, %d per bank\n",
               kSteps, perThread, channels);
-  double one = 0.0;
-  for (int threads : {1, 2}) {
-    Work total;
-    const Rates rate = spectraPerSecond(threads, perThread, channels, total);
-    if (threads == 1) one = rate.wall;
-    std::printf("%d thread%s  %7.0f spectra/s (x%.2f)  %7.0f per processor-second  "
-                "turn located in %.2f %% of oscillator steps, turns refined %.3f %% of points  "
-                "(%g)\n",
-                threads, threads == 1 ? " " : "s", rate.wall, rate.wall / one, rate.processor,
-                100.0 * static_cast<double>(total.turnSteps) /
-                    static_cast<double>(total.oscillatorSteps),
-                100.0 * static_cast<double>(total.refinements) / static_cast<double>(total.points),
-                total.checksum);
+  for (bool rough : {false, true}) {
+    if (roughOnly && !rough) continue;
+    std::printf("%s records\n", rough ? "rough (floor + alternating +-1)" : "smooth floor");
+    double one = 0.0;
+    for (int threads : {1, 2}) {
+      Work total;
+      const Rates rate = spectraPerSecond(threads, perThread, channels, rough, total);
+      if (threads == 1) one = rate.wall;
+      std::printf(
+          "%d thread%s  %7.0f spectra/s (x%.2f)  %7.0f per processor-second  "
+          "searched inside %.2f %% of oscillator steps, %.1f parts each  (%g)\n",
+          threads, threads == 1 ? " " : "s", rate.wall, rate.wall / one, rate.processor,
+          100.0 * static_cast<double>(total.searched) / static_cast<double>(total.oscillatorSteps),
+          static_cast<double>(total.intervals) /
+              static_cast<double>(std::max<int64_t>(total.searched, 1)),
+          total.checksum);
+    }
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "spectra_reference.h"
 #include "work_dir_fixture.h"
 
 namespace tav::testing {
@@ -162,6 +163,39 @@ TEST(SpectraRun, PictureHasAPanelPerComponentAndACurvePerNodeAndDamping) {
   EXPECT_EQ(occurrences(svg, "stroke=\"#1f77b4\" stroke-dasharray=\"6 3\" points="), 2u);
   EXPECT_NE(svg.find("NODE 2, 10 %, broadened 20 %"), std::string::npos);
   EXPECT_NE(svg.find("PERIOD (sec)"), std::string::npos);
+}
+
+// A node's history plus a ground record alternating every step, as nonlinear analyses' spikes
+// look: the table's sd within 0.1 % of the closed form searched between the samples, periods
+// from DT/20 up.
+TEST(SpectraRun, AlternatingGroundRecordMatchesTheClosedForm) {
+  SpectraFrame frame;
+  std::string ground;
+  std::vector<double> record;
+  for (int32_t step = 0; step < frame.results.steps; ++step) {
+    const double g = step % 2 == 0 ? 2.0 : -2.0;
+    ground += floatText(g) + "\n";
+    record.push_back(static_cast<double>(frame.results.acceleration[{step, 2}].acceleration[0]) + g);
+  }
+  writeFile(frame.work.path / "alternating.txt", ground);
+  const std::vector<std::string> periods = {"0.0005", "0.004", "0.02", "0.09607", "0.3", "2"};
+  std::string list;
+  for (const std::string& p : periods) list += (list.empty() ? "" : ",") + p;
+  const ProcessResult run =
+      runTav({"--workdir", frame.dir(), "--nodes", "2", "--spectra", "s.csv", "--damping",
+              "0,0.05,0.2", "--periods", list, "--ground-acceleration", "X=alternating.txt"},
+             frame.work.path);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  std::size_t checked = 0;
+  for (const auto& [key, value] : tableValues(readFile(frame.work.path / "s.csv"))) {
+    if (key.find(",sd,2,X") == std::string::npos) continue;
+    const double damping = std::stod(key.substr(0, key.find(',')));
+    const double period = std::stod(key.substr(key.find(',') + 1));
+    const double expected = referenceSpectralPeak(record, 0.01, period, damping);
+    EXPECT_NEAR(value / expected, 1.0, 1e-3) << key;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3 * periods.size());
 }
 
 TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {

@@ -12,12 +12,13 @@ namespace tav {
 
 namespace {
 
-// Points are placed so that the oscillator turns at most this angle (radians) between two of
-// them; the refinement around a point is then exact to far better than 0.1 %.
-constexpr double kPointAngle = 0.7;
-// Periods far below the step would need thousands of points; beyond this many they are only
-// sampled (no refinement), which keeps them finite and close.
-constexpr int kMostPoints = 64;
+// Oscillators that turn at most this angle (radians) over a step have a turn gate; the others
+// have points inside each step, a power of two of them, at most this angle apart.
+constexpr double kGateAngle = 0.7;
+// The search halves a step until the oscillator turns at most this angle over a half part,
+// and then this many times more, each dividing its remainder by 16.
+constexpr double kSearchAngle = 0.35;
+constexpr int kLevelsBeyond = 12;
 
 using Matrix4 = std::array<std::array<double, 4>, 4>;
 
@@ -85,6 +86,7 @@ struct ScalarOps {
   static V div(V a, V b) { return a / b; }
   static V neg(V a) { return -a; }
   static V abs(V a) { return std::fabs(a); }
+  static V sqrt(V a) { return std::sqrt(a); }
   static V larger(V size, V peak) { return size > peak ? size : peak; }
   static M greater(V a, V b) { return a > b; }
   static M equal(V a, V b) { return a == b; }
@@ -111,10 +113,12 @@ void stepPending(OscillatorBank& bank) {
   block.step = bank.step.data();
   block.gate = bank.gate.data();
   block.bound = bank.bound.data();
-  block.groupPoints = bank.groupPoints.data();
+  block.groupLevels = bank.groupLevels.data();
   block.groupRows = bank.groupRows.data();
   block.points = bank.points.data();
-  block.turn = bank.turn.data();
+  block.search = bank.search.data();
+  block.searchStride = bank.searchStride;
+  block.depth = bank.depth;
   block.inputs = bank.inputs.data();
   block.inputStride = kBlock + 1;
   for (std::size_t ch = 0; ch < bank.channels; ++ch) {
@@ -128,8 +132,8 @@ void stepPending(OscillatorBank& bank) {
   block.u = bank.u.data();
   block.v = bank.v.data();
   block.peak = bank.peak.data();
-  block.refinements = &bank.refinements;
-  block.turnSteps = &bank.turnSteps;
+  block.searched = &bank.searched;
+  block.intervals = &bank.intervals;
   switch (bank.kernel) {
 #if TAV_WIDE_OSCILLATORS
     case OscillatorKernel::avx512:
@@ -201,9 +205,17 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
   bank.width = n;
   bank.step.resize(8 * n);
   bank.gate.resize(2 * n);
-  bank.bound.resize(4 * n);
-  bank.turn.resize(3 * n);
+  bank.bound.resize(7 * n);
   bank.shapes.resize(n);
+  double widest = 0.0;
+  for (std::size_t j = 0; j < count; ++j) {
+    widest = std::max(widest, 2.0 * std::numbers::pi / periods[j % periods.size()] * dt);
+  }
+  bank.depth = std::min(
+      kMostLevels,
+      std::max(0, static_cast<int>(std::ceil(std::log2(widest / kSearchAngle)))) + kLevelsBeyond);
+  bank.searchStride = kHalves + 8 * static_cast<std::size_t>(bank.depth);
+  bank.search.resize(bank.searchStride * n);
   for (std::size_t j = 0; j < n; ++j) {
     // Lanes past the last oscillator repeat it.
     const std::size_t of = std::min(j, count - 1);
@@ -212,55 +224,72 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
     const double zeta = dampings[of / periods.size()];
     shape.omega = omega;
     shape.zeta = zeta;
-    shape.points = std::max(
-        1, static_cast<int>(std::min<double>(std::ceil(omega * dt / kPointAngle), kMostPoints)));
     const StepCoefficients whole = stepCoefficients(omega, zeta, dt, dt);
     for (std::size_t i = 0; i < 4; ++i) {
       bank.step[i * n + j] = whole.u[i];
       bank.step[(4 + i) * n + j] = whole.v[i];
     }
-    const double h = dt / shape.points;
-    shape.inner = bank.inner.size();
-    for (int k = 1; k < shape.points; ++k) {
-      const StepCoefficients at = stepCoefficients(omega, zeta, k * h, dt);
-      bank.inner.insert(bank.inner.end(), std::begin(at.u), std::end(at.u));
-      bank.inner.insert(bank.inner.end(), std::begin(at.v), std::end(at.v));
-    }
-    // Around a new peak U, a point at most h/2 away lies within (x^2/2)(omega^2 U + |a|)
-    // / (1 - 2 zeta omega x) of it (x = h/2); the gate lets such points through, with room.
-    const double angle = omega * h;
-    shape.refine = angle <= 1.0;
-    if (shape.refine) {
-      const double spread = 1.25 * (angle / 2) * (angle / 2) / 2 / (1.0 - zeta * angle);
+    // Around a part of the step at U >= peak (where v = 0), the nearer end, x <= dt/2 away,
+    // lies within (x^2/2)(omega^2 U + |a|) / (1 - 2 zeta omega x) of it; the gate lets such
+    // ends through.
+    const double angle = omega * dt;
+    shape.gated = angle <= kGateAngle;
+    if (shape.gated) {
+      const double spread = (angle / 2) * (angle / 2) / 2 / (1.0 - zeta * angle);
       shape.gateFactor = std::max(0.0, 1.0 - spread);
       shape.gateInput = spread / (omega * omega);
     }
-    bank.turn[j] = 2.0 * zeta * omega;
-    bank.turn[n + j] = omega * omega;
-    bank.turn[2 * n + j] = shape.refine ? h : 0.0;
     bank.gate[j] = shape.gateFactor;
     bank.gate[n + j] = shape.gateInput;
     // The particular response's factors (of a and of a'), the free vibration's decay rate and
-    // the inverse of its circular frequency.
+    // the inverse of its circular frequency; the equation's factors.
+    const double damped = omega * std::sqrt(1.0 - zeta * zeta);
     bank.bound[j] = -1.0 / (omega * omega);
     bank.bound[n + j] = 2.0 * zeta / (omega * omega * omega);
     bank.bound[2 * n + j] = zeta * omega;
-    bank.bound[3 * n + j] = 1.0 / (omega * std::sqrt(1.0 - zeta * zeta));
+    bank.bound[3 * n + j] = 1.0 / damped;
+    bank.bound[4 * n + j] = 2.0 * zeta * omega;
+    bank.bound[5 * n + j] = omega * omega;
+    bank.bound[6 * n + j] = omega;
+    double* row = &bank.search[j * bank.searchStride];
+    row[kTwoZetaOmega] = 2.0 * zeta * omega;
+    row[kOmegaSquared] = omega * omega;
+    row[kDecay] = zeta * omega;
+    row[kInverseDamped] = 1.0 / damped;
+    row[kStatic] = -1.0 / (omega * omega);
+    row[kTilt] = 2.0 * zeta / (omega * omega * omega);
+    for (int level = 1; level <= bank.depth; ++level) {
+      const double tau = std::ldexp(dt, -level);
+      const StepCoefficients half = stepCoefficients(omega, zeta, tau, tau);
+      double* k = row + kHalves + 8 * static_cast<std::size_t>(level - 1);
+      std::copy(std::begin(half.u), std::end(half.u), k);
+      std::copy(std::begin(half.v), std::end(half.v), k + 4);
+    }
   }
-  // Each group's points side by side.
+  // Each group's points, side by side: as many as its shortest period needs.
   for (std::size_t first = 0; first < n; first += kGroup) {
-    int points = 1;
-    for (std::size_t l = 0; l < kGroup; ++l) points = std::max(points, bank.shapes[first + l].points);
-    bank.groupPoints.push_back(points);
+    int level = 0;
+    for (std::size_t l = 0; l < kGroup; ++l) {
+      const OscillatorShape& shape = bank.shapes[first + l];
+      if (!shape.gated) {
+        level = std::max(
+            level,
+            std::max(1, static_cast<int>(std::ceil(std::log2(shape.omega * dt / kGateAngle)))));
+      }
+    }
+    bank.groupLevels.push_back(level);
     bank.groupRows.push_back(bank.points.size());
+    const int points = 1 << level;
     for (int k = 1; k < points; ++k) {
+      const double tau = dt * k / points;
+      std::array<StepCoefficients, kGroup> at;
+      for (std::size_t l = 0; l < kGroup; ++l) {
+        at[l] =
+            stepCoefficients(bank.shapes[first + l].omega, bank.shapes[first + l].zeta, tau, dt);
+      }
       for (std::size_t i = 0; i < 8; ++i) {
         for (std::size_t l = 0; l < kGroup; ++l) {
-          const std::size_t j = first + l;
-          const OscillatorShape& shape = bank.shapes[j];
-          bank.points.push_back(
-              k < shape.points ? bank.inner[shape.inner + static_cast<std::size_t>(k - 1) * 8 + i]
-                               : bank.step[i * n + j]);
+          bank.points.push_back(i < 4 ? at[l].u[i] : at[l].v[i - 4]);
         }
       }
     }
@@ -275,7 +304,8 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
 
 void advanceOscillators(OscillatorBank& bank, std::span<const double> inputs) {
   const std::size_t at = bank.samples == 0 ? 0 : bank.pending + 1;
-  for (std::size_t ch = 0; ch < bank.channels; ++ch) bank.inputs[ch * (kBlock + 1) + at] = inputs[ch];
+  for (std::size_t ch = 0; ch < bank.channels; ++ch)
+    bank.inputs[ch * (kBlock + 1) + at] = inputs[ch];
   if (bank.samples > 0) ++bank.pending;
   ++bank.samples;
   if (bank.pending == kBlock) stepPending(bank);

@@ -23,15 +23,13 @@ struct StepCoefficients {
 /// over tau within a step of length dt (0 < tau <= dt).
 StepCoefficients stepCoefficients(double omega, double zeta, double tau, double dt);
 
-/// What one oscillator needs beyond its whole step: its points inside the step and its turns.
+/// What one oscillator needs beyond its whole step: its turn gate.
 struct OscillatorShape {
   double omega = 0.0;
   double zeta = 0.0;
-  double gateFactor = 1.0;  ///< a turn between two points no larger than peak*gateFactor
-  double gateInput = 0.0;   ///< - gateInput*|a|max cannot beat the peak
-  int points = 1;           ///< points per step after its start, the step's end included
-  bool refine = true;       ///< false where the points are too far apart to refine between
-  std::size_t inner = 0;    ///< offset of its interior points' coefficients (8 per point)
+  bool gated = false;       ///< a step whose ends are below its gate holds nothing above the peak
+  double gateFactor = 1.0;  ///< the gate: peak*gateFactor
+  double gateInput = 0.0;   ///< - gateInput*|a|max
 };
 
 /// The inner loops: one oscillator at a time, or vectors of four (AVX2) or eight (AVX-512). All
@@ -51,27 +49,30 @@ struct OscillatorBank {
   std::vector<double> periods;
   std::vector<double> dampings;
   OscillatorKernel kernel = OscillatorKernel::portable;  ///< the widest the processor has
-  std::size_t width = 0;                ///< oscillators per channel, whole groups
+  std::size_t width = 0;                                 ///< oscillators per channel, whole groups
   std::vector<double> step;             ///< 8 rows: u then v coefficients over the whole step
   std::vector<double> gate;             ///< 2 rows: gateFactor, gateInput
-  std::vector<double> bound;            ///< 4 rows: the factors of the step's bound
-  std::vector<double> turn;             ///< 3 rows: 2 zeta omega, omega^2, points' spacing (0: none)
+  std::vector<double> bound;            ///< 7 rows: the factors of the step's bounds
   std::vector<OscillatorShape> shapes;  ///< by oscillator
-  std::vector<double> inner;            ///< interior points' coefficients, u then v
-  std::vector<int> groupPoints;         ///< by group: its most points per step
-  std::vector<std::size_t> groupRows;   ///< by group: offset of its points in `points`
-  /// By group, point by point: 8 rows of eight coefficients; an oscillator with fewer points
-  /// repeats its step's end.
+  /// By group: its steps' points are dt/2^level apart (0: every oscillator has a turn gate).
+  std::vector<int> groupLevels;
+  std::vector<std::size_t> groupRows;  ///< by group: offset of its points in `points`
+  /// By group, point by point: 8 rows of eight coefficients (u then v at that point).
   std::vector<double> points;
-  std::vector<double> u;     ///< channel by channel, `width` each: at the last step taken
-  std::vector<double> v;     ///< likewise, the relative velocity
-  std::vector<double> peak;  ///< likewise, the largest |u| so far, between the samples too
-  std::vector<double> inputs;  ///< by channel, the last sample stepped from then those pending
+  /// By oscillator, searchStride each: the factors and the halved steps' coefficients of the
+  /// search inside a step (see SearchRow in oscillator_kernel.h).
+  std::vector<double> search;
+  std::size_t searchStride = 0;
+  int depth = 0;                   ///< levels of halving in `search`
+  std::vector<double> u;           ///< channel by channel, `width` each: at the last step taken
+  std::vector<double> v;           ///< likewise, the relative velocity
+  std::vector<double> peak;        ///< likewise, the largest |u| so far, between the samples too
+  std::vector<double> inputs;      ///< by channel, the last sample stepped from then those pending
   std::vector<double> inputPeaks;  ///< by channel: the largest |input| of the block stepped over
-  std::size_t pending = 0;     ///< samples taken but not yet stepped over
-  int64_t samples = 0;         ///< samples taken so far
-  int64_t refinements = 0;     ///< turns located between two points (the gate's cost)
-  int64_t turnSteps = 0;       ///< oscillator steps with a turn located inside
+  std::size_t pending = 0;         ///< samples taken but not yet stepped over
+  int64_t samples = 0;             ///< samples taken so far
+  int64_t searched = 0;   ///< oscillator steps searched inside (the bound or the gate opened)
+  int64_t intervals = 0;  ///< parts of steps bounded by those searches
 };
 
 /// A bank at rest for `channels` histories sampled every dt seconds. Periods > 0, dampings in

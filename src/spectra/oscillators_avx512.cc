@@ -19,7 +19,11 @@ struct Avx512Ops {
   static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
   static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
   static V div(V a, V b) { return _mm512_div_pd(a, b); }
-  static V neg(V a) { return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set1_epi64(INT64_MIN))); }
+  static V neg(V a) {
+    return _mm512_castsi512_pd(
+        _mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set1_epi64(INT64_MIN)));
+  }
+  static V sqrt(V a) { return _mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xFF), a); }
   static V abs(V a) { return _mm512_abs_pd(a); }
   static V larger(V size, V peak) {
     return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(size, peak, _CMP_GT_OQ), peak, size);

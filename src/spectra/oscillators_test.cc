@@ -1,5 +1,6 @@
 // The oscillators against closed forms (a constant input, resonance), against another
-// integration of the same equation on a much finer grid, and the bank's bookkeeping.
+// integration of the same equation on a much finer grid, against the closed form stepped and
+// searched on a fine grid for inputs that change fast within a step, and the bank's bookkeeping.
 
 #include "spectra/oscillators.h"
 
@@ -9,6 +10,8 @@
 #include <numbers>
 #include <random>
 #include <vector>
+
+#include "spectra_reference.h"
 
 namespace tav {
 namespace {
@@ -140,6 +143,49 @@ TEST(Oscillators, RandomRecordMatchesAFineGridIntegration) {
   }
 }
 
+// Inputs that change fast within a step, where the motion between two samples is far from the
+// samples' own: each peak within 0.1 % of the closed form's, for periods from DT/20 to 10 s
+// (oscillators that take the turn gate and those searched inside from their bound).
+TEST(Oscillators, RoughInputsMatchTheClosedFormBetweenTheSamples) {
+  const double dt = 0.01;
+  const std::size_t n = 301;
+  const auto made = [&](auto value) {
+    std::vector<double> record(n);
+    for (std::size_t i = 0; i < n; ++i) record[i] = value(static_cast<double>(i));
+    return record;
+  };
+  const auto sine = [&](double hertz) {
+    return made([&](double i) { return std::sin(2 * kPi * hertz * i * dt); });
+  };
+  std::mt19937 random(20261213);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const std::vector<std::pair<const char*, std::vector<double>>> inputs = {
+      {"alternating", made([](double i) { return std::fmod(i, 2.0) == 0 ? 1.0 : -1.0; })},
+      {"spike", made([](double i) { return i == 100 ? 1.0 : 0.0; })},
+      {"spikes of both signs", made([](double i) { return i == 40   ? 3.0
+                                                          : i == 41 ? -2.0
+                                                                    : 0.0; })},
+      {"step", made([](double i) { return i >= 100 ? 1.0 : 0.0; })},
+      {"25 Hz", sine(25)},
+      {"49 Hz", sine(49)},
+      {"90 Hz", sine(90)},
+      {"white noise", made([&](double) { return noise(random); })},
+  };
+  const std::vector<double> periods = {dt / 20, 0.0013, 0.004, 0.011, 0.03,
+                                       0.0905,  0.1,    0.33,  1.2,   10.0};
+  const std::vector<double> dampings = {0.0, 0.02, 0.05, 0.2};
+  for (const auto& [name, record] : inputs) {
+    const auto peaks = peaksOf(record, dt, periods, dampings);
+    for (std::size_t d = 0; d < dampings.size(); ++d) {
+      for (std::size_t p = 0; p < periods.size(); ++p) {
+        const double expected = testing::referenceSpectralPeak(record, dt, periods[p], dampings[d]);
+        EXPECT_NEAR(peaks[d][p] / expected, 1.0, 1e-3)
+            << name << ", zeta " << dampings[d] << ", period " << periods[p];
+      }
+    }
+  }
+}
+
 // Far below the step the response follows the input: a finite pseudo-acceleration close to the
 // input's peak, with damping and without (the record starts at 0, so starting from rest adds no
 // jump).
@@ -187,9 +233,9 @@ TEST(Oscillators, ChannelsAndDampingsKeepTheirOwnPeaks) {
   }
 }
 
-// Every inner loop the processor can run gives the same peaks to the last bit: two records side
-// by side, dampings from 0 up, periods far below the step to long ones (with and without points
-// inside the step), a length that leaves a part block.
+// Every inner loop the processor can run gives the same peaks to the last bit: a smooth record
+// and a rough one side by side, dampings from 0 up, periods far below the step to long ones
+// (searched from the bound and from the gate), a length that leaves a part block.
 TEST(Oscillators, EveryInnerLoopGivesTheSamePeaks) {
   const double dt = 0.01;
   const std::vector<double> record = smoothedNoise(1333, 7, 0.8, 1.0);
@@ -199,7 +245,8 @@ TEST(Oscillators, EveryInnerLoopGivesTheSamePeaks) {
     OscillatorBank bank = makeOscillatorBank(dt, periods, dampings, 2);
     bank.kernel = kernel;
     for (std::size_t i = 0; i < record.size(); ++i) {
-      const std::vector<double> inputs = {record[i], -0.5 * record[record.size() - 1 - i]};
+      const double rough = (i % 2 == 0 ? 1.0 : -1.0) + (i == 500 ? 4.0 : 0.0);
+      const std::vector<double> inputs = {record[i], rough - 0.5 * record[record.size() - 1 - i]};
       advanceOscillators(bank, inputs);
     }
     settleOscillators(bank);
