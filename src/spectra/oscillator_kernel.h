@@ -49,7 +49,6 @@ struct KernelBlock {
   int depth = 0;                   ///< the levels of halving in `search`
   const double* inputs = nullptr;  ///< channel by channel, steps + 1 samples each
   std::size_t inputStride = 0;
-  const double* inputPeaks = nullptr;  ///< by channel: the block's largest |input|
   double dt = 0.0;
   double* u = nullptr;  ///< channel by channel, width each
   double* v = nullptr;
@@ -346,21 +345,18 @@ void stepParts(const KernelBlock& block, std::size_t first) {
       peak[p] = Ops::load(block.peak + at);
     }
     const double* in = block.inputs + ch * block.inputStride;
-    // The gate takes the largest input of the block (a lower gate than the step's own, so never
-    // one that misses a part above the peak), and moves only when the peak does: around a part
-    // of the step at U >= peak, the nearer end of the step, at most half a step away, is above
-    // the gate. `high` marks the lanes whose last state is above the gate as it stands.
-    V inputTerm[Parts], gate[Parts];
-    M high[Parts];
+    // The gate: around a part of the step at U >= peak, the nearer end of the step, at most
+    // half a step away, lies above peak*gateFactor - gateInput*|a| (|a| the step's larger end,
+    // the input being linear). `scaled` holds peak*gateFactor, which moves only with the peak.
+    V scaled[Parts], gateInput[Parts];
     // The step's coefficients stay in registers over the block: reading them at every step
     // costs more loads than the step has multiplications.
     V coefficient[Parts][8];
     for (std::size_t p = 0; p < Parts; ++p) {
       const std::size_t j = first + p * Ops::W;
       for (std::size_t k = 0; k < 8; ++k) coefficient[p][k] = Ops::load(block.step + j + k * w);
-      inputTerm[p] = Ops::mul(Ops::load(block.gate + w + j), Ops::splat(block.inputPeaks[ch]));
-      gate[p] = Ops::sub(Ops::mul(peak[p], Ops::load(block.gate + j)), inputTerm[p]);
-      high[p] = Ops::greater(Ops::abs(u[p]), gate[p]);
+      scaled[p] = Ops::mul(peak[p], Ops::load(block.gate + j));
+      gateInput[p] = Ops::load(block.gate + w + j);
     }
     for (std::size_t i = 0; i < block.steps; ++i) {
       const double a0 = in[i];
@@ -368,6 +364,7 @@ void stepParts(const KernelBlock& block, std::size_t first) {
       const V a0v = Ops::splat(a0);
       const V a1v = Ops::splat(a1);
       const V slope = Ops::splat((a1 - a0) / dt);
+      const V inputSize = Ops::splat(largerOf(__builtin_fabs(a0), __builtin_fabs(a1)));
 #pragma GCC unroll 2  // kTogether
       for (std::size_t p = 0; p < Parts; ++p) {
         const std::size_t j = first + p * Ops::W;
@@ -378,18 +375,15 @@ void stepParts(const KernelBlock& block, std::size_t first) {
                               Ops::add(Ops::mul(c[6], a0v), Ops::mul(c[7], a1v)));
         if constexpr (Gated) {
           const V size = Ops::abs(u1);
-          const M highNow = Ops::greater(size, gate[p]);
-          const M open = Ops::either(high[p], highNow);
+          const V gate = Ops::sub(scaled[p], Ops::mul(gateInput[p], inputSize));
+          const M open = Ops::either(Ops::greater(Ops::abs(u[p]), gate), Ops::greater(size, gate));
           if (Ops::any(open)) {
             const V before = peak[p];
             peak[p] = boundLanes<Ops>(block, j, open, u[p], v[p], u1, v1, a0, a1, (a1 - a0) / dt,
                                       dt / 2, 0, Ops::larger(size, peak[p]));
             if (Ops::any(Ops::greater(peak[p], before))) {
-              gate[p] = Ops::sub(Ops::mul(peak[p], Ops::load(block.gate + j)), inputTerm[p]);
+              scaled[p] = Ops::mul(peak[p], Ops::load(block.gate + j));
             }
-            high[p] = Ops::greater(size, gate[p]);
-          } else {
-            high[p] = highNow;
           }
         } else {
           // The particular response up = -a/w^2 + 2 zeta a'/w^3 is linear inside the step, and

@@ -121,13 +121,6 @@ void stepPending(OscillatorBank& bank) {
   block.depth = bank.depth;
   block.inputs = bank.inputs.data();
   block.inputStride = kBlock + 1;
-  for (std::size_t ch = 0; ch < bank.channels; ++ch) {
-    const double* in = &bank.inputs[ch * (kBlock + 1)];
-    double largest = 0.0;
-    for (std::size_t i = 0; i <= bank.pending; ++i) largest = larger(std::fabs(in[i]), largest);
-    bank.inputPeaks[ch] = largest;
-  }
-  block.inputPeaks = bank.inputPeaks.data();
   block.dt = bank.dt;
   block.u = bank.u.data();
   block.v = bank.v.data();
@@ -298,7 +291,6 @@ OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
   bank.v.assign(channels * n, 0.0);
   bank.peak.assign(channels * n, 0.0);
   bank.inputs.assign(channels * (kBlock + 1), 0.0);
-  bank.inputPeaks.assign(channels, 0.0);
   return bank;
 }
 

@@ -63,16 +63,15 @@ struct OscillatorBank {
   /// search inside a step (see SearchRow in oscillator_kernel.h).
   std::vector<double> search;
   std::size_t searchStride = 0;
-  int depth = 0;                   ///< levels of halving in `search`
-  std::vector<double> u;           ///< channel by channel, `width` each: at the last step taken
-  std::vector<double> v;           ///< likewise, the relative velocity
-  std::vector<double> peak;        ///< likewise, the largest |u| so far, between the samples too
-  std::vector<double> inputs;      ///< by channel, the last sample stepped from then those pending
-  std::vector<double> inputPeaks;  ///< by channel: the largest |input| of the block stepped over
-  std::size_t pending = 0;         ///< samples taken but not yet stepped over
-  int64_t samples = 0;             ///< samples taken so far
-  int64_t searched = 0;   ///< oscillator steps searched inside (the bound or the gate opened)
-  int64_t intervals = 0;  ///< parts of steps bounded by those searches
+  int depth = 0;               ///< levels of halving in `search`
+  std::vector<double> u;       ///< channel by channel, `width` each: at the last step taken
+  std::vector<double> v;       ///< likewise, the relative velocity
+  std::vector<double> peak;    ///< likewise, the largest |u| so far, between the samples too
+  std::vector<double> inputs;  ///< by channel, the last sample stepped from then those pending
+  std::size_t pending = 0;     ///< samples taken but not yet stepped over
+  int64_t samples = 0;         ///< samples taken so far
+  int64_t searched = 0;        ///< oscillator steps searched inside (the bound or the gate opened)
+  int64_t intervals = 0;       ///< parts of steps bounded by those searches
 };
 
 /// A bank at rest for `channels` histories sampled every dt seconds. Periods > 0, dampings in
