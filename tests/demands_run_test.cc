@@ -194,6 +194,36 @@ TEST(DemandsRun, AStoppedRunWritesItsWholeStepsMarkedIncomplete) {
   EXPECT_EQ(residual->step, 5);
 }
 
+// The drift table and the demand file alone need no selection: the floors name the nodes they
+// read, and the echo lists those. A demand file that cannot be written holds nothing.
+TEST(DemandsRun, FloorsAloneNeedNoSelection) {
+  FloorFrame frame;
+  const ProcessResult run = runTav({"--workdir", frame.dir(), "--floors", "5,1", "--storey-heights",
+                                    "3", "--drift", "drift.txt", "--demands", "run.json"},
+                                   frame.work.path);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find(" Selected Nodes:\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("None\n Selected Elements"), std::string::npos) << run.out;
+  const RunDemands demands = readDemands(frame.file("run.json"));
+  EXPECT_TRUE(demands.complete);
+  EXPECT_NE(find(demands, "1-PID-1-1"), nullptr);
+  // A report still needs its selection.
+  EXPECT_EQ(runTav({"--workdir", frame.dir(), "--floors", "1,5", "--storey-heights", "3", "--drift",
+                    "drift.txt", "--report", "r.rez"},
+                   frame.work.path)
+                .exitStatus,
+            2);
+  const ProcessResult full =
+      runTav({"--workdir", frame.dir(), "--floors", "1,5", "--storey-heights", "3", "--demands",
+              "/dev/full", "--peaks", "peaks.txt", "--elements", "1"},
+             frame.work.path);
+  EXPECT_EQ(full.exitStatus, 1);
+  EXPECT_NE(full.err.find("\n the demand file, file /dev/full: nothing, and it may end inside "
+                          "a line"),
+            std::string::npos)
+      << full.err;
+}
+
 // Values that are not finite numbers are no peak: each demand that met them is named with their
 // count and first step, and the demand file stays one that tav collect reads.
 TEST(DemandsRun, ValuesThatAreNotFiniteAreNamedAndLeftOutOfThePeaks) {

@@ -233,8 +233,8 @@ TEST(ExtraOutputs, RefusesOneFileNamedForTwoOutputs) {
   };
   std::filesystem::create_directory(frame.file("sub"));
   for (const std::vector<std::string>& second : secondNames) {
-    std::vector<std::string> arguments = {"--workdir", frame.work.path.string(), "--nodes", "2",
-                                          "--peaks", "kept.txt"};
+    std::vector<std::string> arguments = {
+        "--workdir", frame.work.path.string(), "--nodes", "2", "--peaks", "kept.txt"};
     arguments.insert(arguments.end(), second.begin(), second.end());
     const ProcessResult result = runTav(arguments, frame.work.path);
     EXPECT_EQ(result.exitStatus, 2) << second[1] << ": " << result.err;
@@ -270,8 +270,14 @@ PassFiles writePass(const SixNodeFrame& frame, const std::string& tag, bool repo
   outputs.csv = base + ".csv";
   outputs.plot = base + ".svg";
   const Status status =
-      writeOutputs(ReportRun{*model, selection, buildInfoTexts(*model), *window, *files, outputs,
-                             {}, StepLoopTuning{.workers = workers, .stepsPerChunk = perChunk}});
+      writeOutputs(ReportRun{*model,
+                             selection,
+                             buildInfoTexts(*model),
+                             *window,
+                             *files,
+                             outputs,
+                             {},
+                             StepLoopTuning{.workers = workers, .stepsPerChunk = perChunk}});
   EXPECT_TRUE(status.ok()) << status.error.message;
   return {readFile(base + ".rez"), readFile(outputs.peaks), readFile(outputs.csv),
           readFile(outputs.plot)};
@@ -314,19 +320,37 @@ TEST(ExtraOutputs, AStopInsideAStepKeepsWhatWasRead) {
     RunOutputs outputs;
     outputs.csv = (frame.work.path / "cut.csv").string();
     outputs.peaks = (frame.work.path / "cut.peaks").string();
+    outputs.drift = (frame.work.path / "cut.drift").string();
+    outputs.demands = (frame.work.path / "cut.json").string();
+    outputs.floors = {{1, 2}, {3.0f}};
     const Status status =
-        writeOutputs(ReportRun{*model, selection, buildInfoTexts(*model), *window, *files,
-                               outputs, {}, StepLoopTuning{.workers = workers, .stepsPerChunk = 2}});
+        writeOutputs(ReportRun{*model,
+                               selection,
+                               buildInfoTexts(*model),
+                               *window,
+                               *files,
+                               outputs,
+                               {},
+                               StepLoopTuning{.workers = workers, .stepsPerChunk = 2}});
     ASSERT_FALSE(status.ok());
-    // Both outputs took the values of step 20 that were read, and the message says so.
+    // The peaks and the values took the values of step 20 that were read; the drift table and
+    // the demand file keep whole steps only. The message says so.
     const std::string message = status.error.message;
     EXPECT_EQ(message.substr(0, message.find('\n')),
               "end-of-file during read, unit 4, file " + frame.file("el.unf").string());
     EXPECT_EQ(message.substr(message.find("\ntav:")),
               "\ntav: the run stopped in step 20 of the window 0 to 20; the outputs hold:"
-              "\n the peak table, file " + outputs.peaks + ": steps 0 to 19, then a part of step 20"
-              "\n the table of values, file " + outputs.csv +
-                  ": steps 0 to 19 whole, then a part of step 20");
+              "\n the peak table, file " +
+                  outputs.peaks +
+                  ": steps 0 to 19, then a part of step 20"
+                  "\n the table of values, file " +
+                  outputs.csv +
+                  ": steps 0 to 19 whole, then a part of step 20"
+                  "\n the drift table, file " +
+                  outputs.drift +
+                  ": steps 0 to 19"
+                  "\n the demand file, file " +
+                  outputs.demands + ": steps 0 to 19");
     const std::string csv = readFile(outputs.csv);
     const std::string lastStep = csv.substr(csv.find("\r\n20,"));
     EXPECT_NE(lastStep.find(",acceleration,2,Z,"), std::string::npos);

@@ -407,8 +407,9 @@ TEST(InteractiveRun, ATimeTextNotWhollyANumberOrAStartAfterTheEndBringsTheDialog
       {kStartTimeId, "1,5", " Start Time: '1,5' is not a time in seconds such as 1.5 or 2.5E-3"},
       {kStartTimeId, "abc", " Start Time: 'abc' is not a time in seconds such as 1.5 or 2.5E-3"},
       {kEndTimeId, "0.15 x", " End Time: '0.15 x' is not a time in seconds such as 1.5 or 2.5E-3"},
-      {kEndTimeId, "0.05", "the start time 0.1 is after the end time 0.5E-01: the window holds no "
-                           "step"},
+      {kEndTimeId, "0.05",
+       "the start time 0.1 is after the end time 0.5E-01: the window holds no "
+       "step"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -492,8 +493,10 @@ TEST(InteractiveRun, AnInterruptEndsTheRunAfterWholeStepsWithItsMessage) {
   run.status = runInteractive(desktop);
   expectScriptPlayed(run);
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.user.errors, std::vector<std::string>{"tav: the run was interrupted; the report "
-                                                      "holds steps 0 to 4 of the window 0 to 20"});
+  EXPECT_EQ(run.user.errors,
+            std::vector<std::string>{"tav: the run was interrupted; the report, unit 2, file " +
+                                     (frame.work / "tav.rez").string() +
+                                     ", holds steps 0 to 4 of the window 0 to 20"});
   EXPECT_EQ(std::count(run.user.console.begin(), run.user.console.end(), " * TAV finished"), 0);
   EXPECT_EQ(run.user.keyWaits, 0);
   EXPECT_EQ(eventsStartingWith(run.user, "dialog 105").back(), "dialog 105 closed");
@@ -696,8 +699,8 @@ TEST(ProgressMonitor, BarFollowsTheStepsInJumpsOfTen) {
     // The text beside the bar ends with every step of the window written.
     const int32_t total = c.lastStep - c.firstStep + 1;
     EXPECT_EQ(user.barText, "Step " + std::to_string(c.lastStep) + " of " +
-                                std::to_string(c.lastStep) + ": " + std::to_string(total) +
-                                " of " + std::to_string(total) + " steps (100%)")
+                                std::to_string(c.lastStep) + ": " + std::to_string(total) + " of " +
+                                std::to_string(total) + " steps (100%)")
         << c.name;
     EXPECT_EQ(user.events.front(), "dialog 105 shown") << c.name;
     EXPECT_EQ(user.events.back(), "dialog 105 closed") << c.name;

@@ -163,16 +163,24 @@ TEST(Program, InterruptEndsTheRunSayingWhatTheReportHolds) {
     int signalNumber;
     int status;
     std::vector<std::string> outputs;  // the report's when empty
-    const char* holders;
+    const char* holders;               // with FILE for the work directory's path
   };
   const Case cases[] = {
-      {SIGINT, 130, {}, "the report holds"},
-      {SIGTERM, 143, {}, "the report holds"},
-      {SIGINT, 130, {"--peaks", "p.txt", "--plot", "p.svg"}, "the peak table and the plot hold"},
+      {SIGINT, 130, {}, "the report, unit 2, file FILE/r.rez, holds"},
+      {SIGTERM, 143, {}, "the report, unit 2, file FILE/r.rez, holds"},
+      {SIGINT,
+       130,
+       {"--peaks", "p.txt", "--plot", "p.svg"},
+       "the peak table, file FILE/p.txt, and the plot, file FILE/p.svg, hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.holders);
     const Frame frame(2000, 3);
+    std::string holders = c.holders;
+    for (std::size_t at = holders.find("FILE"); at != std::string::npos;
+         at = holders.find("FILE")) {
+      holders.replace(at, 4, frame.work.path.string());
+    }
     Pipe console;
     ASSERT_GT(fcntl(console.ends[0], F_SETPIPE_SZ, 4096), 0);
     const int capacity = fcntl(console.ends[0], F_GETPIPE_SZ);
@@ -195,8 +203,8 @@ TEST(Program, InterruptEndsTheRunSayingWhatTheReportHolds) {
     const std::string out = readAll(console.ends[0]);
     const ProcessResult result = finish(started);
     EXPECT_EQ(result.exitStatus, c.status);
-    EXPECT_EQ(result.err, "tav: the run was interrupted; " + std::string(c.holders) +
-                              " no step of the window 0 to 2\n");
+    EXPECT_EQ(result.err,
+              "tav: the run was interrupted; " + holders + " no step of the window 0 to 2\n");
     EXPECT_NE(out.find(" Selected Elements:\n"), std::string::npos);
     EXPECT_EQ(out.find(" * TAV finished"), std::string::npos);
     if (!c.outputs.empty()) continue;

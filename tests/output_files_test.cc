@@ -217,10 +217,11 @@ const Output* outputWithTitle(const std::string& title) {
 }
 
 // The lines after the failure: " TITLE, file PATH: steps 0 to N[ whole][, and it may end inside
-// a line]" or "no step" instead of the steps, one per output asked.
+// a line]", "no step" instead of the steps, or for a failed output written after the pass
+// "nothing" or "a part of its text only", one per output asked.
 std::vector<Held> heldSteps(const std::string& message) {
   static const std::regex kLine(
-      R"(\n (.+), file [^\n]*: (?:steps 0 to (\d+)|no step)(?: whole)?(, and it may end inside a line)?(?=\n))");
+      R"(\n (.+), file [^\n]*: (?:steps 0 to (\d+)|no step|nothing|a part of its text only)(?: whole)?(, and it may end inside a line)?(?=\n))");
   std::vector<Held> held;
   for (std::sregex_iterator it(message.begin(), message.end(), kLine), end; it != end; ++it) {
     const Output* output = outputWithTitle((*it)[1]);

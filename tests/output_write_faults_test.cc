@@ -48,7 +48,7 @@ struct LongMemoryWork {
   // The batch command writing every output into memory (the report to standard output when
   // asked), up to step `last` when given.
   Status run(bool reportToStandardOutput = false, const std::string& last = "") {
-    std::vector<std::string> arguments = {"--workdir", kWork,  "--nodes",
+    std::vector<std::string> arguments = {"--workdir", kWork,        "--nodes",
                                           "all",       "--elements", "all"};
     if (!last.empty()) arguments.insert(arguments.end(), {"--end", last + "E-2"});
     for (const auto& [option, file] : kFiles) {
@@ -102,8 +102,8 @@ TEST(OutputWriteFaults, AWriteThatStopsAtByteNStopsEveryOutputAtTheSameWholeStep
     SCOPED_TRACE(c.what);
     ASSERT_GT(whole.at(c.failing).size(), c.room);
     LongMemoryWork work;
-    MemoryFile& failing = c.piped ? work.memory.standardOutput
-                                  : work.memory.entries[outPath(c.failing)];
+    MemoryFile& failing =
+        c.piped ? work.memory.standardOutput : work.memory.entries[outPath(c.failing)];
     failing.room = static_cast<int64_t>(c.room);
     const Status status = work.run(c.piped);
     ASSERT_FALSE(status.ok());
@@ -130,9 +130,12 @@ TEST(OutputWriteFaults, AWriteThatStopsAtByteNStopsEveryOutputAtTheSameWholeStep
                                 : "the plot, file " + outPath(option);
       if (option == c.failing) {
         EXPECT_TRUE(std::regex_search(
-            message, std::regex("\n " + std::regex_replace(place, std::regex("[.]"), "[.]") +
-                                ": (steps 0 to \\d+|no step)( whole)?, and it may end inside a "
-                                "line(\n|$)")))
+            message,
+            std::regex(
+                "\n " + std::regex_replace(place, std::regex("[.]"), "[.]") +
+                ": (steps 0 to \\d+|no step|nothing|a part of its text only)( whole)?, and it "
+                "may end inside a "
+                "line(\n|$)")))
             << message;
         continue;
       }

@@ -428,6 +428,12 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   }
   auto selection = batchSelection(options, *model);
   if (!selection) return selection.error();
+  // Outputs that show no selection read the floors' nodes alone.
+  bool floorsSuffice = true;
+  for (const OutputEntry& entry : kOutputEntries) {
+    if (entry.needsSelection && !(outputs.*entry.path).empty()) floorsSuffice = false;
+  }
+  if (floorsSuffice) selection->floorNodes = outputs.floors.nodes;
   if (auto refusal = checkSelection(*selection, *model, console.writeLine)) {
     return Error{std::string(refusal->text), 2};
   }

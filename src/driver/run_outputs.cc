@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "driver/report_run.h"
+#include "driver/work_files.h"
 #include "model/text_util.h"
 #include "model/utf8_path.h"
 #include "platform/file_system.h"
@@ -123,16 +123,19 @@ Status closeOutputs(OpenOutputs& open, Status status) {
 namespace tav {
 
 std::string outputsHold(const RunOutputs& outputs) {
-  std::vector<std::string_view> titles;
+  std::vector<std::string> titles;
   for (const OutputEntry& entry : kOutputEntries) {
-    if (!(outputs.*entry.path).empty()) titles.push_back(entry.name.title);
+    const std::string& path = outputs.*entry.path;
+    if (path.empty()) continue;
+    titles.push_back(isStandardOutput(path) ? std::string(entry.name.title) + " (standard output)"
+                                            : outputPlace(entry.name, path));
   }
   std::string text;
   for (std::size_t i = 0; i < titles.size(); ++i) {
-    text += i == 0 ? "" : i + 1 == titles.size() ? " and " : ", ";
+    text += i == 0 ? "" : i + 1 == titles.size() ? ", and " : ", ";
     text += titles[i];
   }
-  return text + (titles.size() == 1 ? " holds" : " hold");
+  return text + (titles.size() == 1 ? ", holds" : ", hold");
 }
 
 namespace {
@@ -154,7 +157,7 @@ std::string introduction(const OpenOutputs& open, const PassEnd& end) {
       " of the window " + std::to_string(end.firstStep) + " to " + std::to_string(end.lastStep);
   if (end.cutStep != kNoStep) {
     const auto count = std::count_if(open.writers.begin(), open.writers.end(),
-                                      [](const auto& writer) { return writer.has_value(); });
+                                     [](const auto& writer) { return writer.has_value(); });
     return "tav: the run stopped in step " + std::to_string(end.cutStep) + window +
            (count == 1 ? "; the output holds:" : "; the outputs hold:");
   }
@@ -164,14 +167,20 @@ std::string introduction(const OpenOutputs& open, const PassEnd& end) {
     const auto& writer = open.writers[static_cast<std::size_t>(entry.kind)];
     if (writer && entry.perStep) given = lastStepGiven(*writer);
   }
-  return "tav: every output was given " + stepsText(end.firstStep, given) + window +
-         ", and holds:";
+  return "tav: every output was given " + stepsText(end.firstStep, given) + window + ", and holds:";
 }
 
 std::string heldBy(const OutputEntry& entry, const OutputWriter& writer, const PassEnd& end) {
   const bool cut = end.cutStep != kNoStep;
-  int64_t whole = entry.perStep ? lastWholeStep(writer) : end.lastSeen;
-  bool part = cut && (entry.perStep ? holdsAPart(writer) : end.lastSeen == end.cutStep);
+  const OutputHeld& held = end.held[static_cast<std::size_t>(entry.kind)];
+  // A text written once the steps are read holds none of them when its own write failed.
+  if (!entry.perStep && !writer.status.ok()) {
+    return (writer.file.written == 0 ? std::string("nothing") : "a part of its text only") +
+           ", and it may end inside a line";
+  }
+  int64_t whole = entry.perStep ? lastWholeStep(writer) : held.lastStep;
+  bool part = cut && (entry.perStep ? holdsAPart(writer)
+                                    : !held.wholeStepsOnly && held.lastStep == end.cutStep);
   if (cut && !entry.perStep) whole = std::min(whole, end.cutStep - 1);
   std::string text = stepsText(end.firstStep, whole);
   if (entry.perStep) text += " whole";

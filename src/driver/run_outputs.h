@@ -22,14 +22,14 @@ struct WorkFiles;
 /// The files a run writes; an empty path is not written. The report path "-" is standard output.
 struct RunOutputs {
   std::string report;
-  std::string peaks;  ///< the peak table
-  std::string csv;    ///< the values in long form
-  std::string plot;   ///< the SVG picture of the histories
+  std::string peaks;    ///< the peak table
+  std::string csv;      ///< the values in long form
+  std::string plot;     ///< the SVG picture of the histories
   std::string drift;    ///< the storey drift table
   std::string demands;  ///< the demand file (JSON)
   FloorChoice floors;   ///< the floors and storeys of the drift table and the demand file
   std::optional<float> driftLimit;
-  std::string label;  ///< the run's label in the demand file
+  std::string label;            ///< the run's label in the demand file
   std::string spectra;          ///< the table of response spectra
   std::string spectraPlot;      ///< their picture
   SpectraChoice spectraChoice;  ///< its dampings, periods, broadening and ground records
@@ -56,6 +56,7 @@ struct OutputEntry {
   std::string_view LanguageTexts::*inFile;
   bool perStep;
   std::string_view option;  ///< the batch command's option that names its file
+  bool needsSelection;      ///< it shows selected nodes or elements (else the floors suffice)
 };
 
 /// Every output, in the order of OutputKind.
@@ -65,50 +66,66 @@ inline constexpr std::array<OutputEntry, kOutputKinds> kOutputEntries{{
      &RunOutputs::report,
      &LanguageTexts::resultsInFile,
      true,
-     "--report"},
+     "--report",
+     true},
     {OutputKind::peaks,
      {"the peak table", "the peak table file", 0},
      &RunOutputs::peaks,
      &LanguageTexts::peaksInFile,
      false,
-     "--peaks"},
+     "--peaks",
+     true},
     {OutputKind::values,
      {"the table of values", "the file of the table of values", 0},
      &RunOutputs::csv,
      &LanguageTexts::valuesInFile,
      true,
-     "--csv"},
+     "--csv",
+     true},
     {OutputKind::plot,
      {"the plot", "the plot file", 0},
      &RunOutputs::plot,
      &LanguageTexts::plotInFile,
      false,
-     "--plot"},
+     "--plot",
+     true},
     {OutputKind::drift,
      {"the drift table", "the drift table file", 0},
      &RunOutputs::drift,
      &LanguageTexts::driftInFile,
      false,
-     "--drift"},
+     "--drift",
+     false},
     {OutputKind::demands,
      {"the demand file", "the demand file", 0},
      &RunOutputs::demands,
      &LanguageTexts::demandsInFile,
      false,
-     "--demands"},
+     "--demands",
+     false},
     {OutputKind::spectra,
      {"the table of spectra", "the file of the table of spectra", 0},
      &RunOutputs::spectra,
      &LanguageTexts::spectraInFile,
      false,
-     "--spectra"},
+     "--spectra",
+     true},
     {OutputKind::spectraPlot,
      {"the picture of the spectra", "the file of the picture of the spectra", 0},
      &RunOutputs::spectraPlot,
      &LanguageTexts::spectraPlotInFile,
      false,
-     "--spectra-plot"},
+     "--spectra-plot",
+     true},
 }};
+
+// Each entry stands at the place of its kind.
+static_assert([] {
+  for (std::size_t i = 0; i < kOutputKinds; ++i) {
+    if (static_cast<std::size_t>(kOutputEntries[i].kind) != i) return false;
+  }
+  return true;
+}());
 
 /// The entry of an output.
 inline const OutputEntry& outputEntry(OutputKind kind) {
@@ -144,9 +161,16 @@ Expected<OpenOutputs> openOutputs(const RunOutputs& outputs, const WorkFiles& fi
 /// Flushes and closes every open output; the first failure, unless `status` is one already.
 Status closeOutputs(OpenOutputs& open, Status status);
 
-/// The outputs asked with their verb, as the message after an interrupt names them: "the
-/// report holds", "the peak table and the plot hold".
+/// The outputs asked, each with its file, and their verb, as the message after an interrupt
+/// names them: "the report, unit 2, file /r.rez, holds", "the peak table, file /p.txt, and the
+/// plot, file /p.svg, hold".
 std::string outputsHold(const RunOutputs& outputs);
+
+/// What an output written after the pass took of the window.
+struct OutputHeld {
+  int64_t lastStep = kNoStep;   ///< the last step it took values of, or kNoStep for none
+  bool wholeStepsOnly = false;  ///< it leaves out a step it did not get whole
+};
 
 /// Where the pass over the steps of the window ended, as the messages about the outputs say it.
 struct PassEnd {
@@ -154,6 +178,7 @@ struct PassEnd {
   int64_t lastStep = 0;
   int64_t lastSeen = kNoStep;  ///< the last step the outputs written after the pass took values of
   int64_t cutStep = kNoStep;   ///< the step whose reading failed part-way, or kNoStep
+  std::array<OutputHeld, kOutputKinds> held;  ///< by OutputKind, of the outputs written after
 };
 
 /// After an output failed or the reading stopped inside a step, the failure followed by a line

@@ -20,7 +20,7 @@ inline Error outOfMemory(const std::string& what) {
 
 /// Either a value or the Error that prevented it.
 template <class T>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   Expected(T value) : state_(std::move(value)) {}
   Expected(Error error) : state_(std::move(error)) {}
@@ -38,7 +38,7 @@ class Expected {
 };
 
 /// Result of an operation that yields nothing but may fail.
-struct Status {
+struct [[nodiscard]] Status {
   Status() = default;
   Status(Error e) : failed(true), error(std::move(e)) {}
   bool ok() const { return !failed; }

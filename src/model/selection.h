@@ -15,6 +15,9 @@ struct Selection {
   float tStart = 0.0f;
   float tEnd = 0.0f;
   bool isRomanian = false;
+  /// The floors' nodes of a run whose outputs need no selection (the drift table and the
+  /// demand file alone): they are what it reads, so nodes and elements may then be none.
+  std::vector<int32_t> floorNodes;
 };
 
 /// Empties both lists; the times and the language keep their values.

@@ -1,5 +1,6 @@
 #include "model/selection_checks.h"
 
+#include <algorithm>
 #include <string>
 
 #include "model/number_format.h"
@@ -53,14 +54,14 @@ std::optional<SelectionRefusal> readTypedTimes(const TypedTimes& typed, Selectio
 std::optional<SelectionRefusal> checkWindowOrder(const Selection& selection) {
   if (selection.tStart <= selection.tEnd) return std::nullopt;
   return SelectionRefusal{kTimeTextTitle, "the start time " + timeText(selection.tStart) +
-                                              " is after the end time " +
-                                              timeText(selection.tEnd) +
+                                              " is after the end time " + timeText(selection.tEnd) +
                                               ": the window holds no step"};
 }
 
 std::optional<SelectionRefusal> checkSelection(Selection& selection, const ModelData& model,
                                                const LineSink& writeLine) {
-  if (selection.selectedNodes.empty() && selection.selectedElements.empty()) {
+  if (selection.selectedNodes.empty() && selection.selectedElements.empty() &&
+      selection.floorNodes.empty()) {
     return SelectionRefusal{kNothingSelectedTitle, std::string(kNothingSelectedText)};
   }
   if (selection.tStart < 0.0f) {
@@ -73,11 +74,11 @@ std::optional<SelectionRefusal> checkSelection(Selection& selection, const Model
   }
   if (selection.tEnd > model.TT) {
     writeLine(std::string(kEndTooLateNote1) + formatReal(selection.tEnd, FieldKind::PE10_3) +
-                       std::string(kEndTooLateNote2) + formatReal(model.TT, FieldKind::PE16_6) +
-                       std::string(kEndTooLateNote3));
+              std::string(kEndTooLateNote2) + formatReal(model.TT, FieldKind::PE16_6) +
+              std::string(kEndTooLateNote3));
     selection.tEnd = model.TT;
     writeLine(std::string(kEndSetNote1) + formatReal(selection.tEnd, FieldKind::PE10_3) +
-                       std::string(kEndSetNote2));
+              std::string(kEndSetNote2));
   }
   return std::nullopt;
 }
@@ -91,8 +92,12 @@ void echoSelection(const Selection& selection, const ModelData& model, const Inf
   writeLine(std::string_view(info).substr(0, lineEnd));
   if (lineEnd != std::string::npos) writeLine(std::string_view(info).substr(lineEnd + 2));
   writeLine("");
+  // A run that reads the floors alone lists their nodes, the nodes it reads.
+  std::vector<int32_t> nodes = selection.selectedNodes;
+  if (nodes.empty()) nodes = selection.floorNodes;
+  std::sort(nodes.begin(), nodes.end());
   writeLine(words.selectedNodes);
-  writeLine(numberLine(selection.selectedNodes, model.nodeCount, words.none));
+  writeLine(numberLine(nodes, model.nodeCount, words.none));
   writeLine(words.selectedElements);
   writeLine(numberLine(selection.selectedElements, model.elementCount, words.none));
 }

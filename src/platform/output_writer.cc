@@ -92,13 +92,22 @@ void forgetStoredEnds(OutputWriter& writer) {
 
 }  // namespace
 
-Status flushWriter(OutputWriter& writer) {
+namespace {
+
+// Writes the buffer out; a failure is kept in the writer's status, which stops later writes.
+void flushBuffer(OutputWriter& writer) {
   if (writer.used > 0 && writer.status.ok()) {
     keepWriteError(writer,
                    systemOf(writer.file).writeAll(writer.file, writer.buffer.data(), writer.used));
     if (writer.status.ok()) forgetStoredEnds(writer);
   }
   writer.used = 0;
+}
+
+}  // namespace
+
+Status flushWriter(OutputWriter& writer) {
+  flushBuffer(writer);
   return writer.status;
 }
 
@@ -122,14 +131,14 @@ bool returnToLastStepEnd(OutputWriter& writer) {
 }
 
 Status closeWriter(OutputWriter& writer) {
-  flushWriter(writer);
+  flushBuffer(writer);
   keepWriteError(writer, systemOf(writer.file).closeOutput(writer.file));
   return writer.status;
 }
 
 char* reserveBytes(OutputWriter& writer, std::size_t size) {
   if (writer.used + size > writer.buffer.size()) {
-    if (writer.file.handle >= 0) flushWriter(writer);
+    if (writer.file.handle >= 0) flushBuffer(writer);
     if (writer.used + size > writer.buffer.size()) {
       writer.buffer.resize(std::max(2 * writer.buffer.size(), writer.used + size));
     }
@@ -144,7 +153,7 @@ void appendBlock(OutputWriter& writer, const char* data, std::size_t size) {
     if (size > 0) std::memcpy(reserveBytes(writer, size), data, size);
     return;
   }
-  flushWriter(writer);
+  flushBuffer(writer);
   if (!writer.status.ok()) return;
   keepWriteError(writer, systemOf(writer.file).writeAll(writer.file, data, size));
   if (writer.status.ok()) forgetStoredEnds(writer);

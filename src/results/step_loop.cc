@@ -21,7 +21,9 @@ namespace {
 // More threads than this gain nothing: the report is written by one.
 constexpr int kMaxWorkers = 8;
 
-float stepTime(int64_t step, float dt) { return static_cast<float>(step) * dt; }
+float stepTime(int64_t step, float dt) {
+  return static_cast<float>(step) * dt;
+}
 
 std::string numberTextOf(float value) {
   char text[kNumberTextLength];
@@ -127,17 +129,18 @@ Status readNodeRows(StepContext& context, int64_t step, const StepTarget& target
       });
   if (!status.ok()) return status;
   if (report != nullptr) writeAccelerationHeading(*report, tables);
-  return forEachRow(
-      context.acceleration, step, target, [&](int32_t node, auto bytes, std::size_t item) {
-        const NodeAccelerationRecord record = decodeNodeAcceleration(bytes, K);
-        const uint8_t role = nodeRole(context, item);
-        if (role & kSelected) {
-          if (report != nullptr) writeAccelerationRow(*report, tables, node, record);
-          if (values != nullptr) values->acceleration.push_back(record);
-        }
-        if ((role & kWatched) && values != nullptr) values->watchedAcceleration.push_back(record);
-        return Status{};
-      });
+  return forEachRow(context.acceleration, step, target,
+                    [&](int32_t node, auto bytes, std::size_t item) {
+                      const NodeAccelerationRecord record = decodeNodeAcceleration(bytes, K);
+                      const uint8_t role = nodeRole(context, item);
+                      if (role & kSelected) {
+                        if (report != nullptr) writeAccelerationRow(*report, tables, node, record);
+                        if (values != nullptr) values->acceleration.push_back(record);
+                      }
+                      if ((role & kWatched) && values != nullptr)
+                        values->watchedAcceleration.push_back(record);
+                      return Status{};
+                    });
 }
 
 Status readElementRows(StepContext& context, int64_t step, const StepTarget& target) {
@@ -184,8 +187,8 @@ std::vector<int32_t> nodesToRead(const Selection& selection,
                  watchedNodes.begin(), watchedNodes.end(), std::back_inserter(nodes));
   nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
   for (int32_t node : nodes) {
-    const bool selected = std::binary_search(selection.selectedNodes.begin(),
-                                             selection.selectedNodes.end(), node);
+    const bool selected =
+        std::binary_search(selection.selectedNodes.begin(), selection.selectedNodes.end(), node);
     const bool watched = std::binary_search(watchedNodes.begin(), watchedNodes.end(), node);
     roles.push_back(static_cast<uint8_t>((selected ? kSelected : 0) | (watched ? kWatched : 0)));
   }
@@ -224,22 +227,22 @@ std::size_t windowBytesFor(ResultReading reading, int workers) {
 }
 
 bool wantsValues(const StepOutputs& outputs) {
-  return (outputs.table != nullptr && outputs.formatTable) || static_cast<bool>(outputs.observe);
+  return !outputs.texts.empty() || static_cast<bool>(outputs.observe);
 }
 
 // About the bytes of text and values one step produces.
-int64_t bytesPerStep(const Selection& selection, bool report, bool table, bool values) {
+int64_t bytesPerStep(const Selection& selection, bool report, std::size_t texts, bool values) {
   const auto nodes = static_cast<int64_t>(selection.selectedNodes.size());
   const auto elements = static_cast<int64_t>(selection.selectedElements.size());
   int64_t bytes = 100;
   if (report) bytes += nodes * 160 + elements * 40;
-  if (table) bytes += nodes * 9 * 40 + elements * 3 * 40;
+  bytes += static_cast<int64_t>(texts) * (nodes * 9 * 40 + elements * 3 * 40);
   if (values) bytes += nodes * 40 + elements * 12;
   return bytes;
 }
 
 int64_t bytesPerStep(const Selection& selection, const StepOutputs& outputs) {
-  return bytesPerStep(selection, outputs.report != nullptr, outputs.table != nullptr,
+  return bytesPerStep(selection, outputs.report != nullptr, outputs.texts.size(),
                       wantsValues(outputs));
 }
 
@@ -247,7 +250,6 @@ int64_t bytesPerStep(const Selection& selection, const StepOutputs& outputs) {
 int64_t stepsPerChunk(const Selection& selection, const StepOutputs& outputs) {
   return std::max<int64_t>(1, (int64_t{1} << 19) / bytesPerStep(selection, outputs));
 }
-
 
 int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection,
                   const StepOutputs& outputs, int64_t stepCount) {
@@ -263,17 +265,33 @@ Error passesLastStep(const ModelData& model, const StepWindow& window) {
                1};
 }
 
+// The writers the loop writes step by step: the report's and the texts'.
+std::vector<OutputWriter*> stepWriters(const StepOutputs& outputs) {
+  std::vector<OutputWriter*> writers;
+  if (outputs.report != nullptr) writers.push_back(outputs.report);
+  for (const StepText& text : outputs.texts) writers.push_back(text.out);
+  return writers;
+}
+
+Status firstFailure(const StepOutputs& outputs) {
+  for (OutputWriter* writer : stepWriters(outputs)) {
+    if (!writer->status.ok()) return writer->status;
+  }
+  return {};
+}
+
+// Asked after every step: no list is made.
 bool anOutputFailed(const StepOutputs& outputs) {
-  return (outputs.report != nullptr && !outputs.report->status.ok()) ||
-         (outputs.table != nullptr && !outputs.table->status.ok());
+  if (outputs.report != nullptr && !outputs.report->status.ok()) return true;
+  return std::any_of(outputs.texts.begin(), outputs.texts.end(),
+                     [](const StepText& text) { return !text.out->status.ok(); });
 }
 
 // When one output cannot be written, every other one is taken back to the last step that all of
 // them were given whole, and the observers have seen no step after it.
 Status stopEveryOutput(const StepOutputs& outputs) {
   Status failed;
-  for (OutputWriter* writer : {outputs.report, outputs.table}) {
-    if (writer == nullptr) continue;
+  for (OutputWriter* writer : stepWriters(outputs)) {
     if (writer->status.ok()) {
       returnToLastStepEnd(*writer);
     } else if (failed.ok()) {
@@ -284,15 +302,13 @@ Status stopEveryOutput(const StepOutputs& outputs) {
 }
 
 void markStepEnds(const StepOutputs& outputs, int64_t step) {
-  if (outputs.report != nullptr) markStepEnd(*outputs.report, step);
-  if (outputs.table != nullptr) markStepEnd(*outputs.table, step);
+  for (OutputWriter* writer : stepWriters(outputs)) markStepEnd(*writer, step);
 }
 
 // The step ends a worker noted in its text, placed where that text went in the output.
-void takeStepEnds(OutputWriter* output, uint64_t base, const OutputWriter& text) {
-  if (output == nullptr) return;
+void takeStepEnds(OutputWriter& output, uint64_t base, const OutputWriter& text) {
   for (const StepEnd& end : text.stepEnds) {
-    output->stepEnds.push_back({base + end.position, end.step});
+    output.stepEnds.push_back({base + end.position, end.step});
   }
 }
 
@@ -322,8 +338,8 @@ Status writeStepsInOrder(const StepRun& run, const WalkShape& shape) {
     // A step that stops part-way still gives the table and the observers what it read.
     Status status = writeStep(context, step, target);
     if (anOutputFailed(outputs)) return stopEveryOutput(outputs);
-    if (target.values != nullptr && outputs.table != nullptr && outputs.formatTable) {
-      outputs.formatTable(values, *outputs.table);
+    if (target.values != nullptr && !outputs.texts.empty()) {
+      for (const StepText& text : outputs.texts) text.format(values, *text.out);
       if (anOutputFailed(outputs)) return stopEveryOutput(outputs);
     }
     if (target.values != nullptr && outputs.observe) outputs.observe(values);
@@ -337,7 +353,7 @@ Status writeStepsInOrder(const StepRun& run, const WalkShape& shape) {
 // The text and values of one chunk of steps, produced by a worker.
 struct StepChunk {
   OutputWriter text;
-  OutputWriter table;
+  std::vector<OutputWriter> texts;  ///< one per StepOutputs::texts
   std::vector<StepValues> values;
   Status status;
   int64_t firstStep = 0;
@@ -345,17 +361,24 @@ struct StepChunk {
   int64_t stepsWithValues = 0;  ///< stepsDone, and the step that failed
 };
 
+// The chunk's own texts: the report's and one per StepOutputs::texts.
+std::vector<OutputWriter*> chunkWriters(StepChunk& chunk) {
+  std::vector<OutputWriter*> writers{&chunk.text};
+  for (OutputWriter& text : chunk.texts) writers.push_back(&text);
+  return writers;
+}
+
 void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& outputs,
                   int64_t endStep) {
-  chunk.text.used = 0;
-  chunk.table.used = 0;
-  chunk.text.stepEnds.clear();
-  chunk.table.stepEnds.clear();
+  chunk.texts.resize(outputs.texts.size());
+  for (OutputWriter* text : chunkWriters(chunk)) {
+    text->used = 0;
+    text->stepEnds.clear();
+  }
   chunk.status = {};
   chunk.stepsDone = 0;
   chunk.stepsWithValues = 0;
   const bool withValues = wantsValues(outputs);
-  const bool withTable = outputs.table != nullptr && outputs.formatTable;
   for (int64_t step = chunk.firstStep; step < endStep && chunk.status.ok(); ++step) {
     StepValues* values = nullptr;
     if (withValues) {
@@ -364,11 +387,12 @@ void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& out
       values = &chunk.values[index];
     }
     chunk.status = writeStep(context, step, {outputs.report ? &chunk.text : nullptr, values});
-    if (withTable) outputs.formatTable(*values, chunk.table);
+    for (std::size_t i = 0; i < outputs.texts.size(); ++i) {
+      outputs.texts[i].format(*values, chunk.texts[i]);
+    }
     if (!chunk.status.ok()) break;
     ++chunk.stepsDone;
-    markStepEnd(chunk.text, step);
-    markStepEnd(chunk.table, step);
+    for (OutputWriter* text : chunkWriters(chunk)) markStepEnd(*text, step);
   }
 }
 
@@ -401,15 +425,20 @@ Status writeStepsInParallel(const StepRun& run, const WalkShape& shape) {
     Status stop = interruption(progress, outputs, window, chunk.firstStep);
     if (!stop.ok()) return stop;
     try {
-      const uint64_t reportBase = outputs.report ? writtenEnd(*outputs.report) : 0;
-      const uint64_t tableBase = outputs.table ? writtenEnd(*outputs.table) : 0;
-      if (outputs.report != nullptr)
-        appendBlock(*outputs.report, chunk.text.buffer.data(), chunk.text.used);
-      if (outputs.table != nullptr)
-        appendBlock(*outputs.table, chunk.table.buffer.data(), chunk.table.used);
+      // The chunk's texts in the order of stepWriters: the report's, then each text's.
+      std::vector<const OutputWriter*> parts;
+      if (outputs.report != nullptr) parts.push_back(&chunk.text);
+      for (const OutputWriter& text : chunk.texts) parts.push_back(&text);
+      const std::vector<OutputWriter*> writers = stepWriters(outputs);
+      std::vector<uint64_t> bases;
+      for (std::size_t i = 0; i < writers.size(); ++i) {
+        bases.push_back(writtenEnd(*writers[i]));
+        appendBlock(*writers[i], parts[i]->buffer.data(), parts[i]->used);
+      }
       if (anOutputFailed(outputs)) return stopEveryOutput(outputs);
-      takeStepEnds(outputs.report, reportBase, chunk.text);
-      takeStepEnds(outputs.table, tableBase, chunk.table);
+      for (std::size_t i = 0; i < writers.size(); ++i) {
+        takeStepEnds(*writers[i], bases[i], *parts[i]);
+      }
       for (int64_t i = 0; i < chunk.stepsWithValues && outputs.observe; ++i) {
         outputs.observe(chunk.values[static_cast<std::size_t>(i)]);
       }
@@ -440,8 +469,8 @@ Status walkSteps(const StepRun& run) {
   shape.windowBytes = windowBytesFor(tuning.reading, shape.workers);
   Status status = parallel ? writeStepsInParallel(run, shape) : writeStepsInOrder(run, shape);
   if (!status.ok()) return status;
-  if (outputs.report != nullptr && !outputs.report->status.ok()) return outputs.report->status;
-  if (outputs.table != nullptr && !outputs.table->status.ok()) return outputs.table->status;
+  Status failed = firstFailure(outputs);
+  if (!failed.ok()) return failed;
   if (window.passesLastStep) return passesLastStep(run.model, window);
   if (run.progress.close) run.progress.close();
   return {};

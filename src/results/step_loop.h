@@ -101,18 +101,23 @@ inline bool broughtValues(const StepValues& values) {
   return !values.motion.empty() || !values.acceleration.empty() || !values.elements.empty();
 }
 
+/// An output whose text grows step by step from each step's values, in step order.
+struct StepText {
+  OutputWriter* out = nullptr;
+  /// Appends the text of one step's values; may run on several threads at once.
+  std::function<void(const StepValues&, OutputWriter&)> format;
+};
+
 /// What one pass over the steps produces: the report's step blocks and the outputs built from
 /// the values of each step. Every member may be empty; without a report nothing is formatted.
 struct StepOutputs {
   OutputWriter* report = nullptr;  ///< receives the step blocks
-  OutputWriter* table = nullptr;   ///< receives formatTable's text of every step, in step order
-  /// Appends the text of one step's values; may run on several threads at once.
-  std::function<void(const StepValues&, OutputWriter&)> formatTable;
+  std::vector<StepText> texts;     ///< each receives its text of every step
   /// Sees every step's values in step order, on the calling thread.
   std::function<void(const StepValues&)> observe;
   /// Nodes (ascending, any node of the model) read into every step's values beside the
   /// selection, for `observe` alone: read with the selected nodes' records, never written to
-  /// the report or the table.
+  /// the report or the texts.
   std::vector<int32_t> watchedNodes;
   /// The outputs asked with their verb, as the message after an interrupt names them.
   std::string holders = "the report holds";
