@@ -14,7 +14,13 @@
 #      selection and selected count read back from the dialog, and the report must equal the
 #      Linux batch report for the selection read back;
 #   6. a run ending on an error (a cut el.unf) in a console window of its own (wineconsole):
-#      the message waits for a key, and the report equals the batch command's.
+#      the message waits for a key, and the report equals the batch command's;
+#   7. Ctrl+C (SIGINT, which Wine hands to the console's handlers) at the prompt and in the
+#      selection dialog, with a console input that never ends: the run ends with status 130 and
+#      the report that was there stays; then during a run, whose monitor shows the step written
+#      and how to stop, and whose report keeps whole steps;
+#   8. a model of 102480 elements: the six-digit numbers show whole in ELEMENTS, and the counts
+#      show on one line.
 # The information text is read back from the selection dialog (by a small Windows program built
 # here, tests/windows/read_dialog_text.cc): TT must be within the first two lines it shows.
 # A screenshot of each dialog is left beside SCREENSHOT (the selection dialog's) for a person to
@@ -28,10 +34,11 @@ wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 work=$(mktemp -d)
 export WINEPREFIX=${WINEPREFIX:-$work/wine} WINEDEBUG=-all
-xvfb_pid="" tav_pid=""
+xvfb_pid="" tav_pid="" feeder_pid=""
 
 cleanup() {
   [ -n "$tav_pid" ] && kill "$tav_pid" 2>/dev/null || true
+  [ -n "$feeder_pid" ] && kill "$feeder_pid" 2>/dev/null || true
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -71,6 +78,16 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 # Starts tav.exe without arguments; $1 is what is typed at its console prompt.
 start_tav() {
   printf '%s' "$1" | "$wine" "$windows_tav" >"$work/console.txt" 2>"$work/errors.txt" &
+  tav_pid=$!
+}
+
+# Starts tav.exe whose console input gives $1 and then never ends, as a person's does not.
+start_tav_waiting() {
+  rm -f "$work/input"
+  mkfifo "$work/input"
+  (printf '%s' "$1"; exec sleep 600) >"$work/input" &
+  feeder_pid=$!
+  "$wine" "$windows_tav" <"$work/input" >"$work/console.txt" 2>"$work/errors.txt" &
   tav_pid=$!
 }
 
@@ -286,4 +303,67 @@ xdotool key x
 await_end
 [ "$status" = 1 ] || fail "the run that ended on an error ended with status $status"
 echo "Under Wine: in a console of its own, a run that ends on an error waits for a key."
+# 7. Ctrl+C before the report is opened ends the run at once, touching no file: at the prompt
+# and in the selection dialog. await_end gives up when the run goes on waiting instead.
+printf 'an earlier report' >"$report"
+start_tav_waiting ""
+press "$work_dialog" Escape
+for _ in $(seq 1 600); do
+  grep -q "Input Working Directory:" "$work/console.txt" && break
+  sleep 0.1
+done
+kill -INT "$tav_pid"
+await_end
+[ "$status" = 130 ] || fail "Ctrl+C at the prompt ended the run with status $status"
+kill "$feeder_pid"
+start_tav_waiting "$(windows_path "$work/wörk-дир")"$'\r\n'
+press "$work_dialog" Escape
+press "$report_dialog" Return
+focused_window "$selection_dialog" >/dev/null
+kill -INT "$tav_pid"
+await_end
+[ "$status" = 130 ] || fail "Ctrl+C in the selection dialog ended the run with status $status"
+kill "$feeder_pid"
+[ "$(cat "$report")" = "an earlier report" ] || fail "Ctrl+C before the report changed $report"
+echo "Under Wine: Ctrl+C at the prompt and in the selection dialog ends the run, touching no file."
+# During a long run the monitor shows the steps and how to stop; Ctrl+C keeps whole steps.
+"$make_workdir" --floors 1 --bays-x 1 --bays-y 1 --steps 200001 long >/dev/null
+start_tav_waiting "$(windows_path "$work/long")"$'\r\n'
+press "$work_dialog" Escape
+press "$report_dialog" Return
+press "$selection_dialog" Tab Tab Tab Tab ctrl+a Tab ctrl+a Return
+focused_window "^Progress Monitor$" >/dev/null
+monitor() { "$wine" "$work/read_dialog_text.exe" "Progress Monitor" "$1" 2>/dev/null | tr -d '\r'; }
+note=$(monitor 1207)
+steps=$(monitor 1107)
+shot progress-monitor-texts
+kill -INT "$tav_pid"
+await_end
+kill "$feeder_pid"
+[ "$note" = "Ctrl+C in the console window stops the run; the report keeps the whole steps written." ] ||
+  fail "the monitor's note on stopping reads '$note'"
+grep -Eq '^Step [0-9]+ of 200000: [0-9]+ of 200001 steps \([0-9]+%\)$' <<<"$steps" ||
+  fail "the monitor's steps read '$steps'"
+[ "$status" = 130 ] || fail "Ctrl+C during the run ended it with status $status"
+tail -c 2 long/tav.rez | od -c | grep -q '\\r  \\n' || fail "the interrupted report ends inside a line"
+echo "Under Wine: the monitor shows '$steps', and Ctrl+C stops the run keeping whole steps."
+
+# 8. Six-digit numbers: 102480 elements, whole in ELEMENTS, and each count on one line.
+"$make_workdir" --floors 80 --bays-x 20 --bays-y 20 --steps 2 large >/dev/null
+start_tav "$(windows_path "$work/large")"$'\r\n'
+press "$work_dialog" Escape
+press "$report_dialog" Return
+press "$selection_dialog" Tab Tab Tab Tab ctrl+a
+largest=$("$linux_tav" info --workdir large | sed -n 's/^Elements  *//p')
+[ "$(read_text 1003 "$largest" "${dialog_font%|*}" "${dialog_font#*|}")" = whole ] ||
+  fail "ELEMENTS cuts its largest number $largest"
+[ "$(read_text 1103)" = "$largest selected" ] || fail "ELEMENTS' count shows '$(read_text 1103)'"
+for count in 1103 1104; do
+  [ "$(read_text "$count" selected "${dialog_font%|*}" "${dialog_font#*|}")" = 1 ] ||
+    fail "the count $count does not show on one line"
+done
+shot selection-dialog-large
+xdotool key Escape
+await_end
+echo "Under Wine: six-digit element numbers show whole, and the counts on one line."
 echo "The dialogs as drawn: $shots/*.png"

@@ -484,8 +484,12 @@ TEST(InteractiveRun, AnInterruptEndsTheRunAfterWholeStepsWithItsMessage) {
   run.user.actions.assign(actions.begin(), actions.end());
   run.user.currentDirectory = frame.exe.string();
   Desktop desktop = scriptedDesktop(run.user);
-  int asked = 0;  // the loop asks before each step: Ctrl+C comes while step 4 is written
-  desktop.console.interruption = [&asked] { return ++asked > 5 ? 130 : 0; };
+  // The loop asks before each step, once the monitor is up: Ctrl+C comes while step 4 is written.
+  int asked = 0;
+  desktop.console.interruption = [&asked, &run] {
+    if (eventsStartingWith(run.user, "dialog 105 shown").empty()) return 0;
+    return ++asked > 5 ? 130 : 0;
+  };
   run.status = runInteractive(desktop);
   expectScriptPlayed(run);
   EXPECT_EQ(run.status, 130);
@@ -508,6 +512,72 @@ TEST(InteractiveRun, AnInterruptEndsTheRunAfterWholeStepsWithItsMessage) {
   interrupted.console.interruption = [] { return 143; };
   EXPECT_EQ(runInteractive(interrupted), 143);
   EXPECT_EQ(cancelled.user.errors, std::vector<std::string>{});
+}
+
+TEST(InteractiveRun, CtrlCBeforeTheReportIsOpenedEndsTheRunAtOnceTouchingNoFile) {
+  struct Case {
+    std::string name;
+    std::vector<Action> actions;  // picked paths relative to the frame's folder; Ctrl+C last
+    std::vector<std::string> console = {};
+  };
+  const Action pickWork = pickFile("work/comdin.dat");
+  const Action pickReport = pickFile("work/tav.rez");
+  const Case cases[] = {
+      {"work-directory dialog", {interrupt()}},
+      {"prompt", {cancelFile(), interrupt()}, {" Input Working Directory:"}},
+      {"missing-files message", {pickFile("exe/any.txt"), interrupt()}},
+      {"report dialog", {pickWork, interrupt()}},
+      {"selection dialog", {pickWork, pickReport, toggleShown(kNodeListId, "5"), interrupt()}},
+      {"nothing-selected message", {pickWork, pickReport, pressButton(kOkButtonId), interrupt()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame frame;
+    writeFile(frame.work / "tav.rez", "an earlier report");
+    std::vector<Action> actions;
+    for (Action action : c.actions) {
+      if (action.kind == ActionKind::pickFile)
+        action.text = (frame.root.path / action.text).string();
+      actions.push_back(action);
+    }
+    const Played run = runWith(actions, frame.exe.string());
+    expectScriptPlayed(run);
+    EXPECT_EQ(run.status, 130);
+    // Nothing is shown after Ctrl+C: no prompt, no dialog, no message, no line on the choice.
+    const auto pressed =
+        std::find_if(run.user.events.begin(), run.user.events.end(),
+                     [](const std::string& e) { return e.rfind("Ctrl+C", 0) == 0; });
+    ASSERT_NE(pressed, run.user.events.end());
+    for (auto after = pressed + 1; after != run.user.events.end(); ++after) {
+      for (const char* shown : {"file dialog", "message box", "key wait", "title"}) {
+        EXPECT_NE(after->rfind(shown, 0), 0u) << *after;
+      }
+      EXPECT_EQ(after->find(" shown"), std::string::npos) << *after;
+    }
+    EXPECT_EQ(run.user.console, c.console);
+    EXPECT_EQ(run.user.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.user.keyWaits, 0);
+    EXPECT_EQ(readFile(frame.work / "tav.rez"), "an earlier report");
+  }
+
+  // Ctrl+C that comes as OK is pressed (the dialog closed before it could end it) still ends the
+  // run before the report is opened.
+  Frame frame;
+  writeFile(frame.work / "tav.rez", "an earlier report");
+  Played late;
+  const std::vector<Action> actions =
+      pickFiles(frame) +
+      std::vector<Action>{toggleShown(kNodeListId, "5"), pressButton(kOkButtonId)};
+  late.user.actions.assign(actions.begin(), actions.end());
+  late.user.currentDirectory = frame.exe.string();
+  Desktop desktop = scriptedDesktop(late.user);
+  desktop.console.interruption = [&late] {
+    return eventsStartingWith(late.user, "dialog 101 closed").empty() ? 0 : 130;
+  };
+  EXPECT_EQ(runInteractive(desktop), 130);
+  expectScriptPlayed(late);
+  EXPECT_TRUE(eventsStartingWith(late.user, "dialog 105").empty());
+  EXPECT_EQ(readFile(frame.work / "tav.rez"), "an earlier report");
 }
 
 TEST(InteractiveRun, FileErrorsGoToStandardErrorAndEndTheRun) {

@@ -39,6 +39,8 @@ std::string kindName(ActionKind kind) {
       return "answer message box";
     case ActionKind::pressKey:
       return "press key";
+    case ActionKind::interrupt:
+      return "press Ctrl+C";
   }
   return "?";
 }
@@ -61,6 +63,18 @@ std::optional<Action> nextAction(ScriptedUser& user, std::initializer_list<Actio
   }
   user.actions.pop_front();
   return action;
+}
+
+// The next action, where Ctrl+C fits wherever the user waits: it notes the interrupt.
+std::optional<Action> nextOrInterrupt(ScriptedUser& user, std::initializer_list<ActionKind> fitting,
+                                      const std::string& shown) {
+  if (!user.actions.empty() && user.actions.front().kind == ActionKind::interrupt) {
+    user.actions.pop_front();
+    user.interruptStatus = 130;
+    note(user, "Ctrl+C in " + shown);
+    return std::nullopt;
+  }
+  return nextAction(user, fitting, shown);
 }
 
 // A path as the simulated current directory resolves it.
@@ -123,10 +137,10 @@ bool runModal(ScriptedUser& user, DialogRecord& dialog) {
   note(user, name + " shown");
   while (!dialog.closeRequested) {
     const auto action =
-        nextAction(user,
-                   {ActionKind::editText, ActionKind::toggleEntry, ActionKind::toggleShown,
-                    ActionKind::chooseEntry, ActionKind::pressButton, ActionKind::pressEscape},
-                   name);
+        nextOrInterrupt(user,
+                        {ActionKind::editText, ActionKind::toggleEntry, ActionKind::toggleShown,
+                         ActionKind::chooseEntry, ActionKind::pressButton, ActionKind::pressEscape},
+                        name);
     if (!action) {
       dialogUserCancel(dialog);
       break;
@@ -144,8 +158,8 @@ bool runModal(ScriptedUser& user, DialogRecord& dialog) {
 FileChoice answerFileDialog(ScriptedUser& user, const FileRequest& request) {
   user.fileRequests.push_back(request);
   note(user, "file dialog: " + request.title);
-  const auto action = nextAction(user, {ActionKind::pickFile, ActionKind::cancelFile},
-                                 "file dialog " + request.title);
+  const auto action = nextOrInterrupt(user, {ActionKind::pickFile, ActionKind::cancelFile},
+                                      "file dialog " + request.title);
   if (!action || action->kind == ActionKind::cancelFile) return {};
   // Only the folder must exist, as the dialog is asked.
   if (!isDirectory(resolved(user, action->text).parent_path().string())) {
@@ -163,7 +177,8 @@ void writeLine(ScriptedUser& user, std::string_view line) {
 }
 
 std::optional<std::string> readLine(ScriptedUser& user) {
-  const auto action = nextAction(user, {ActionKind::typeLine, ActionKind::endInput}, "the prompt");
+  const auto action =
+      nextOrInterrupt(user, {ActionKind::typeLine, ActionKind::endInput}, "the prompt");
   if (!action || action->kind == ActionKind::endInput) {
     note(user, "input ended");
     return std::nullopt;
@@ -247,14 +262,19 @@ Action answer(MessageBoxAnswer button) {
 Action pressKey() {
   return makeAction(ActionKind::pressKey);
 }
+Action interrupt() {
+  return makeAction(ActionKind::interrupt);
+}
 
 Desktop scriptedDesktop(ScriptedUser& user) {
   Desktop desktop;
   desktop.console.writeLine = [&user](std::string_view line) { writeLine(user, line); };
+  desktop.console.interruption = [&user] { return user.interruptStatus; };
   desktop.messageBox = [&user](std::string_view title, std::string_view text) {
     user.messageBoxes.push_back({std::string(title), std::string(text)});
     note(user, "message box: " + std::string(title) + ": " + std::string(text));
-    const auto action = nextAction(user, {ActionKind::answer}, "message box " + std::string(title));
+    const auto action =
+        nextOrInterrupt(user, {ActionKind::answer}, "message box " + std::string(title));
     return action ? action->answer : MessageBoxAnswer::cancel;
   };
   desktop.writeText = [&user](std::string_view text) { user.pendingText += text; };
@@ -270,7 +290,7 @@ Desktop scriptedDesktop(ScriptedUser& user) {
   desktop.waitForKey = [&user] {
     ++user.keyWaits;
     note(user, "key wait");
-    nextAction(user, {ActionKind::pressKey}, "the key wait");
+    nextOrInterrupt(user, {ActionKind::pressKey}, "the key wait");
   };
   desktop.showFileDialog = [&user](const FileRequest& request) {
     return answerFileDialog(user, request);

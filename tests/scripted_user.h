@@ -28,6 +28,7 @@ enum class ActionKind {
   failDialog,   ///< dialog: it cannot be shown
   answer,       ///< message box: press `answer`
   pressKey,     ///< key wait: press a key
+  interrupt,  ///< any dialog, the prompt or the key wait: Ctrl+C, which ends it as a front end does
 };
 
 /// One thing the user does.
@@ -52,6 +53,7 @@ Action pressEscape();
 Action failDialog();
 Action answer(MessageBoxAnswer button);
 Action pressKey();
+Action interrupt();
 
 struct MessageBoxShown {
   std::string title;
@@ -82,6 +84,8 @@ struct ScriptedUser {
   std::string barText;  ///< the bar's text as last drawn
   std::vector<std::string> directoriesMadeCurrent;
   int keyWaits = 0;
+  /// The interrupt's status once the user pressed Ctrl+C; the desktop's interruption returns it.
+  int interruptStatus = 0;
   /// Actions that were missing, refused or not fitting what the run showed.
   std::vector<std::string> problems;
 

@@ -67,6 +67,8 @@ struct Terminal {
     return commandOutput("tmux -L " + server + " " + arguments + " 2>&1");
   }
   std::string screen() const { return tmux("capture-pane -p -t run"); }
+  // The screen with the scroll-back above it.
+  std::string history() const { return tmux("capture-pane -p -S - -t run"); }
   void keys(const std::string& names) const { tmux("send-keys -t run " + names); }
   void text(const std::string& typed) const { tmux("send-keys -t run -l " + quoted(typed)); }
 
@@ -182,11 +184,19 @@ TEST(TerminalRun, StrayKeysRangesAndThePaddedEndTimeOnATallLinuxConsole) {
   ASSERT_TRUE(terminal.waitFor("2 selected"));
   terminal.keys("Enter");
   ASSERT_TRUE(terminal.waitFor("Press any key"));
+  // Without an alternate screen the dialogs were drawn over the console: their place is cleared
+  // and the console's lines, the selection's echo among them, are on the screen again.
+  const std::string console = terminal.screen();
+  EXPECT_NE(console.find("10 11"), std::string::npos) << console;
+  const std::string history = terminal.history();
+  for (const char* dialogText : {"SELECT for History", "Progress Monitor", "[ OK ]"}) {
+    EXPECT_EQ(history.find(dialogText), std::string::npos) << dialogText << " in\n" << history;
+  }
   terminal.keys("x");
   ASSERT_TRUE(terminal.waitFor("EXIT=0"));
   EXPECT_EQ(terminal.screen().find("OP"), std::string::npos) << "no stray byte at the prompt";
-  expectBatchReport(example, {"--nodes", "10,11", "--elements", "1-20", "--start", "19.0",
-                              "--end", "19.5"});
+  expectBatchReport(example,
+                    {"--nodes", "10,11", "--elements", "1-20", "--start", "19.0", "--end", "19.5"});
 }
 
 TEST(TerminalRun, TheMonitorFitsWhereTheSelectionDialogFitsAndTheTitleComesBack) {
@@ -294,6 +304,29 @@ TEST(TerminalRun, MissingFilesOfferRetryAndARefusedSelectionReopensTheDialog) {
   ASSERT_TRUE(terminal.waitFor("EXIT=0"));
 }
 
+TEST(TerminalRun, CtrlCBeforeTheReportEndsTheRunAtOnceTouchingNoFile) {
+  REQUIRE_TMUX();
+  Example example;
+  writeFile(example.work / "tav.rez", "an earlier report");
+  for (const bool atPrompt : {false, true}) {
+    SCOPED_TRACE(atPrompt ? "at the prompt" : "in the work-directory dialog");
+    Terminal terminal(example.exe);
+    ASSERT_TRUE(terminal.waitFor("Select Any File in the Work Directory"));
+    if (atPrompt) {
+      terminal.keys("Escape");
+      ASSERT_TRUE(terminal.waitFor(" Input Working Directory:"));
+      terminal.text(example.work.string());
+    }
+    terminal.keys("C-c");
+    ASSERT_TRUE(terminal.waitFor("EXIT=130"));
+    EXPECT_TRUE(terminal.waitFor("MODES=kept"));
+    const std::string console = terminal.screen();
+    EXPECT_EQ(console.find(" Input Working Directory:") != std::string::npos, atPrompt) << console;
+    EXPECT_EQ(console.find("Select Output File"), std::string::npos) << console;
+    EXPECT_EQ(readFile(example.work / "tav.rez"), "an earlier report");
+  }
+}
+
 TEST(TerminalRun, ASmallTerminalSaysTheSizeNeededAndCtrlCRestoresTheTerminal) {
   REQUIRE_TMUX();
   Example example;
@@ -319,9 +352,8 @@ TEST(TerminalRun, SignalsEndingTheRunGiveTheTerminalBack) {
     std::string exit;
   };
   // The selection dialog comes after the title is set: it must come back however the run ends.
-  const Case cases[] = {{SIGTERM, false, "EXIT=143"},
-                        {SIGSEGV, true, "EXIT=139"},
-                        {SIGSEGV, false, "EXIT=139"}};
+  const Case cases[] = {
+      {SIGTERM, false, "EXIT=143"}, {SIGSEGV, true, "EXIT=139"}, {SIGSEGV, false, "EXIT=139"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.exit + (c.inFileDialog ? " in the file dialog" : " in the selection dialog"));
     Terminal terminal(example.exe, 100, 32, "TERM=tmux-256color");

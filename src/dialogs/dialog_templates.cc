@@ -1,5 +1,7 @@
 #include "dialogs/dialog_templates.h"
 
+#include <algorithm>
+
 #include "model/texts.h"
 
 namespace tav {
@@ -39,7 +41,12 @@ constexpr ControlTemplate kSelectionControls[] = {
 };
 
 constexpr ControlTemplate kProgressControls[] = {
-    {kOkButtonId, ControlKind::pushButton, kOkButton, {170, 55, 50, 14}, kDefaultButton | kTabStop},
+    // Display only: the run goes on whatever is pressed, so no button shows.
+    {kOkButtonId,
+     ControlKind::pushButton,
+     kOkButton,
+     {170, 55, 50, 14},
+     kDefaultButton | kHidden | kTabStop},
     {kCancelButtonId, ControlKind::pushButton, kCancelButton, {7, 55, 50, 14}, kHidden | kTabStop},
     {kProgressBarId, ControlKind::progressBar, "", {28, 25, 170, 14}, kBorder},
 };
@@ -56,6 +63,38 @@ constexpr DialogTemplate kTemplates[] = {
 };
 
 }  // namespace
+
+DialogRect listCountArea(const DialogTemplate& dialog, const ControlTemplate& list) {
+  constexpr int kGap = 2;   // dialog units between the count and what stands beside it
+  constexpr int kLine = 9;  // one line of the dialog's font
+  const DialogRect& at = list.rect;
+  const int top = at.y + at.height + 1;
+  int right = dialog.width - kGap;
+  for (const ControlTemplate& other : dialog.controls) {
+    const DialogRect& r = other.rect;
+    if (&other == &list) continue;
+    if (other.kind == ControlKind::groupBox) {
+      const bool holds =
+          r.x <= at.x && r.x + r.width >= at.x + at.width && r.y <= at.y && r.y + r.height >= top;
+      if (holds) right = std::min(right, r.x + r.width - kGap);
+      continue;
+    }
+    const int bottom = r.y + r.height + (other.kind == ControlKind::listBox ? 1 + kLine : 0);
+    if (r.x > at.x && r.y < top + kLine && bottom > at.y) right = std::min(right, r.x - kGap);
+  }
+  // The count starts under the list's label: the nearest text without id on the list's top line,
+  // left of it.
+  int left = at.x;
+  int labelX = -1;
+  for (const ControlTemplate& label : dialog.controls) {
+    if (label.kind == ControlKind::staticText && label.id == kNoControlId && label.rect.y == at.y &&
+        label.rect.x + label.rect.width <= at.x && label.rect.x > labelX) {
+      labelX = label.rect.x;
+    }
+  }
+  if (labelX >= 0) left = labelX;
+  return {left, top, std::max(right, at.x + at.width) - left, kLine};
+}
 
 const DialogTemplate* findDialogTemplate(int templateId) {
   for (const DialogTemplate& dialog : kTemplates) {

@@ -92,4 +92,10 @@ struct DialogTemplate {
 /// The template with this id; nullptr when there is none.
 const DialogTemplate* findDialogTemplate(int templateId);
 
+/// Where a list's selected count stands: one line under the list and its label, from the label's
+/// left edge to the next control on the list's right (a list with its count) or the frame that
+/// holds it. A list may widen up to the same right edge, so that the largest number of the model
+/// shows whole.
+DialogRect listCountArea(const DialogTemplate& dialog, const ControlTemplate& list);
+
 }  // namespace tav

@@ -18,7 +18,8 @@ namespace tav {
 
 namespace {
 
-// Every Cancel and every end before the report ends the run silently with this status.
+// Every Cancel and every end before the report ends the run silently with this status (an
+// interrupt's status when one came: runInteractive).
 constexpr int kOrderlyEnd = 0;
 
 // Every line that says why the run ends before its closing lines goes to standard error.
@@ -32,11 +33,13 @@ std::optional<WorkDir> workDirWithFiles(const Desktop& desktop) {
   WorkDirDialog dialog;
   std::optional<WorkDir> chosen = chooseWorkDir(dialog, desktop);
   while (chosen && !checkRequiredFiles(chosen->directory, desktop)) {
-    if (desktop.messageBox(kMissingFilesTitle, kMissingFilesText) == MessageBoxAnswer::cancel) {
+    if (desktop.messageBox(kMissingFilesTitle, kMissingFilesText) == MessageBoxAnswer::cancel ||
+        runInterrupted(desktop)) {
       return std::nullopt;
     }
     chosen = chooseWorkDir(dialog, desktop);
   }
+  if (runInterrupted(desktop)) return std::nullopt;
   return chosen;
 }
 
@@ -45,7 +48,8 @@ bool acceptedSelection(Selection& selection, const ModelData& model, InfoTexts& 
                        const Desktop& desktop) {
   while (true) {
     TypedTimes typed;
-    if (runSelectionDialog(selection, model, texts, desktop, &typed) == kCancelButtonId) {
+    if (runSelectionDialog(selection, model, texts, desktop, &typed) == kCancelButtonId ||
+        runInterrupted(desktop)) {
       return false;
     }
     // The times are read whole, as the batch command reads them: a decimal comma or a unit
@@ -54,7 +58,8 @@ bool acceptedSelection(Selection& selection, const ModelData& model, InfoTexts& 
     if (!refusal) refusal = checkSelection(selection, model, desktop.console.writeLine);
     if (!refusal) refusal = checkWindowOrder(selection);
     if (!refusal) return true;
-    if (desktop.messageBox(refusal->title, refusal->text) == MessageBoxAnswer::cancel) {
+    if (desktop.messageBox(refusal->title, refusal->text) == MessageBoxAnswer::cancel ||
+        runInterrupted(desktop)) {
       return false;
     }
   }
@@ -71,14 +76,15 @@ std::optional<ReportChoice> chooseReport(const WorkDir& workDir, const WorkFiles
                                          const Desktop& desktop) {
   while (true) {
     std::optional<std::string> reportFile = chooseReportFile(desktop);
-    if (!reportFile) return std::nullopt;
+    if (!reportFile || runInterrupted(desktop)) return std::nullopt;
     // The dialog gives a full path; anything else is taken in the work directory.
     ReportChoice choice{*reportFile,
                         utf8PathText(utf8Path(workDir.directory) / utf8Path(*reportFile))};
     Status distinct = checkNotInput(outputEntry(OutputKind::report).name, choice.path, files);
     if (distinct.ok()) return choice;
     if (desktop.messageBox(kReportRefusedTitle, distinct.error.message) ==
-        MessageBoxAnswer::cancel) {
+            MessageBoxAnswer::cancel ||
+        runInterrupted(desktop)) {
       return std::nullopt;
     }
   }
@@ -102,6 +108,8 @@ int reportRun(const WorkFiles& files, const ReportChoice& report, const Desktop&
   const ReportRun run{*model, selection, texts, *window, files, reportAlone(report.path),
                       progressMonitorHooks(monitor, *model, desktop), {}};
   noteFilesEndingEarly(run, desktop.console.writeLine);
+  // Until the report is opened an interrupt ends the run touching no file.
+  if (runInterrupted(desktop)) return kOrderlyEnd;
   Status written = writeOutputs(run);
   closeProgressMonitor(monitor);  // the loop leaves it open when it stops early
   if (!written.ok()) return stopWithError(desktop.console, written.error);

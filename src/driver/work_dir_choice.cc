@@ -24,10 +24,13 @@ std::string fullDirectory(const std::string& current, const std::string& directo
 
 }  // namespace
 
+bool runInterrupted(const Desktop& desktop) {
+  return desktop.console.interruption && desktop.console.interruption() != 0;
+}
+
 bool runFileOpenDialog(const Desktop& desktop, std::string_view initialFolder,
-                       std::vector<FileFilter> filters, std::string_view title,
-                       int filterIndex, std::string_view defaultExtension,
-                       std::string& fileName) {
+                       std::vector<FileFilter> filters, std::string_view title, int filterIndex,
+                       std::string_view defaultExtension, std::string& fileName) {
   FileRequest request;
   request.initialFolder = std::string(initialFolder);
   request.filters = std::move(filters);
@@ -63,9 +66,11 @@ std::optional<WorkDir> chooseWorkDir(WorkDirDialog& dialog, const Desktop& deskt
       desktop.setCurrentDirectory(chosen.asChosen);
       return chosen;
     }
+    // Ctrl+C in the dialog ends the run, not only the dialog.
+    if (runInterrupted(desktop)) return std::nullopt;
     desktop.writeText(kWorkDirPrompt);
     const std::optional<std::string> line = desktop.readLine();
-    if (!line) {
+    if (!line || runInterrupted(desktop)) {
       desktop.console.writeLine("");  // ends the prompt's line
       return std::nullopt;
     }

@@ -26,13 +26,15 @@ struct WorkDir {
   std::string directory;
 };
 
+/// True once an interrupt (Ctrl+C, a termination request) came: the run ends at the next choice.
+bool runInterrupted(const Desktop& desktop);
+
 /// Shows the file-open dialog. `fileName` holds the initial name and, when the user confirms a
 /// file, its full path; a path that does not fit the dialog's 260 characters counts as a failed
 /// dialog. True when a file was confirmed.
 bool runFileOpenDialog(const Desktop& desktop, std::string_view initialFolder,
-                       std::vector<FileFilter> filters, std::string_view title,
-                       int filterIndex, std::string_view defaultExtension,
-                       std::string& fileName);
+                       std::vector<FileFilter> filters, std::string_view title, int filterIndex,
+                       std::string_view defaultExtension, std::string& fileName);
 
 /// The folder the work-directory dialog opens in: the current directory without its last three
 /// characters, followed by "work" (a program in C:\app\exe looks in C:\app\work).

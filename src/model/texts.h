@@ -163,5 +163,8 @@ inline constexpr std::string_view kProgressOfWord = " of ";
 inline constexpr std::string_view kProgressStepsWord = " steps (";
 inline constexpr std::string_view kProgressStopNote =
     "Ctrl+C stops the run; the report keeps the whole steps written.";
+// Where the monitor is a window of its own, Ctrl+C is pressed in the console window.
+inline constexpr std::string_view kProgressStopNoteConsoleWindow =
+    "Ctrl+C in the console window stops the run; the report keeps the whole steps written.";
 
 }  // namespace tav

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -26,7 +26,8 @@ struct ConsoleInput {
 ConsoleInput standardInput();
 
 /// Shows what was written to standard output, then reads one line without its line end (nor a
-/// carriage return before it). Nothing when the input ends before a character comes.
+/// carriage return before it). Nothing when the input ends before a character comes, and
+/// nothing once an interrupt (Ctrl+C, a termination request) came: it ends the wait.
 std::optional<std::string> readConsoleLine(ConsoleInput input);
 
 /// Shows what was written to standard output, then waits until a key is pressed and takes it, so

@@ -4,7 +4,8 @@
 // END, prints instead how many lines the static control shows its text in, up to the end of the
 // line that holds the first END (what follows END on its line can push it onto a further line),
 // at its width in the dialog's font (FONT at POINTS: a font handle does not cross to another
-// process).
+// process). For a list, with TEXT FONT POINTS, prints "whole" when TEXT fits an entry's width
+// beside the scroll bar (after the entry's margin of 2 pixels), else "cut".
 #include <windows.h>
 
 #include <cstdio>
@@ -30,32 +31,55 @@ std::string utf8(const std::wstring& text) {
   return made;
 }
 
-// The lines the text takes when the control draws it word-wrapped at its width, in the font the
-// dialog manager makes for a dialog's face and size.
-int shownLines(HWND control, const std::wstring& text, const std::wstring& face, int points) {
+// A screen context with the font the dialog manager makes for a dialog's face and size.
+struct FontContext {
   HDC dc = GetDC(nullptr);
-  HFONT made = CreateFontW(-MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
-                           FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
-  HGDIOBJ previous = SelectObject(dc, made);
+  HFONT font = nullptr;
+  HGDIOBJ previous = nullptr;
+
+  FontContext(const std::wstring& face, int points) {
+    font = CreateFontW(-MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
+                       FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
+    previous = SelectObject(dc, font);
+  }
+  ~FontContext() {
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+  }
+  FontContext(const FontContext&) = delete;
+  FontContext& operator=(const FontContext&) = delete;
+};
+
+// The lines the text takes when the control draws it word-wrapped at its width.
+int shownLines(HWND control, const std::wstring& text, const std::wstring& face, int points) {
+  const FontContext context(face, points);
   TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
+  GetTextMetricsW(context.dc, &metrics);
   RECT area{};
   GetClientRect(control, &area);
   area.bottom = area.top;
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+  DrawTextW(context.dc, text.c_str(), static_cast<int>(text.size()), &area,
             DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-  SelectObject(dc, previous);
-  DeleteObject(made);
-  ReleaseDC(nullptr, dc);
   return metrics.tmHeight > 0 ? static_cast<int>((area.bottom - area.top) / metrics.tmHeight) : -1;
+}
+
+// Whether the text fits a list entry's width (the client area, beside the scroll bar).
+bool fitsEntry(HWND list, const std::wstring& text, const std::wstring& face, int points) {
+  const FontContext context(face, points);
+  SIZE size{};
+  GetTextExtentPoint32W(context.dc, text.c_str(), static_cast<int>(text.size()), &size);
+  RECT area{};
+  GetClientRect(list, &area);
+  return size.cx + 2 <= area.right - area.left;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: read_dialog_text TITLE ID [END FONT POINTS]\n", stderr);
+    std::fputs("usage: read_dialog_text TITLE ID [END|TEXT FONT POINTS]\n", stderr);
     return 2;
   }
   HWND dialog = FindWindowW(nullptr, wide(argv[1]).c_str());
@@ -66,6 +90,11 @@ int main(int argc, char** argv) {
   }
   wchar_t kind[16] = {};
   GetClassNameW(control, kind, 16);
+  if (lstrcmpiW(kind, L"ListBox") == 0 && argc >= 6) {
+    std::puts(fitsEntry(control, wide(argv[3]), wide(argv[4]), std::atoi(argv[5])) ? "whole"
+                                                                                   : "cut");
+    return 0;
+  }
   if (lstrcmpiW(kind, L"ListBox") == 0) {
     // A list's selected entries by number, as the batch command's options name them: 1, 2, ...
     const LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);

@@ -208,11 +208,33 @@ void stretchLists(const DialogTemplate& dialog, DialogLayout& layout, int extraR
   layout.height += extraRows;
 }
 
+// Each list's count row: the frame's bottom line under the list and its label, as wide as the
+// template's room.
+void placeCounts(const DialogTemplate& dialog, DialogLayout& layout, double columns) {
+  layout.counts.assign(dialog.controls.size(), CellRect{});
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    if (dialog.controls[i].kind != ControlKind::listBox) continue;
+    const CellRect& list = layout.controls[i];
+    const DialogRect room = listCountArea(dialog, dialog.controls[i]);
+    const int col = 1 + cell(room.x, columns);
+    const int end = std::max(1 + cell(room.x + room.width, columns), list.col + list.width);
+    layout.counts[i] = {list.row + list.height, col, 1, end - col};
+  }
+}
+
+// The columns a list needs: its mark ("[x] "), its longest entry and the scroll bar.
+int listColumnsNeeded(const DialogControl& control) {
+  std::size_t longest = 0;
+  for (const std::string& entry : control.entries) {
+    longest = std::max(longest, std::string_view(entry).find_last_not_of(' ') + 1);
+  }
+  return static_cast<int>(std::min<std::size_t>(longest, 1000)) + 5;
+}
+
 }  // namespace
 
 DialogLayout layoutDialog(const DialogTemplate& dialog, int screenRows) {
-  const double columns =
-      std::min(kColumnsPerUnit, kInnerColumns / dialog.width);
+  const double columns = std::min(kColumnsPerUnit, kInnerColumns / dialog.width);
   const double rows = std::min(kRowsPerUnit, static_cast<double>(kInnerRows) / dialog.height);
   DialogLayout layout;
   layout.height = cell(dialog.height, rows) + 2;
@@ -234,6 +256,7 @@ DialogLayout layoutDialog(const DialogTemplate& dialog, int screenRows) {
     layout.controls.push_back(rect);
   }
   stretchLists(dialog, layout, screenRows - kBaseRows);
+  placeCounts(dialog, layout, columns);
   return layout;
 }
 
@@ -255,6 +278,13 @@ DialogView openDialogView(const DialogRecord& dialog, int screenRows) {
 
 void fitDialogView(const DialogRecord& dialog, DialogView& view, int screenRows) {
   view.layout = layoutDialog(*dialog.layout, screenRows);
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    if (!isKind(dialog.controls[i], ControlKind::listBox)) continue;
+    CellRect& list = view.layout.controls[i];
+    const CellRect& count = view.layout.counts[i];
+    list.width = std::clamp(listColumnsNeeded(dialog.controls[i]), list.width,
+                            count.col + count.width - list.col);
+  }
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
     ListCursor& list = view.controls[i].list;
     list.rows = view.layout.controls[i].height;

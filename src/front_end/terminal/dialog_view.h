@@ -19,6 +19,9 @@ struct DialogLayout {
   int height = 0;
   int width = 0;
   std::vector<CellRect> controls;  ///< one per control of the template, in template order
+  /// Lists: the row under the list and its label where its selected count stands, up to the next
+  /// control or frame on the list's right; empty for the other controls.
+  std::vector<CellRect> counts;
   CellRect closeMark;
 };
 
@@ -32,8 +35,8 @@ DialogLayout layoutDialog(const DialogTemplate& dialog, int screenRows = kBaseRo
 
 /// The state of one control on the screen.
 struct ControlView {
-  EditLine edit;    ///< edit fields
-  ListCursor list;  ///< lists
+  EditLine edit;      ///< edit fields
+  ListCursor list;    ///< lists
   ListAnchor anchor;  ///< lists: where a Shift range starts
 };
 
@@ -47,7 +50,9 @@ struct DialogView {
 /// focused edit field selected, list cursors on their first entries.
 DialogView openDialogView(const DialogRecord& dialog, int screenRows = kBaseRows);
 
-/// Lays the dialog out anew for a terminal of `screenRows`, keeping focus and cursors.
+/// Lays the dialog out anew for a terminal of `screenRows`, keeping focus and cursors. A list
+/// narrower than its longest entry (with its mark and the scroll bar) widens into the room on
+/// its right, so that the largest number the model has shows whole.
 void fitDialogView(const DialogRecord& dialog, DialogView& view, int screenRows);
 
 /// Acts on one key or click: Tab and Shift+Tab move the focus through the tab stops, Enter

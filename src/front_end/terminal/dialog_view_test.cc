@@ -64,8 +64,7 @@ TEST(DialogKeys, TabAndShiftTabFollowTheTemplateOrder) {
   dialogInit(progress, kProgressTemplateId);
   DialogView view = openDialogView(progress);
   handleDialogKey(progress, view, pressed(KeyCode::tab));
-  EXPECT_EQ(progress.controls[static_cast<std::size_t>(view.focus)].layout->id, kOkButtonId)
-      << "the hidden Cancel takes no focus";
+  EXPECT_EQ(view.focus, -1) << "the monitor's hidden buttons take no focus: it takes no input";
 }
 
 TEST(DialogKeys, EnterEscAndTheCloseMarkEndTheDialog) {
@@ -190,7 +189,8 @@ TEST(DialogKeys, APaddedTextShowsAndEndsWithoutItsBlanks) {
     Shown shown;
     dialogSetText(shown.dialog, kEndTimeId, "20." + blanks);
     shown.focus(kEndTimeId);
-    EXPECT_EQ(shown.view.controls[6].edit.cursor, 3u) << c.name << ": Tab puts the cursor at the end";
+    EXPECT_EQ(shown.view.controls[6].edit.cursor, 3u)
+        << c.name << ": Tab puts the cursor at the end";
     shown.keys(c.keys);
     EXPECT_EQ(shown.control(kEndTimeId).text, c.text) << c.name;
   }
@@ -211,9 +211,7 @@ TEST(DialogKeys, ShiftTakesARangeFromTheLastToggledEntryAndCtrlATakesAll) {
   const Case cases[] = {
       {"Space then Shift+Down twice", {typed(' '), shiftDown, shiftDown}, {1, 2, 3}},
       {"a range shrinks back", {typed(' '), shiftDown, shiftDown, shiftUp}, {1, 2}},
-      {"a range past the anchor turns",
-       {down, down, typed(' '), shiftUp, shiftUp},
-       {1, 2, 3}},
+      {"a range past the anchor turns", {down, down, typed(' '), shiftUp, shiftUp}, {1, 2, 3}},
       {"Shift+Page Down from a toggled entry",
        {down, typed(' '), shifted(KeyCode::pageDown)},
        {2, 3, 4, 5}},
@@ -226,9 +224,7 @@ TEST(DialogKeys, ShiftTakesARangeFromTheLastToggledEntryAndCtrlATakesAll) {
        {2, 3, 5}},
       {"without a toggle the range starts where the cursor was", {down, shiftDown}, {2, 3}},
       {"Ctrl+A selects every entry", {typed(' '), pressed(KeyCode::selectAll)}, all},
-      {"Ctrl+A twice selects none",
-       {pressed(KeyCode::selectAll), pressed(KeyCode::selectAll)},
-       {}},
+      {"Ctrl+A twice selects none", {pressed(KeyCode::selectAll), pressed(KeyCode::selectAll)}, {}},
   };
   for (const Case& c : cases) {
     Shown shown;
@@ -246,8 +242,7 @@ TEST(DialogKeys, ShiftTakesARangeFromTheLastToggledEntryAndCtrlATakesAll) {
   shown.keys({shifted(KeyCode::pageUp)});
   const int32_t reached = shown.view.controls[7].list.cursor;
   EXPECT_LT(reached, 100000);
-  EXPECT_EQ(shown.control(kElementListId).selectedEntries.size(),
-            static_cast<std::size_t>(reached))
+  EXPECT_EQ(shown.control(kElementListId).selectedEntries.size(), static_cast<std::size_t>(reached))
       << "entries 1 to the entry reached";
   EXPECT_EQ(shown.changes, std::vector<int>({kElementListId}));
   Shown clicked;
@@ -309,6 +304,50 @@ TEST(DialogLayout, BothDialogsFitTheTerminalAndKeepTheirControlsApart) {
   }
   EXPECT_EQ(tall.controls[0].row, base.controls[0].row + 16) << "OK moves down";
   EXPECT_EQ(tall.controls[5].row, base.controls[5].row) << "the start time stays";
+}
+
+TEST(DialogLayout, ListsAndTheirCountsFitTheLargestNumberTheModelHas) {
+  // Elements up to 102800, and a node number as long as a number can be.
+  DialogRecord dialog;
+  dialogInit(dialog, kSelectionTemplateId);
+  const std::vector<std::pair<int, std::vector<std::string>>> lists = {
+      {kElementListId, {"1", "99999", "102800"}}, {kNodeListId, {"7", "2147483647"}}};
+  for (const auto& [id, texts] : lists) {
+    dialogSetInt(dialog, id, static_cast<int32_t>(texts.size()), DialogProperty::entryCount);
+    for (std::size_t k = 0; k < texts.size(); ++k)
+      dialogSetText(dialog, id, texts[k], static_cast<int32_t>(k + 1));
+  }
+  for (const int rows : {kBaseRows, 40}) {
+    SCOPED_TRACE(rows);
+    const DialogLayout layout = openDialogView(dialog, rows).layout;
+    for (const auto& [id, texts] : lists) {
+      std::size_t at = 0;
+      while (dialog.controls[at].layout->id != id) ++at;
+      const CellRect& list = layout.controls[at];
+      const CellRect& count = layout.counts[at];
+      // "[x] ", the number, the scroll bar.
+      EXPECT_GE(list.width, static_cast<int>(texts.back().size()) + 5) << id;
+      EXPECT_EQ(selectedCountText(102800, count.width), "102800 selected") << id;
+      EXPECT_EQ(count.row, list.row + list.height) << id;
+      // Neither the widened list nor its count reaches another control, or the other count, but
+      // the frame.
+      for (std::size_t j = 0; j < layout.counts.size(); ++j) {
+        const CellRect& other = layout.counts[j];
+        if (j == at || other.width == 0) continue;
+        EXPECT_TRUE(count.col + count.width <= other.col || other.col + other.width <= count.col)
+            << id << "'s count reaches another";
+      }
+      for (std::size_t j = 0; j < layout.controls.size(); ++j) {
+        if (j == at || dialog.controls[j].layout->kind == ControlKind::groupBox) continue;
+        for (const CellRect& own : {list, count}) {
+          const CellRect& b = layout.controls[j];
+          const bool apart = own.row + own.height <= b.row || b.row + b.height <= own.row ||
+                             own.col + own.width <= b.col || b.col + b.width <= own.col;
+          EXPECT_TRUE(apart) << id << " reaches control " << j;
+        }
+      }
+    }
+  }
 }
 
 TEST(MessageBoxKeys, RetryIsTheDefaultAndEscCancels) {

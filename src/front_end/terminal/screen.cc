@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -16,11 +16,11 @@
 #include <curses.h>
 
 #include "dialogs/list_selection.h"
-#include "model/text_util.h"
-#include "model/texts.h"
 #include "front_end/terminal/escape_keys.h"
 #include "front_end/terminal/terminal_restore.h"
 #include "front_end/terminal/terminfo.h"
+#include "model/text_util.h"
+#include "model/texts.h"
 
 namespace tav::terminal {
 
@@ -174,8 +174,8 @@ void drawScrollBar(const Screen& s, const CellRect& r, int32_t top, int32_t coun
   }
 }
 
-void drawList(const Screen& s, const CellRect& r, const DialogControl& control,
-              const ListCursor& list, bool focused) {
+void drawList(const Screen& s, const CellRect& r, const CellRect& countRow,
+              const DialogControl& control, const ListCursor& list, bool focused) {
   const auto count = static_cast<int32_t>(control.entries.size());
   const auto& selected = control.selectedEntries;
   for (int row = 0; row < r.height; ++row) {
@@ -191,9 +191,9 @@ void drawList(const Screen& s, const CellRect& r, const DialogControl& control,
     put(s.top + r.row + row, s.left + r.col, text, r.width - 1, attributes);
   }
   drawScrollBar(s, r, list.top, count);
-  // How many are selected, under the list.
-  put(s.top + r.row + r.height, s.left + r.col, selectedCountText(selected.size(), r.width),
-      r.width);
+  // How many are selected, under the list, in the room on its right.
+  put(s.top + countRow.row, s.left + countRow.col,
+      selectedCountText(selected.size(), countRow.width), countRow.width);
 }
 
 void drawDropDown(const Screen& s, const CellRect& r, const DialogControl& control, bool focused) {
@@ -227,7 +227,7 @@ void drawBar(const Screen& s, const CellRect& r, const DialogControl& control) {
 }
 
 void drawControl(const Screen& s, const DialogControl& control, const CellRect& r,
-                 const ControlView& view, bool focused, int& cursorCol) {
+                 const CellRect& countRow, const ControlView& view, bool focused, int& cursorCol) {
   const uint32_t style = control.layout->style;
   if ((style & control_style::kHidden) != 0) return;
   switch (control.layout->kind) {
@@ -246,7 +246,7 @@ void drawControl(const Screen& s, const DialogControl& control, const CellRect& 
       break;
     }
     case ControlKind::listBox:
-      drawList(s, r, control, view.list, focused);
+      drawList(s, r, countRow, control, view.list, focused);
       break;
     case ControlKind::dropDownList:
       drawDropDown(s, r, control, focused);
@@ -350,18 +350,47 @@ void enterDialogScreen(ScreenHandle& handle) {
   werase(stdscr);
 }
 
-void leaveDialogScreen(ScreenHandle& handle) {
+namespace {
+
+// Without an alternate screen the dialog was drawn over the console: each row is blanked (a
+// clear of the whole screen would put the dialog into the scroll-back on some terminals), and
+// the console's text is written again from the top, each line's rest blanked too.
+void blankOverConsole(const Screen& s, std::string_view consoleText) {
+  std::string home = capabilityText(s.description, "home");
+  if (home.empty()) home = "\033[H";
+  std::string rowEnd = capabilityText(s.description, "el");
+  if (rowEnd.empty()) rowEnd = "\033[K";
+  std::string out = home;
+  for (int row = 0; row < LINES; ++row) out += rowEnd + (row + 1 < LINES ? "\n" : "");
+  out += home;
+  for (const char c : consoleText) out += c == '\n' ? rowEnd + "\n" : std::string(1, c);
+  out += rowEnd;
+  std::fwrite(out.data(), 1, out.size(), s.output);
+  std::fflush(s.output);
+}
+
+}  // namespace
+
+void leaveDialogScreen(ScreenHandle& handle, std::string_view consoleText) {
   Screen& s = *handle.screen;
   if (!s.up) return;
-  werase(stdscr);
-  wrefresh(stdscr);
+  const bool overConsole = !hasAlternateScreen(handle);
+  if (!overConsole) {
+    werase(stdscr);
+    wrefresh(stdscr);
+  }
   curs_set(1);
   endwin();
   s.up = false;
+  if (overConsole) blankOverConsole(s, consoleText);
 }
 
 bool dialogScreenIsUp(const ScreenHandle& handle) {
   return handle.screen != nullptr && handle.screen->up;
+}
+
+bool hasAlternateScreen(const ScreenHandle& handle) {
+  return handle.screen != nullptr && !capabilityText(handle.screen->description, "smcup").empty();
 }
 
 int screenRows(const ScreenHandle&) {
@@ -489,7 +518,7 @@ bool drawDialog(ScreenHandle& handle, const DialogRecord& dialog, const DialogVi
   for (const bool frames : {true, false}) {
     for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
       if ((dialog.controls[i].layout->kind == ControlKind::groupBox) != frames) continue;
-      drawControl(s, dialog.controls[i], layout.controls[i], view.controls[i],
+      drawControl(s, dialog.controls[i], layout.controls[i], layout.counts[i], view.controls[i],
                   static_cast<int>(i) == view.focus, cursorCol);
     }
   }

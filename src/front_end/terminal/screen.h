@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dialogs/dialog_facility.h"
 #include "front_end/terminal/dialog_view.h"
@@ -40,9 +41,14 @@ void restoreTerminalTitle(const ScreenHandle& handle);
 
 /// Shows the dialogs' screen (the alternate screen) until leaveDialogScreen.
 void enterDialogScreen(ScreenHandle& handle);
-/// Gives the console back, as it was before the dialog.
-void leaveDialogScreen(ScreenHandle& handle);
+/// Gives the console back, as it was before the dialog. Where the dialog was drawn over the
+/// console (no alternate screen), its rows are blanked and `consoleText` is written from the top.
+void leaveDialogScreen(ScreenHandle& handle, std::string_view consoleText = {});
 bool dialogScreenIsUp(const ScreenHandle& handle);
+
+/// True when the terminal keeps its console text apart while a dialog is up (an alternate
+/// screen); otherwise the dialogs are drawn over the console's lines.
+bool hasAlternateScreen(const ScreenHandle& handle);
 
 /// Rows and columns of the terminal.
 int screenRows(const ScreenHandle& handle);

@@ -86,6 +86,13 @@ MessageBoxAnswer messageBox(TerminalFront& front, std::string_view title, std::s
   return *answer;
 }
 
+// Keeps what the console shows, for a terminal that draws its dialogs over it.
+void keepConsoleText(TerminalFront& front, std::string_view text) {
+  if (hasAlternateScreen(front.screen)) return;
+  front.consoleTail += text;
+  front.consoleTail = lastLines(front.consoleTail, screenRows(front.screen) - 1);
+}
+
 void drawModeless(TerminalFront& front) {
   front.drawnAt = Clock::now();
   if (followResize(front.screen)) {
@@ -96,11 +103,22 @@ void drawModeless(TerminalFront& front) {
 
 }  // namespace
 
-void toConsole(TerminalFront& front) {
-  if (dialogScreenIsUp(front.screen)) {
-    leaveDialogScreen(front.screen);
-    setDialogsOnScreen(false);
+std::string lastLines(std::string_view text, int rows) {
+  std::size_t start = text.size();  // where the rows kept begin, after a line end
+  for (int row = 0; row < rows; ++row) {
+    const std::size_t end = start == 0 ? std::string_view::npos : text.rfind('\n', start - 1);
+    if (end == std::string_view::npos) return std::string(text);
+    start = end;
   }
+  return std::string(text.substr(std::min(start + 1, text.size())));
+}
+
+void toConsole(TerminalFront& front) {
+  if (!dialogScreenIsUp(front.screen)) return;
+  // Without an alternate screen the dialog was drawn over the console: the console's lines take
+  // its place again, with nothing of the dialog left on the screen or in the scroll-back.
+  leaveDialogScreen(front.screen, front.consoleTail);
+  setDialogsOnScreen(false);
 }
 
 Desktop terminalDesktop(TerminalFront& front, ConsoleOutput& console) {
@@ -110,19 +128,24 @@ Desktop terminalDesktop(TerminalFront& front, ConsoleOutput& console) {
   desktop.console.writeLine = [&front, &console](std::string_view line) {
     toConsole(front);
     writeConsoleLine(console, line);
+    keepConsoleText(front, std::string(line) + "\n");
   };
   desktop.console.errorLine = [&front, &console](std::string_view line) {
     toConsole(front);
     writeErrorLine(console, line);
+    keepConsoleText(front, std::string(line) + "\n");
   };
   desktop.console.interruption = [] { return interruptStatus(); };
   desktop.writeText = [&front, &console](std::string_view text) {
     toConsole(front);
     writeConsoleText(console, text);
+    keepConsoleText(front, text);
   };
   desktop.readLine = [&front] {
     toConsole(front);
-    return readConsoleLine(standardInput());
+    std::optional<std::string> line = readConsoleLine(standardInput());
+    keepConsoleText(front, line.value_or("") + "\n");  // the terminal echoed it
+    return line;
   };
   desktop.setTitle = [&front](std::string_view title) { setTerminalTitle(front.screen, title); };
   desktop.waitForKey = [&front] {
@@ -134,7 +157,7 @@ Desktop terminalDesktop(TerminalFront& front, ConsoleOutput& console) {
     return messageBox(front, title, text);
   };
   desktop.showFileDialog = [&front,
-                             current = desktop.currentDirectory](const FileRequest& request) {
+                            current = desktop.currentDirectory](const FileRequest& request) {
     return runFileDialog(front, request, current().value_or("/"));
   };
   desktop.runModal = [&front](DialogRecord& dialog) { return runModal(front, dialog); };

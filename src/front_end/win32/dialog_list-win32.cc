@@ -27,9 +27,20 @@ ListWindow* listWindow(DialogWindow& shown, int listId) {
 void showCount(DialogWindow& shown, int listId, std::size_t selected) {
   const ListWindow* list = listWindow(shown, listId);
   if (list == nullptr || list->count == nullptr) return;
-  // The label is narrow: the dialog manager wraps the longer text onto its second line.
-  const std::string text = selectedCountText(selected, std::numeric_limits<int>::max());
-  SetWindowTextW(list->count, wideText(text).c_str());
+  // The longer text where it fits the label in the dialog's font, else the shorter one.
+  const std::wstring longer =
+      wideText(selectedCountText(selected, std::numeric_limits<int>::max()));
+  HDC dc = GetDC(list->count);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(send(list->count, WM_GETFONT)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, longer.c_str(), static_cast<int>(longer.size()), &size);
+  SelectObject(dc, previous);
+  ReleaseDC(list->count, dc);
+  RECT area{};
+  GetClientRect(list->count, &area);
+  const std::wstring text =
+      size.cx <= area.right - area.left ? longer : wideText(selectedCountText(selected, 0));
+  SetWindowTextW(list->count, text.c_str());
 }
 
 // Selects the record's entries in the list, each run of neighbours at once, keeping the part of
@@ -84,7 +95,8 @@ void takeListSelection(DialogWindow& shown, int listId, HWND list) {
   ListWindow* state = listWindow(shown, listId);
   for (const int32_t entry : clicked) {
     dialogUserToggleEntry(dialog, listId, entry);
-    if (state != nullptr) anchorAt(state->anchor, entry, std::binary_search(now.begin(), now.end(), entry));
+    if (state != nullptr)
+      anchorAt(state->anchor, entry, std::binary_search(now.begin(), now.end(), entry));
   }
   showCount(shown, listId, control->selectedEntries.size());
 }
@@ -171,8 +183,8 @@ bool takeShiftClick(DialogWindow& shown, HWND list, LPARAM point) {
 
 constexpr WPARAM kCtrlACharacter = 1;
 
-LRESULT CALLBACK listProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
-                               UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK listProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR data) {
   auto& shown = *reinterpret_cast<DialogWindow*>(data);
   if (message == WM_NCDESTROY) {
     RemoveWindowSubclass(list, listProcedure, kListSubclassId);
@@ -199,32 +211,46 @@ LRESULT CALLBACK listProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lP
   return DefSubclassProc(list, message, wParam, lParam);
 }
 
-// The label the template puts beside a list: a text without id on the list's top line, left of it.
-const ControlTemplate* labelOf(const DialogTemplate& layout, const ControlTemplate& list) {
-  const ControlTemplate* label = nullptr;
-  for (const ControlTemplate& control : layout.controls) {
-    if (control.kind != ControlKind::staticText || control.id != kNoControlId ||
-        control.rect.y != list.rect.y || control.rect.x + control.rect.width > list.rect.x) {
-      continue;
-    }
-    if (label == nullptr || control.rect.x > label->rect.x) label = &control;
-  }
-  return label;
-}
-
-// The count stands under the label, as wide as the room left of the list.
-HWND makeCountLabel(HWND dialog, const ControlTemplate& label, const ControlTemplate& list) {
-  constexpr int kGap = 2;  // dialog units
-  RECT area{label.rect.x, label.rect.y + label.rect.height + kGap, list.rect.x - kGap,
-            list.rect.y + list.rect.height};
-  if (area.right <= area.left || area.bottom <= area.top) return nullptr;
-  MapDialogRect(dialog, &area);
-  HWND count = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT, area.left,
-                               area.top, area.right - area.left, area.bottom - area.top, dialog,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(listCountId(list.id))),
-                               GetModuleHandleW(nullptr), nullptr);
+// The count stands under the list, in the room the template leaves on its right, on one line.
+HWND makeCountLabel(HWND dialog, const RECT& area, int listId) {
+  HWND count =
+      CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, area.left,
+                      area.top, area.right - area.left, area.bottom - area.top, dialog,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(listCountId(listId))),
+                      GetModuleHandleW(nullptr), nullptr);
   if (count != nullptr) send(count, WM_SETFONT, static_cast<WPARAM>(send(dialog, WM_GETFONT)));
   return count;
+}
+
+// The width of the list's longest entry in the dialog's font, with the margins an entry is drawn
+// with, the list's border and its scroll bar.
+LONG neededListWidth(HWND dialog, const DialogControl& control) {
+  std::size_t longest = 0;
+  for (std::size_t k = 0; k < control.entries.size(); ++k) {
+    if (control.entries[k].size() > control.entries[longest].size()) longest = k;
+  }
+  if (control.entries.empty()) return 0;
+  const std::wstring text = wideText(control.entries[longest]);
+  HDC dc = GetDC(dialog);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(send(dialog, WM_GETFONT)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, previous);
+  ReleaseDC(dialog, dc);
+  constexpr LONG kEntryMargins = 6;  // 2 before the text (drawListEntry), some after it
+  return size.cx + kEntryMargins + GetSystemMetrics(SM_CXVSCROLL) +
+         2 * GetSystemMetrics(SM_CXBORDER);
+}
+
+// Widens the list, within the room on its right, so that its longest entry shows whole.
+void fitListWidth(HWND dialog, HWND list, const DialogControl& control, const RECT& room) {
+  RECT bounds{};
+  GetWindowRect(list, &bounds);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&bounds), 2);
+  const LONG width = std::min(neededListWidth(dialog, control), room.right - bounds.left);
+  if (width <= bounds.right - bounds.left) return;
+  SetWindowPos(list, nullptr, 0, 0, width, bounds.bottom - bounds.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -234,10 +260,14 @@ void prepareLists(DialogWindow& shown) {
     if (control.kind != ControlKind::listBox) continue;
     HWND list = GetDlgItem(shown.window, control.id);
     if (list == nullptr) continue;
+    const DialogRect area = listCountArea(*shown.record->layout, control);
+    RECT room{area.x, area.y, area.x + area.width, area.y + area.height};
+    MapDialogRect(shown.window, &room);
+    if (const DialogControl* record = findControl(*shown.record, control.id))
+      fitListWidth(shown.window, list, *record, room);
     ListWindow made;
     made.id = control.id;
-    if (const ControlTemplate* label = labelOf(*shown.record->layout, control))
-      made.count = makeCountLabel(shown.window, *label, control);
+    made.count = makeCountLabel(shown.window, room, control.id);
     shown.lists.push_back(made);
     SetWindowSubclass(list, listProcedure, kListSubclassId, reinterpret_cast<DWORD_PTR>(&shown));
   }
@@ -282,8 +312,7 @@ void drawListEntry(const DialogRecord& dialog, const DRAWITEMSTRUCT& item) {
 void takeListSelections(DialogWindow& shown) {
   if (shown.modalRecord == nullptr || shown.placing) return;
   for (const ListWindow& list : shown.lists) {
-    if (HWND window = GetDlgItem(shown.window, list.id))
-      takeListSelection(shown, list.id, window);
+    if (HWND window = GetDlgItem(shown.window, list.id)) takeListSelection(shown, list.id, window);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The lists of a dialog shown by the Windows dialog manager: entries drawn from the record, the
 // selection kept in step with it, Shift ranges and Ctrl+A, and the selected count under each
-// list's label.
+// list.
 
 #include "front_end/win32/dialog_window-win32.h"
 
@@ -12,8 +12,9 @@ inline constexpr int listCountId(int listId) {
   return listId + 100;
 }
 
-/// Gives each list of a freshly made dialog its count label (under the list's label in the
-/// template, when it has one) and its keys and clicks. Call before the lists are placed.
+/// Gives each list of a freshly made dialog its width (its longest entry whole, within the room
+/// on its right), its count label (under the list and its label, up to that room's edge) and its
+/// keys and clicks. Call before the lists are placed.
 void prepareLists(DialogWindow& shown);
 
 /// Places the record's entries (only their number: texts are drawn from the record) and

@@ -5,9 +5,10 @@
 
 #include <algorithm>
 
-#include "model/text_util.h"
 #include "front_end/win32/dialog_list-win32.h"
 #include "front_end/win32/dialog_template-win32.h"
+#include "model/text_util.h"
+#include "model/texts.h"
 
 namespace tav {
 
@@ -48,6 +49,35 @@ void placeDropDown(HWND box, const DialogControl& control) {
   send(box, CB_SETCURSEL, static_cast<WPARAM>(control.currentEntry - 1));  // -1: none
 }
 
+// A centred label made beside the template's controls, over `area` in dialog units.
+HWND makeLabel(HWND dialog, RECT area, int id, std::string_view text) {
+  MapDialogRect(dialog, &area);
+  HWND label = CreateWindowExW(0, L"STATIC", wideText(std::string(text)).c_str(),
+                               WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, area.left, area.top,
+                               area.right - area.left, area.bottom - area.top, dialog,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               GetModuleHandleW(nullptr), nullptr);
+  if (label != nullptr) send(label, WM_SETFONT, static_cast<WPARAM>(send(dialog, WM_GETFONT)));
+  return label;
+}
+
+// Around a progress bar, as the terminal's monitor shows them: the steps written above it and
+// how to stop the run below it, across the dialog.
+void prepareBars(DialogWindow& shown) {
+  constexpr int kMargin = 7;  // dialog units
+  const DialogTemplate& layout = *shown.record->layout;
+  for (const ControlTemplate& control : layout.controls) {
+    if (control.kind != ControlKind::progressBar) continue;
+    const DialogRect& bar = control.rect;
+    shown.barText =
+        makeLabel(shown.window, {kMargin, bar.y - 20, layout.width - kMargin, bar.y - 2},
+                  progressTextId(control.id), "");
+    makeLabel(shown.window,
+              {kMargin, bar.y + bar.height + 4, layout.width - kMargin, layout.height - 4},
+              progressNoteId(control.id), kProgressStopNoteConsoleWindow);
+  }
+}
+
 void placeBar(HWND bar, const DialogControl& control) {
   // The bar keeps its range ends in 16 bits; the facility keeps them within 0..65535.
   send(bar, PBM_SETRANGE, 0,
@@ -79,6 +109,10 @@ void placeControl(DialogWindow& shown, const DialogControl& control) {
       break;
     case ControlKind::progressBar:
       placeBar(item, control);
+      if (shown.barText != nullptr) {
+        SetWindowTextW(shown.barText, wideText(control.text).c_str());
+        UpdateWindow(shown.barText);
+      }
       break;
     case ControlKind::pushButton:
     case ControlKind::groupBox:
@@ -131,6 +165,7 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     auto* shown = reinterpret_cast<DialogWindow*>(lParam);
     shown->window = window;
     prepareLists(*shown);
+    prepareBars(*shown);
     for (const DialogControl& control : shown->record->controls) placeControl(*shown, control);
     return TRUE;  // the focus goes to the first tab stop
   }

@@ -16,7 +16,7 @@ namespace tav {
 struct ListWindow {
   int id = kNoControlId;
   ListAnchor anchor;
-  HWND count = nullptr;  ///< none when the template gives the list no label to stand under
+  HWND count = nullptr;  ///< none when it could not be made
 };
 
 /// One dialog on the screen and the record it shows.
@@ -26,7 +26,16 @@ struct DialogWindow {
   HWND window = nullptr;
   bool placing = false;  ///< values being placed: their notifications are not the user's
   std::vector<ListWindow> lists;
+  HWND barText = nullptr;  ///< a progress bar's text, above it
 };
+
+/// The ids of the labels above and below a progress bar.
+inline constexpr int progressTextId(int barId) {
+  return barId + 100;
+}
+inline constexpr int progressNoteId(int barId) {
+  return barId + 200;
+}
 
 /// The dialogs shown at present, owned by the front end for the whole run.
 struct DialogWindows {

@@ -9,6 +9,8 @@
 #include <commdlg.h>
 // clang-format on
 
+#include <string_view>
+
 #include "front_end/front_end.h"
 #include "front_end/win32/dialog_window-win32.h"
 #include "model/texts.h"
@@ -107,10 +109,28 @@ void dialogOperations(Desktop& desktop, DialogWindows& windows) {
   };
 }
 
+// How often the dialogs look for an interrupt: Ctrl+C comes to the console window only.
+constexpr UINT kInterruptPollMs = 100;
+
+// Presses Cancel (Esc's command) in a dialog box of the run: its own, the file dialog, a message
+// box.
+BOOL CALLBACK cancelDialog(HWND window, LPARAM) {
+  wchar_t name[16] = {};
+  if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770") {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }
+  return TRUE;
+}
+
+// Run by whichever dialog's message loop is running: after an interrupt every dialog is
+// cancelled, so the run ends at once instead of when the user closes the dialog.
+void CALLBACK lookForInterrupt(HWND, UINT, UINT_PTR, DWORD) {
+  if (interruptStatus() != 0) EnumThreadWindows(GetCurrentThreadId(), cancelDialog, 0);
+}
+
 }  // namespace
 
-int runWithFrontEnd(ConsoleOutput& console,
-                    const std::function<int(const Desktop& desktop)>& run) {
+int runWithFrontEnd(ConsoleOutput& console, const std::function<int(const Desktop& desktop)>& run) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   if (InitCommonControlsEx(&controls) == 0) {
     writeErrorLine(console,
@@ -123,7 +143,9 @@ int runWithFrontEnd(ConsoleOutput& console,
   consoleOperations(desktop, console);
   fileSystemOperations(desktop);
   dialogOperations(desktop, windows);
+  const UINT_PTR interruptTimer = SetTimer(nullptr, 0, kInterruptPollMs, lookForInterrupt);
   const int status = run(desktop);
+  if (interruptTimer != 0) KillTimer(nullptr, interruptTimer);
   // Started by a double-click, the console window closes with the process: a run that ended on
   // an error keeps its message on the screen until a key is pressed.
   DWORD processes[2] = {};

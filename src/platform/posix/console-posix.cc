@@ -1,4 +1,6 @@
 #include <poll.h>
+#include <signal.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -6,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/signals.h"
 
 namespace tav {
 
@@ -26,6 +29,32 @@ bool waitReadable(int descriptor) {
   }
 }
 
+// Waits, asleep, until the descriptor can be read or has ended; false when an interrupt came
+// first. The interrupts stay blocked but while waiting, so one that comes just before the wait
+// still ends it.
+bool waitReadableUnlessInterrupted(int descriptor) {
+  sigset_t interrupts;
+  sigset_t before;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+  bool readable = false;
+  while (interruptStatus() == 0) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(descriptor, &ready);
+    const int count = pselect(descriptor + 1, &ready, nullptr, nullptr, nullptr, &before);
+    // A failed wait is left to the read, which then reports the fault.
+    if (count > 0 || (count < 0 && errno != EINTR)) {
+      readable = true;
+      break;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return readable;
+}
+
 }  // namespace
 
 bool standardErrorIsTerminal() {
@@ -43,10 +72,13 @@ ConsoleInput standardInput() {
 std::optional<std::string> readConsoleLine(ConsoleInput input) {
   std::fflush(stdout);
   const int descriptor = descriptorOf(input);
+  if (descriptor < 0 || descriptor >= FD_SETSIZE) return std::nullopt;
   std::string line;
   bool any = false;
-  // One byte at a time: nothing beyond the line end is taken from the input.
+  // One byte at a time: nothing beyond the line end is taken from the input. Ctrl+C ends the
+  // input as its end does.
   while (true) {
+    if (!waitReadableUnlessInterrupted(descriptor)) return std::nullopt;
     char c = 0;
     const ssize_t count = read(descriptor, &c, 1);
     if (count < 0 && errno == EINTR) continue;

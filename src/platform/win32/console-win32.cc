@@ -1,10 +1,19 @@
 // The console on Windows: lines read as typed (wide characters, handed on as UTF-8), and a key
 // wait that sleeps on the console's input handle and never hangs on a pipe or a file.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/console.h"
+#include "platform/signals.h"
+#include "platform/win32/console_read-win32.h"
 #include "platform/win32/wide_text-win32.h"
 
 namespace tav {
@@ -18,11 +27,16 @@ bool isConsole(HANDLE handle, DWORD& mode) {
 // Ctrl+Z typed at the start of a console line ends the input, as it does for every program.
 constexpr wchar_t kEndOfInput = L'\x1a';
 
+// The console whose line is being read, for endConsoleLineRead; null while none is.
+std::atomic<HANDLE> lineReadConsole{nullptr};
+
 // The console hands out its line one character at a time; the rest stays for the next read.
+// Ctrl+C ends the input as its end does.
 std::optional<std::string> readTypedLine(HANDLE console) {
   std::wstring line;
   bool any = false;
-  while (true) {
+  lineReadConsole.store(console);
+  while (interruptStatus() == 0) {
     wchar_t c = 0;
     DWORD count = 0;
     if (ReadConsoleW(console, &c, 1, &count, nullptr) == 0 || count == 0) break;
@@ -31,13 +45,26 @@ std::optional<std::string> readTypedLine(HANDLE console) {
     if (c == L'\n') break;
     line += c;
   }
-  if (!any) return std::nullopt;
+  lineReadConsole.store(nullptr);
+  if (!any || interruptStatus() != 0) return std::nullopt;
   if (!line.empty() && line.back() == L'\r') line.pop_back();
   return utf8Text(line);
 }
 
+// How often the wait for a line from a pipe or a file looks for an interrupt.
+constexpr auto kLinePoll = std::chrono::milliseconds(50);
+
+// A line read from a pipe or a file by a thread of its own, which a read that blocks keeps.
+struct ByteLine {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool any = false;
+  std::string line;
+};
+
 // One byte at a time: nothing beyond the line end is taken from a pipe or a file.
-std::optional<std::string> readByteLine(HANDLE input) {
+void readBytes(HANDLE input, ByteLine& read) {
   std::string line;
   bool any = false;
   while (true) {
@@ -48,7 +75,26 @@ std::optional<std::string> readByteLine(HANDLE input) {
     if (c == '\n') break;
     line += c;
   }
-  if (!any) return std::nullopt;
+  const std::lock_guard lock(read.mutex);
+  read.line = std::move(line);
+  read.any = any;
+  read.finished = true;
+  read.done.notify_all();
+}
+
+// The read goes on its own thread, so that an interrupt ends the wait (a blocked read of a pipe
+// cannot be ended everywhere); a read left so ends with the process.
+std::optional<std::string> readByteLine(HANDLE input) {
+  auto read = std::make_shared<ByteLine>();
+  try {
+    std::thread([input, read] { readBytes(input, *read); }).detach();
+  } catch (const std::system_error&) {
+    readBytes(input, *read);  // no thread to be had: the read blocks here
+  }
+  std::unique_lock lock(read->mutex);
+  while (!read->finished && interruptStatus() == 0) read->done.wait_for(lock, kLinePoll);
+  if (!read->finished || !read->any || interruptStatus() != 0) return std::nullopt;
+  std::string line = std::move(read->line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -92,6 +138,23 @@ InputEvents takeInputEvents(HANDLE console) {
 
 }  // namespace
 
+void endConsoleLineRead() {
+  const HANDLE console = lineReadConsole.load();
+  if (console == nullptr) return;
+  // An Enter typed into the console ends the line; the reader then sees the interrupt.
+  INPUT_RECORD enter[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    enter[i].EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& key = enter[i].Event.KeyEvent;
+    key.bKeyDown = i == 0 ? TRUE : FALSE;
+    key.wRepeatCount = 1;
+    key.wVirtualKeyCode = VK_RETURN;
+    key.uChar.UnicodeChar = L'\r';
+  }
+  DWORD written = 0;
+  WriteConsoleInputW(console, enter, 2, &written);
+}
+
 bool standardErrorIsTerminal() {
   // A console, not any character device: output sent to NUL must not get the progress line.
   DWORD mode = 0;
@@ -99,7 +162,9 @@ bool standardErrorIsTerminal() {
 }
 
 bool writeToConsoleWindow(std::FILE* stream, std::string_view text) {
-  const DWORD which = stream == stdout ? STD_OUTPUT_HANDLE : stream == stderr ? STD_ERROR_HANDLE : 0;
+  const DWORD which = stream == stdout   ? STD_OUTPUT_HANDLE
+                      : stream == stderr ? STD_ERROR_HANDLE
+                                         : 0;
   if (which == 0) return false;
   const HANDLE console = GetStdHandle(which);
   DWORD mode = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/signals.h"
+#include "platform/win32/console_read-win32.h"
 
 namespace tav {
 
@@ -16,6 +17,7 @@ BOOL WINAPI noteInterrupt(DWORD event) {
   // A second interrupt is left to the system, which ends the process.
   if (interruptNoted.load() != 0) return FALSE;
   interruptNoted.store(interrupt ? kInterruptedStatus : kTerminatedStatus);
+  endConsoleLineRead();  // a prompt waiting for its line ends at once
   // Closing the console or logging off ends the process once the handler returns.
   return interrupt ? TRUE : FALSE;
 }
