@@ -15,9 +15,9 @@
 #include "dialogs/selection_dialog.h"
 #include "driver/report_run.h"
 #include "driver/run_sequence.h"
+#include "front_end/terminal/terminal_platform.h"
 #include "model/info_texts.h"
 #include "platform/model_file.h"
-#include "front_end/terminal/terminal_platform.h"
 #include "work_dirs.h"
 
 namespace {
@@ -118,9 +118,14 @@ bool prepareRun(const std::string& dir, RunSetup& run) {
 
 double timedRun(const RunSetup& run, const std::string& report, const StepProgress& progress) {
   const Clock::time_point start = Clock::now();
-  const Status status =
-      writeOutputs(ReportRun{run.model, run.selection, run.texts, run.window, run.files,
-                             reportAlone(report), progress, {}});
+  const Status status = writeOutputs(ReportRun{run.model,
+                                               run.selection,
+                                               run.texts,
+                                               run.window,
+                                               run.files,
+                                               reportAlone(report),
+                                               progress,
+                                               {}});
   if (!status.ok()) {
     std::fprintf(stderr, "%s\n", status.error.message.c_str());
     std::exit(1);

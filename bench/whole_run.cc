@@ -29,7 +29,7 @@ struct Options {
   int repeat = 3;
   std::string read = "blocks";  ///< how tav reads the result files: blocks or mapped
   std::string only;             ///< "warm" or "cold": only those timed runs
-  bool checkOnly = false;  ///< only the identity checks on the small examples
+  bool checkOnly = false;       ///< only the identity checks on the small examples
   bool help = false;
 };
 

@@ -20,15 +20,15 @@
 #include <string_view>
 #include <vector>
 
-#include "model/typed_numbers.h"
-#include "model/selection_checks.h"
 #include "driver/batch.h"
 #include "driver/report_run.h"
 #include "fuzz_support.h"
 #include "model/file_errors.h"
 #include "model/info_texts.h"
-#include "platform/model_file.h"
+#include "model/selection_checks.h"
+#include "model/typed_numbers.h"
 #include "platform/file_system.h"
+#include "platform/model_file.h"
 
 namespace {
 
@@ -122,7 +122,13 @@ tav::Status runInChunks(const tav::BatchOptions& options, const std::string& rep
   require(window.ok(), "the stages before the report pass again");
   tav::RunOutputs outputs;
   outputs.report = reportPath;
-  return tav::writeOutputs(tav::ReportRun{*model, *selection, texts, *window, *files, outputs, {},
+  return tav::writeOutputs(tav::ReportRun{*model,
+                                          *selection,
+                                          texts,
+                                          *window,
+                                          *files,
+                                          outputs,
+                                          {},
                                           tav::StepLoopTuning{2, 1, tav::ResultReading::mapped}});
 }
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/typed_numbers.h"
 #include "driver/batch.h"
 #include "driver/run_outputs.h"
+#include "model/typed_numbers.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds from scratch and runs the whole test suite twice: a normal build with warnings as
-# errors, then an AddressSanitizer + UndefinedBehaviorSanitizer build; then the step loop's tests
+# Checks the sources' format, builds from scratch and runs the whole test suite twice: a normal
+# build with warnings as errors, then an AddressSanitizer + UndefinedBehaviorSanitizer build; then the step loop's tests
 # under ThreadSanitizer, and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# Every C++ source as the project's .clang-format makes it.
+bash scripts/format-check.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 run_suite() {

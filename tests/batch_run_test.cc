@@ -45,10 +45,9 @@ struct ReferenceFrame {
   }
 
   ProcessResult run(std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments = {"--workdir", work.path.string(),  "--report",
-                                          "out.rez",   "--nodes",          "117,5",
-                                          "--elements", "31,7",            "--start",
-                                          "0.12",      "--end",            "0.12"};
+    std::vector<std::string> arguments = {
+        "--workdir", work.path.string(), "--report", "out.rez", "--nodes", "117,5", "--elements",
+        "31,7",      "--start",          "0.12",     "--end",   "0.12"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return runTav(arguments, work.path);
   }
@@ -87,18 +86,21 @@ ELEMENT  SIGMA (kN/m2)     IND  SLOPE
  7       -1250.5           1    2
 31       12345.67          0    1
 )"));
-  EXPECT_EQ(result.out, " Motion History is calculated with:\n"
-                        " Time Step DT = 0.01 up to time TT = 0.2\n"
-                        "\n"
-                        " Selected Nodes:\n"
-                        "  5 117 \n"
-                        " Selected Elements:\n"
-                        " 7 31 \n"
-                        "\n"
-                        " * Results in file: \n"
-                        " " + (frame.work.path / "out.rez").string() + "\n"
-                        "\n"
-                        " * TAV finished\n");
+  EXPECT_EQ(result.out,
+            " Motion History is calculated with:\n"
+            " Time Step DT = 0.01 up to time TT = 0.2\n"
+            "\n"
+            " Selected Nodes:\n"
+            "  5 117 \n"
+            " Selected Elements:\n"
+            " 7 31 \n"
+            "\n"
+            " * Results in file: \n"
+            " " +
+                (frame.work.path / "out.rez").string() +
+                "\n"
+                "\n"
+                " * TAV finished\n");
 }
 
 TEST(BatchRun, WritesTheReferenceStepBlockInRomanian) {
@@ -257,12 +259,13 @@ TEST(BatchRun, CorrectsANegativeStartAndAnEndBeyondTT) {
   SmallFrame frame;
   const ProcessResult result = frame.run({"--nodes", "2", "--start", "-1.5", "--end", "12"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(result.out.rfind(" * tStart can not be <0.\n"
-                             "  It has been set: tStart = 0.0 (Minimum Time).\n"
-                             " * tEnd = 1.200E+01 can not be > TT =    1.000000E+00(Response Time).\n"
-                             " It has been set: tEnd = 1.000E+00 (TT).\n",
-                             0),
-            0u)
+  EXPECT_EQ(
+      result.out.rfind(" * tStart can not be <0.\n"
+                       "  It has been set: tStart = 0.0 (Minimum Time).\n"
+                       " * tEnd = 1.200E+01 can not be > TT =    1.000000E+00(Response Time).\n"
+                       " It has been set: tEnd = 1.000E+00 (TT).\n",
+                       0),
+      0u)
       << result.out;
   EXPECT_NE(frame.report().find("Step 10  MOMENT 1. (sec)"), std::string::npos);
 }
@@ -333,11 +336,12 @@ TEST(BatchRun, StopsAtAnElementWithoutGroupKeepingTheLinesBeforeIt) {
   const ProcessResult result = frame.run({"--elements", "2-3", "--end", "0"});
   EXPECT_EQ(result.exitStatus, 3);
   EXPECT_EQ(result.err, " * Element:           3 - Tip nedefinit\n");
-  EXPECT_EQ(frame.report(), " Motion History is calculated with:\r\n"
-                            " Time Step DT = 0.1 up to time TT = 1.\r\n"
-                            "\r\nStep 0  MOMENT 0. (sec)\r\n\r\n"
-                            "\r\nELEMENT  SIGMA (kN/m2)     IND  SLOPE\r\n"
-                            "2        0.                0    1\r\n");
+  EXPECT_EQ(frame.report(),
+            " Motion History is calculated with:\r\n"
+            " Time Step DT = 0.1 up to time TT = 1.\r\n"
+            "\r\nStep 0  MOMENT 0. (sec)\r\n\r\n"
+            "\r\nELEMENT  SIGMA (kN/m2)     IND  SLOPE\r\n"
+            "2        0.                0    1\r\n");
 }
 
 TEST(BatchRun, EndsAtTheFirstMissingRecordKeepingEveryLineBeforeIt) {
@@ -368,20 +372,30 @@ TEST(BatchRun, NamesTheFilesThatEndEarlyBeforeTheFirstStep) {
   };
   // A step of U01.unf holds 4 records of 64 bytes, of U2.unf 4 of 32, of el.unf 3 of 144.
   const Case cases[] = {
-      {"cut at a step's end", {{"U2.unf", 4 * 128}}, {"--nodes", "2"},
+      {"cut at a step's end",
+       {{"U2.unf", 4 * 128}},
+       {"--nodes", "2"},
        {"U2.unf holds whole steps up to 3 only: the report's last whole step will be 3"}},
       {"two files cut inside a step",
        {{"U2.unf", 6 * 32 + 10}, {"el.unf", 3 * 432 + 20}},
        {"--nodes", "2-4", "--elements", "1"},
        {"U2.unf holds whole steps up to 0 only: the report's last whole step will be 0",
         "el.unf holds whole steps up to 2 only: the report's last whole step will be 0"}},
-      {"other outputs asked", {{"U01.unf", 5 * 256}}, {"--nodes", "2", "--csv", "v.csv"},
+      {"other outputs asked",
+       {{"U01.unf", 5 * 256}},
+       {"--nodes", "2", "--csv", "v.csv"},
        {"U01.unf holds whole steps up to 4 only: the outputs' last whole step will be 4"}},
-      {"the records read come first in a cut step", {{"U2.unf", 4 * 128 + 64}}, {"--nodes", "2"},
+      {"the records read come first in a cut step",
+       {{"U2.unf", 4 * 128 + 64}},
+       {"--nodes", "2"},
        {"U2.unf holds whole steps up to 3 only: the report's last whole step will be 4"}},
-      {"no whole step", {{"el.unf", 10}}, {"--elements", "1", "--start", "0.2"},
+      {"no whole step",
+       {{"el.unf", 10}},
+       {"--elements", "1", "--start", "0.2"},
        {"el.unf holds no whole step: the report will hold no whole step"}},
-      {"steps cut before the window", {{"U2.unf", 2 * 128}}, {"--nodes", "2", "--start", "0.5"},
+      {"steps cut before the window",
+       {{"U2.unf", 2 * 128}},
+       {"--nodes", "2", "--start", "0.5"},
        {"U2.unf holds whole steps up to 1 only: the report will hold no whole step"}},
       {"files that cover the window", {{"U2.unf", 4 * 128}}, {"--nodes", "2", "--end", "0.3"}, {}},
       {"a file the run does not read", {{"el.unf", 10}}, {"--nodes", "2"}, {}},
@@ -444,7 +458,8 @@ TEST(BatchRun, NamesTheFirstMissingInputFile) {
   std::filesystem::remove(frame.work.path / "el.unf");
   const ProcessResult result = frame.run({"--nodes", "2"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "file not found, unit 4, file " + (frame.work.path / "el.unf").string() + "\n");
+  EXPECT_EQ(result.err,
+            "file not found, unit 4, file " + (frame.work.path / "el.unf").string() + "\n");
   EXPECT_FALSE(frame.hasReport());
 }
 
@@ -455,8 +470,9 @@ TEST(BatchRun, FindsInputFilesWhateverTheLetterCaseOfTheirNames) {
   std::filesystem::rename(frame.work.path / "el.unf", frame.work.path / "EL.UNF");
   const ProcessResult result = frame.run({"--nodes", "2", "--end", "0"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_NE(frame.report().find("2     0.             2.                            0.             0.5"),
-            std::string::npos);
+  EXPECT_NE(
+      frame.report().find("2     0.             2.                            0.             0.5"),
+      std::string::npos);
 }
 
 TEST(BatchRun, NeverWritesAnInputFile) {
@@ -465,8 +481,8 @@ TEST(BatchRun, NeverWritesAnInputFile) {
   const std::string before = readFile(frame.work.path / "U2.unf");
   for (const std::string report : {"comdin.dat", "./U01.unf", "link.rez", "sub/../el.unf"}) {
     std::filesystem::create_directories(frame.work.path / "sub");
-    const ProcessResult result = runTav(
-        {"--workdir", ".", "--report", report, "--nodes", "2"}, frame.work.path);
+    const ProcessResult result =
+        runTav({"--workdir", ".", "--report", report, "--nodes", "2"}, frame.work.path);
     EXPECT_EQ(result.exitStatus, 2) << report;
     EXPECT_NE(result.err.find("is the input file"), std::string::npos) << result.err;
   }

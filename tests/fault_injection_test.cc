@@ -366,11 +366,12 @@ TEST(FaultInjection, NegativeAndHugeCountsRunAsFarAsTheFilesGo) {
   const Snapshot before = snapshot(huge.work);
   result = huge.run("r.rez", {"--elements", "2147483647"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "end-of-file during read, unit 4, file " + (huge.work / "el.unf").string() +
-                            "\n record 2147483647 (step 0, element 2147483647, 144 bytes) lies "
-                            "beyond the end of the file (1728 bytes)\ntav: the run stopped in step "
-                            "0 of the window 0 to 3; the output holds:\n the report, unit 2, file " +
-                            (huge.work / "r.rez").string() + ": no step whole, then a part of step 0\n");
+  EXPECT_EQ(result.err,
+            "end-of-file during read, unit 4, file " + (huge.work / "el.unf").string() +
+                "\n record 2147483647 (step 0, element 2147483647, 144 bytes) lies "
+                "beyond the end of the file (1728 bytes)\ntav: the run stopped in step "
+                "0 of the window 0 to 3; the output holds:\n the report, unit 2, file " +
+                (huge.work / "r.rez").string() + ": no step whole, then a part of step 0\n");
   EXPECT_EQ(huge.report(),
             " Motion History is calculated with:\r\n"
             " Time Step DT = 0.125 up to time TT = 0.375\r\n"
@@ -460,10 +461,11 @@ TEST(FaultInjection, DiskThatFillsDuringTheRunKeepsWhatFitted) {
   std::smatch held;
   ASSERT_TRUE(std::regex_match(
       result.err, held,
-      std::regex("write error, unit 2, file " + path + ": File too large\n"
+      std::regex("write error, unit 2, file " + path +
+                 ": File too large\n"
                  "tav: every output was given steps 0 to \\d+ of the window 0 to 3999, and holds:\n"
-                 " the report, unit 2, file " + path +
-                 ": steps 0 to (\\d+) whole, and it may end inside a line\n")))
+                 " the report, unit 2, file " +
+                 path + ": steps 0 to (\\d+) whole, and it may end inside a line\n")))
       << result.err;
   const auto blockEnd = [&full](long step) {
     return full.find("\r\n\r\nStep " + std::to_string(step + 1) + " ") + 2;

@@ -17,15 +17,13 @@ constexpr int64_t kStep = 2100;  // step 2100 of 2^20 items per step passes reco
 // Makes a sparse file of `steps` blocks and writes `values` at the start of one record.
 bool writeSparse(const std::filesystem::path& path, uint64_t length, int32_t item,
                  const std::vector<float>& values, std::size_t firstValueOffset = 0) {
-  {
-    std::ofstream create(path, std::ios::binary);
-  }
+  { std::ofstream create(path, std::ios::binary); }
   std::error_code error;
   std::filesystem::resize_file(path, (kStep + 1) * static_cast<uint64_t>(kItems) * length, error);
   if (error) return false;
   std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-  file.seekp(static_cast<std::streamoff>(recordOffset(length, kStep, kItems, item) +
-                                         firstValueOffset));
+  file.seekp(
+      static_cast<std::streamoff>(recordOffset(length, kStep, kItems, item) + firstValueOffset));
   for (float value : values) file.write(reinterpret_cast<const char*>(&value), 4);
   return static_cast<bool>(file);
 }
@@ -47,10 +45,9 @@ TEST(LargeResultFiles, ReadsRecordsBeyondFourGibibytesAndRecordTwoToTheThirtyOne
       writeSparse(work.path / "U2.unf", 48, 7, {7.5f, 8.5f, 9.5f}) &&
       writeSparse(work.path / "el.unf", 160, 9, {12.0f, 42.25f}, 28);
   if (!written) GTEST_SKIP() << "this file system holds no sparse files of 400 GB";
-  const ProcessResult result =
-      runTav({"--workdir", ".", "--report", "big.rez", "--nodes", "7", "--elements", "9",
-              "--start", "2100", "--end", "2100"},
-             work.path);
+  const ProcessResult result = runTav({"--workdir", ".", "--report", "big.rez", "--nodes", "7",
+                                       "--elements", "9", "--start", "2100", "--end", "2100"},
+                                      work.path);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   const std::string report = readFile(work.path / "big.rez");
   EXPECT_NE(report.find("\r\nStep 2100  MOMENT 2100. (sec)\r\n"), std::string::npos) << report;

@@ -68,8 +68,8 @@ void addOutputOperations(MemoryFileSystem& memory) {
   };
   files.openStandardOutput = [&memory]() -> Expected<OutputFile> {
     memory.standardOutput.open = true;
-    return OutputFile{reinterpret_cast<intptr_t>(&memory.standardOutput), "standard output",
-                      false, 0, &memory.files};
+    return OutputFile{reinterpret_cast<intptr_t>(&memory.standardOutput), "standard output", false,
+                      0, &memory.files};
   };
   files.emptyOutput = [](OutputFile& output) -> Status {
     MemoryFile& file = fileOf(output);

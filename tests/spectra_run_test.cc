@@ -175,7 +175,8 @@ TEST(SpectraRun, AlternatingGroundRecordMatchesTheClosedForm) {
   for (int32_t step = 0; step < frame.results.steps; ++step) {
     const double g = step % 2 == 0 ? 2.0 : -2.0;
     ground += floatText(g) + "\n";
-    record.push_back(static_cast<double>(frame.results.acceleration[{step, 2}].acceleration[0]) + g);
+    record.push_back(static_cast<double>(frame.results.acceleration[{step, 2}].acceleration[0]) +
+                     g);
   }
   writeFile(frame.work.path / "alternating.txt", ground);
   const std::vector<std::string> periods = {"0.0005", "0.004", "0.02", "0.09607", "0.3", "2"};
@@ -242,8 +243,8 @@ TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
   // The spectra are of nodes: elements alone give none.
-  const ProcessResult noNodes = runTav(
-      {"--workdir", frame.dir(), "--elements", "1", "--spectra", "s.csv"}, frame.work.path);
+  const ProcessResult noNodes =
+      runTav({"--workdir", frame.dir(), "--elements", "1", "--spectra", "s.csv"}, frame.work.path);
   EXPECT_EQ(noNodes.exitStatus, 2);
   EXPECT_NE(noNodes.err.find("need nodes"), std::string::npos) << noNodes.err;
   const ProcessResult alone =

@@ -25,7 +25,8 @@ namespace {
 template <class Record, class Fill>
 std::string resultFile(const std::map<std::pair<int32_t, int32_t>, Record>& values, int32_t steps,
                        int32_t items, uint64_t length, Fill fill) {
-  std::string bytes(static_cast<std::size_t>(steps) * static_cast<std::size_t>(items) * length, '\0');
+  std::string bytes(static_cast<std::size_t>(steps) * static_cast<std::size_t>(items) * length,
+                    '\0');
   for (const auto& [key, record] : values) {
     const uint64_t offset = recordOffset(length, key.first, items, key.second);
     fill(reinterpret_cast<unsigned char*>(bytes.data()) + offset, record);
@@ -82,24 +83,22 @@ void writeWorkDir(const std::filesystem::path& dir, const FixtureModel& model,
                   const FixtureResults& results) {
   const int K = model.K;
   writeFile(dir / "comdin.dat", comdinText(model));
-  writeFile(dir / "U01.unf",
-            resultFile(results.motion, results.steps, model.nodeCount,
-                       recordLength(ResultFile::motion, K),
-                       [K](unsigned char* at, const NodeMotionRecord& record) {
-                         encodeNodeMotion(at, K, record);
-                       }));
+  writeFile(dir / "U01.unf", resultFile(results.motion, results.steps, model.nodeCount,
+                                        recordLength(ResultFile::motion, K),
+                                        [K](unsigned char* at, const NodeMotionRecord& record) {
+                                          encodeNodeMotion(at, K, record);
+                                        }));
   writeFile(dir / "U2.unf",
             resultFile(results.acceleration, results.steps, model.nodeCount,
                        recordLength(ResultFile::acceleration, K),
                        [K](unsigned char* at, const NodeAccelerationRecord& record) {
                          encodeNodeAcceleration(at, K, record);
                        }));
-  writeFile(dir / "el.unf",
-            resultFile(results.element, results.steps, model.elementCount,
-                       recordLength(ResultFile::element, K),
-                       [K](unsigned char* at, const ElementResultRecord& record) {
-                         encodeElementResult(at, K, record);
-                       }));
+  writeFile(dir / "el.unf", resultFile(results.element, results.steps, model.elementCount,
+                                       recordLength(ResultFile::element, K),
+                                       [K](unsigned char* at, const ElementResultRecord& record) {
+                                         encodeElementResult(at, K, record);
+                                       }));
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -151,8 +151,7 @@ void dialogShowModeless(DialogRecord& dialog, const Desktop& desktop) {
 
 void dialogClose(DialogRecord& dialog) {
   if (!dialog.shown) return;
-  if (dialog.desktop != nullptr && dialog.desktop->closeDialog)
-    dialog.desktop->closeDialog(dialog);
+  if (dialog.desktop != nullptr && dialog.desktop->closeDialog) dialog.desktop->closeDialog(dialog);
   dialog.shown = false;
   dialog.desktop = nullptr;
 }

@@ -45,7 +45,8 @@ void reportProgress(ProgressMonitor& monitor, int32_t reachedStep) {
 
 std::string progressText(int32_t firstStep, int32_t lastStep, int32_t reachedStep) {
   const int64_t total = std::max<int64_t>(static_cast<int64_t>(lastStep) - firstStep + 1, 0);
-  const int64_t written = std::clamp<int64_t>(static_cast<int64_t>(reachedStep) - firstStep, 0, total);
+  const int64_t written =
+      std::clamp<int64_t>(static_cast<int64_t>(reachedStep) - firstStep, 0, total);
   const int64_t percent = total == 0 ? 100 : written * 100 / total;
   std::string text;
   if (written > 0) {

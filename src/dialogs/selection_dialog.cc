@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "model/typed_numbers.h"
 #include "model/number_format.h"
 #include "model/texts.h"
+#include "model/typed_numbers.h"
 
 namespace tav {
 

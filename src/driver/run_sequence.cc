@@ -4,15 +4,15 @@
 #include <cmath>
 #include <filesystem>
 
-#include "model/selection_checks.h"
 #include "dialogs/selection_dialog.h"
 #include "driver/report_file_choice.h"
 #include "driver/report_run.h"
 #include "driver/work_dir_choice.h"
 #include "model/file_errors.h"
-#include "platform/model_file.h"
+#include "model/selection_checks.h"
 #include "model/texts.h"
 #include "model/utf8_path.h"
+#include "platform/model_file.h"
 
 namespace tav {
 
@@ -105,8 +105,14 @@ int reportRun(const WorkFiles& files, const ReportChoice& report, const Desktop&
   echoSelection(selection, *model, texts, desktop.console.writeLine);
 
   ProgressMonitor monitor;
-  const ReportRun run{*model, selection, texts, *window, files, reportAlone(report.path),
-                      progressMonitorHooks(monitor, *model, desktop), {}};
+  const ReportRun run{*model,
+                      selection,
+                      texts,
+                      *window,
+                      files,
+                      reportAlone(report.path),
+                      progressMonitorHooks(monitor, *model, desktop),
+                      {}};
   noteFilesEndingEarly(run, desktop.console.writeLine);
   // Until the report is opened an interrupt ends the run touching no file.
   if (runInterrupted(desktop)) return kOrderlyEnd;

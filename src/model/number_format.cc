@@ -49,7 +49,9 @@ constexpr double kPowersOfTen[] = {
     1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,  1e52,  1e53,  1e54,  1e55,  1e56,
     1e57,  1e58,  1e59,  1e60};
 
-double powerOfTen(int k) { return kPowersOfTen[kLargestPower + k]; }
+double powerOfTen(int k) {
+  return kPowersOfTen[kLargestPower + k];
+}
 
 // Scaled values whose fraction lies this close to one half are left to the exact path: one
 // rounded power and one rounded product err by less than 3e-8 on values below 10^8.
@@ -125,7 +127,7 @@ int roundSignificantExact(double magnitude, int precision, char* digits) {
     std::memcpy(digits + 1, p, static_cast<std::size_t>(precision));
     p += precision;
   }
-  ++p;  // the letter e
+  ++p;                 // the letter e
   if (*p == '+') ++p;  // from_chars takes a minus sign but no plus sign
   int exponent = 0;
   std::from_chars(p, result.ptr, exponent);

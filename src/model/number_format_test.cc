@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/text_util.h"
 
@@ -243,8 +242,9 @@ TEST(NumberFormatTest, SampledBitPatternsAgreeAcrossPaths) {
 
 // The fast digit path must give the digits of the exact path, ties and near-ties included.
 TEST(NumberFormatTest, FastDigitsMatchTheExactDigits) {
-  std::vector<float> values = {0.0078125f, 1234567.5f, 2.5f, 0.5f, 999999.5f, 9999999.0f,
-                               0.099999994f, 1e-45f, 3.4028235e38f, 1.17549435e-38f, 8388607.5f};
+  std::vector<float> values = {0.0078125f,    1234567.5f,      2.5f,         0.5f,
+                               999999.5f,     9999999.0f,      0.099999994f, 1e-45f,
+                               3.4028235e38f, 1.17549435e-38f, 8388607.5f};
   for (uint64_t bits = 1; bits < 0x7f800000u; bits += 4099) {
     const auto pattern = static_cast<uint32_t>(bits);
     float x;

@@ -92,18 +92,17 @@ TEST(EchoSelection, ListsNumbersInTheWidthOfTheModelsCounts) {
   RecordingConsole console;
   echoSelection(selection, model, texts, console.sink());
   EXPECT_EQ(console.lines,
-            (std::vector<std::string>{" Motion History is calculated with:",
-                                      " Time Step DT = 0.01 up to time TT = 10.", "",
-                                      " Selected Nodes:", "  5  12 120 ", " Selected Elements:",
-                                      "None"}));
+            (std::vector<std::string>{
+                " Motion History is calculated with:", " Time Step DT = 0.01 up to time TT = 10.",
+                "", " Selected Nodes:", "  5  12 120 ", " Selected Elements:", "None"}));
   selection = Selection{};
   selection.isRomanian = true;
   selection.selectedElements = {3, 7};
   RecordingConsole romanian;
   echoSelection(selection, model, texts, romanian.sink());
   EXPECT_EQ(std::vector<std::string>(romanian.lines.begin() + 3, romanian.lines.end()),
-            (std::vector<std::string>{" Noduri selectate:", "Nici unul", " Elemente selectate:",
-                                      "3 7 "}));
+            (std::vector<std::string>{" Noduri selectate:", "Nici unul",
+                                      " Elemente selectate:", "3 7 "}));
   EXPECT_EQ(romanian.lines[0], " Istoria miscarii este calculata cu:");
 }
 

@@ -13,7 +13,9 @@ namespace {
 // Typed times know only the letters e and E for an exponent.
 constexpr std::string_view kExponentLetters = "eE";
 
-bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isWhiteSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::size_t skipWhiteSpace(std::string_view text) {
   std::size_t i = 0;

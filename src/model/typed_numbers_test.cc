@@ -54,9 +54,15 @@ TEST(TimeFromWholeText, TakesOnlyATextThatIsOneNumber) {
 
 TEST(IntegerFromText, ReadsDigitsAfterBlanksAndASign) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"1234 ", 1234},      {"  7", 7},     {"", 0},
-      {"x", 0},             {"-12", -12},   {"99999", 99999},
-      {"123456", 123456},   {"12a3", 12},   {"99999999999", 2147483647},
+      {"1234 ", 1234},
+      {"  7", 7},
+      {"", 0},
+      {"x", 0},
+      {"-12", -12},
+      {"99999", 99999},
+      {"123456", 123456},
+      {"12a3", 12},
+      {"99999999999", 2147483647},
       {"-99999999999", -2147483647 - 1},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(integerFromText(text), value) << text;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "model/number_format.h"
-#include "model/texts.h"
 #include "model/text_util.h"
+#include "model/texts.h"
 #include "outputs/series.h"
 #include "report/line_builder.h"
 #include "report/step_tables.h"
@@ -116,8 +116,8 @@ void observeDemands(DemandTracker& tracker, const StepValues& values,
 std::vector<Demand> demandList(const DemandTracker& tracker, const ModelData& model) {
   std::vector<Demand> demands;
   const auto add = [&demands](std::string name, const Extreme& extreme, const std::string& unit) {
-    if (extreme.found) demands.push_back({std::move(name), extreme.value, unit, extreme.step,
-                                          extreme.time});
+    if (extreme.found)
+      demands.push_back({std::move(name), extreme.value, unit, extreme.step, extreme.time});
   };
   const auto directions = static_cast<std::size_t>(tracker.driftDirections);
   const std::size_t storeys = tracker.floors.heights.size();
@@ -138,7 +138,8 @@ std::vector<Demand> demandList(const DemandTracker& tracker, const ModelData& mo
   const std::string motionUnits[3] = {units.accelerationUnit, units.velocityUnit,
                                       std::string(trimTrailing(model.unitNames[0]))};
   static constexpr std::string_view kMotionTypes[3] = {"PFA", "PFV", "PFD"};
-  static constexpr std::size_t kMotionSeries[3] = {2, 1, 0};  // acceleration, velocity, displacement
+  static constexpr std::size_t kMotionSeries[3] = {2, 1,
+                                                   0};  // acceleration, velocity, displacement
   const auto K = static_cast<std::size_t>(tracker.K);
   for (std::size_t q = 0; q < 3; ++q) {
     for (std::size_t floor = 0; floor < tracker.floors.nodes.size(); ++floor) {
@@ -179,8 +180,9 @@ std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
                                   static_cast<int>(texts.stepColumn.size())});
   const std::size_t nodesColumn = 9;
   const std::size_t heightColumn =
-      nodesColumn + std::max<std::size_t>(2 * static_cast<std::size_t>(nodeWidth) + 1,
-                                          texts.nodesWord.size()) + 2;
+      nodesColumn +
+      std::max<std::size_t>(2 * static_cast<std::size_t>(nodeWidth) + 1, texts.nodesWord.size()) +
+      2;
   const std::size_t directionColumn = heightColumn + 15;
   const std::size_t peakColumn = directionColumn + 5;
   const std::size_t stepColumn = peakColumn + 15;
@@ -205,8 +207,9 @@ std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
       const Extreme& peak = tracker.drift[s * directions + d];
       clearLine(row);
       placeAt(row, 1, formatInt(static_cast<int32_t>(s + 1), 6));
-      placeAt(row, nodesColumn, std::to_string(tracker.floors.nodes[s]) + "-" +
-                                    std::to_string(tracker.floors.nodes[s + 1]));
+      placeAt(row, nodesColumn,
+              std::to_string(tracker.floors.nodes[s]) + "-" +
+                  std::to_string(tracker.floors.nodes[s + 1]));
       placeAt(row, heightColumn, realText(tracker.floors.heights[s], FieldKind::G14_7));
       placeAt(row, directionColumn, kComponentNames[d]);
       if (peak.found) {
@@ -214,7 +217,8 @@ std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
         placeAt(row, stepColumn, formatInt(peak.step, stepWidth));
         placeAt(row, timeColumn, realText(peak.time, FieldKind::PG14_6));
       }
-      placeAt(row, residualColumn, realText(tracker.lastDrift[s * directions + d], FieldKind::G14_7));
+      placeAt(row, residualColumn,
+              realText(tracker.lastDrift[s * directions + d], FieldKind::G14_7));
       if (limit && peak.found) {
         placeAt(row, exceededColumn, peak.value > *limit ? texts.yesWord : texts.noWord);
       }

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/model_data.h"
@@ -41,15 +41,15 @@ struct DemandTracker {
   int K = 3;
   int driftDirections = 2;  ///< the horizontal directions: X, and Y when K = 3
   FloorChoice floors;
-  std::vector<int32_t> elements;       ///< the selected elements
-  std::vector<Extreme> drift;          ///< storey by storey, direction by direction
-  std::vector<float> lastDrift;        ///< the drift ratios of the last whole step
+  std::vector<int32_t> elements;        ///< the selected elements
+  std::vector<Extreme> drift;           ///< storey by storey, direction by direction
+  std::vector<float> lastDrift;         ///< the drift ratios of the last whole step
   std::vector<Extreme> floorMotion[3];  ///< displacement, velocity, acceleration: floor x K
   std::vector<Extreme> stress;          ///< peak |SIGMA| per element
   /// The values that were not finite numbers (NaN, an infinity, a ratio beyond float's range),
   /// left out of the peaks: by series, their count and first step.
   std::map<DemandSeries, NotFinite> notFinite;
-  int64_t steps = 0;                    ///< whole steps seen
+  int64_t steps = 0;  ///< whole steps seen
   int32_t firstStep = 0;
   int32_t lastStep = 0;
   float firstTime = 0.0f;

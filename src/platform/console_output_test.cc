@@ -31,8 +31,9 @@ TEST(ConsoleOutput, EndsTheProgressLineBeforeAnyOtherLine) {
   showProgressLine(console, " step 4 (40%)");
   clearProgressLine(console);
   EXPECT_EQ(finishConsole(console, 0), 0);
-  EXPECT_EQ(contentOf(err), "\r step 1 (10%)\r step 2 (20%)\nend-of-file during read\n"
-                            "\r step 3 (30%)\n\r step 4 (40%)\r                              \r");
+  EXPECT_EQ(contentOf(err),
+            "\r step 1 (10%)\r step 2 (20%)\nend-of-file during read\n"
+            "\r step 3 (30%)\n\r step 4 (40%)\r                              \r");
   EXPECT_EQ(contentOf(out), " * note\n");
   std::fclose(out);
   std::fclose(err);

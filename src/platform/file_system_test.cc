@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
-#include <string>
 
 #include "work_dir_fixture.h"
 

@@ -18,7 +18,7 @@ namespace tav {
 /// What an output is called in its messages.
 struct OutputName {
   std::string_view title = "the text in memory";  ///< "the peak table"
-  std::string_view file = "the file";              ///< "the peak table file", in same-file messages
+  std::string_view file = "the file";             ///< "the peak table file", in same-file messages
   int unit = 0;  ///< the unit number the report's messages give; 0 for an output without one
 };
 

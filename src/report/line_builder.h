@@ -16,7 +16,9 @@ struct LineBuilder {
 };
 
 /// Starts an empty line.
-inline void clearLine(LineBuilder& line) { line.length = 0; }
+inline void clearLine(LineBuilder& line) {
+  line.length = 0;
+}
 
 /// Places text so that it starts in column `column`; text beyond the capacity is cut.
 inline void placeAt(LineBuilder& line, std::size_t column, std::string_view text) {

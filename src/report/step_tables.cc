@@ -31,7 +31,9 @@ std::string cutUnit(std::string text) {
   return text;
 }
 
-std::string lineOf(const LineBuilder& line) { return std::string(finishedLine(line)); }
+std::string lineOf(const LineBuilder& line) {
+  return std::string(finishedLine(line));
+}
 
 void placeInteger(LineBuilder& line, std::size_t column, int32_t value, int width) {
   char digits[16];
@@ -52,8 +54,7 @@ std::string componentLine(const StepTables& tables, bool twoQuantities) {
   const int components = shownComponents(tables.K);
   for (int quantity = 0; quantity < (twoQuantities ? 2 : 1); ++quantity) {
     for (int k = 0; k < components; ++k) {
-      placeAt(line, tables.valueColumns[static_cast<std::size_t>(quantity * 3 + k)],
-              kNames[k]);
+      placeAt(line, tables.valueColumns[static_cast<std::size_t>(quantity * 3 + k)], kNames[k]);
     }
   }
   return lineOf(line);
@@ -104,7 +105,9 @@ void endRow(Row& row) {
 }
 
 // Room for a number text placed at the last column.
-std::size_t rowCapacity(std::size_t lastColumn) { return lastColumn - 1 + kNumberTextLength; }
+std::size_t rowCapacity(std::size_t lastColumn) {
+  return lastColumn - 1 + kNumberTextLength;
+}
 
 }  // namespace
 

@@ -17,9 +17,12 @@ enum class ResultFile { motion, acceleration, element };
 inline constexpr uint64_t recordLength(ResultFile file, int K) {
   const auto k = static_cast<uint64_t>(K);
   switch (file) {
-    case ResultFile::motion: return 32 * k;
-    case ResultFile::acceleration: return 16 * k;
-    case ResultFile::element: return 16 * k + 112;
+    case ResultFile::motion:
+      return 32 * k;
+    case ResultFile::acceleration:
+      return 16 * k;
+    case ResultFile::element:
+      return 16 * k + 112;
   }
   return 0;
 }
@@ -87,7 +90,8 @@ inline int32_t loadInteger(const unsigned char* bytes, std::size_t offset) {
 
 /// Stores a 4-byte value little-endian at bytes[offset], whatever the machine's byte order.
 inline void storeLittleEndian32(unsigned char* bytes, std::size_t offset, uint32_t bits) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(bits >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i)
+    bytes[offset + i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
 inline void storeReal(unsigned char* bytes, std::size_t offset, float value) {

@@ -10,8 +10,8 @@
 
 #include "model/model_reader.h"
 #include "platform/model_file.h"
-#include "results/result_files.h"
 #include "results/record_layout.h"
+#include "results/result_files.h"
 #include "work_dir_fixture.h"
 
 namespace tav {
@@ -41,13 +41,12 @@ TEST(StepWindow, FollowsTheRoundingOfTheWindowEnds) {
     int32_t first, last;
   };
   const Case cases[] = {
-      {0.1f, 0.25f, 1.0f, 3, 10},   // 0.25 / 0.1 is 2.5 in single precision: away from zero
-      {0.1f, 0.24f, 1.0f, 2, 10},   // the first step may lie before tStart
-      {0.1f, 0.0f, 1.04f, 0, 10},   // 1.1 > 1.04 + 0.05
-      {0.1f, 0.0f, 1.06f, 0, 11},   // 1.1 <= 1.11
-      {0.01f, 0.0f, 10.0f, 0, 1000},
-      {0.01f, 0.05f, 0.05f, 5, 5},
-      {0.1f, 1.0f, 0.5f, 10, 9},    // end more than half a step below the start: no step
+      {0.1f, 0.25f, 1.0f, 3, 10},  // 0.25 / 0.1 is 2.5 in single precision: away from zero
+      {0.1f, 0.24f, 1.0f, 2, 10},  // the first step may lie before tStart
+      {0.1f, 0.0f, 1.04f, 0, 10},  // 1.1 > 1.04 + 0.05
+      {0.1f, 0.0f, 1.06f, 0, 11},  // 1.1 <= 1.11
+      {0.01f, 0.0f, 10.0f, 0, 1000}, {0.01f, 0.05f, 0.05f, 5, 5},
+      {0.1f, 1.0f, 0.5f, 10, 9},  // end more than half a step below the start: no step
   };
   for (const Case& c : cases) {
     Selection selection;
@@ -112,7 +111,7 @@ TEST(StepWindow, StopsAtTheLargestStepNumberAndRefusesOnlyAStartBeyondIt) {
 
 TEST(StepLoop, ThreadsPayOnlyForLongReportsWhateverTheirSize) {
   const int64_t mostSteps = int64_t{1} << 32;
-  const int64_t fewBytes = 420;  // two nodes of the report
+  const int64_t fewBytes = 420;                  // two nodes of the report
   const int64_t manyBytes = int64_t{160} << 24;  // 2^24 nodes
   EXPECT_FALSE(worthThreads(1, fewBytes));
   EXPECT_TRUE(worthThreads(mostSteps, fewBytes));

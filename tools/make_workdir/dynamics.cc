@@ -74,8 +74,9 @@ double rawGroundMotion(int direction, double t, int record) {
     const double roll = (f / 12.0) * (f / 12.0);
     const double amplitude = x2 / (1.0 + x2) / (1.0 + roll * roll);
     const double phase =
-        2.0 * kPi * fractionalPart(0.61803398875 * (i + 1) + 0.41421356237 * direction * (i + 2) +
-                                   0.75487766625 * (record - 1) * (i + 3));
+        2.0 * kPi *
+        fractionalPart(0.61803398875 * (i + 1) + 0.41421356237 * direction * (i + 2) +
+                       0.75487766625 * (record - 1) * (i + 3));
     sum += amplitude * portableSine(2.0 * kPi * f * t + phase);
     f *= 1.2;
   }

@@ -144,8 +144,7 @@ void packNodes(const Analysis& an, const double ground[3], std::vector<unsigned 
       kinematics.velocity[c] = static_cast<float>(p.v[c]);
       absolute.acceleration[c] = static_cast<float>(p.a[c] + ground[c]);
     }
-    packNodeMotion(motion.data() + n * nodeMotionRecordBytes(kComponents), kComponents,
-                   kinematics);
+    packNodeMotion(motion.data() + n * nodeMotionRecordBytes(kComponents), kComponents, kinematics);
     packNodeAcceleration(acceleration.data() + n * nodeAccelerationRecordBytes(kComponents),
                          kComponents, absolute);
   }

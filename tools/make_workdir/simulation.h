@@ -23,7 +23,7 @@ struct AnalysisSettings {
   int64_t steps = 2001;  ///< steps 0 .. steps-1; step s lies at s * DT
   float DT = 0.01f;
   double peakGroundAcceleration = kPeakGroundAcceleration;  ///< m/sec2 of the X component
-  int record = 1;  ///< which ground motion of the suite
+  int record = 1;                                           ///< which ground motion of the suite
 };
 
 /// The records of one step: nodes 1..N of U01.unf and U2.unf, elements 1..E of el.unf.

@@ -12,8 +12,7 @@
 
 namespace tav {
 
-int runWithFrontEnd(ConsoleOutput& console,
-                    const std::function<int(const Desktop& desktop)>& run) {
+int runWithFrontEnd(ConsoleOutput& console, const std::function<int(const Desktop& desktop)>& run) {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
     writeErrorLine(console,
                    "tav: the interactive run needs a terminal, but standard input or output is "

@@ -56,7 +56,8 @@ bool editLineKey(EditLine& line, std::string& text, const Key& key) {
       break;
     case KeyCode::right:
       // Not into the blanks that pad the text: they are not shown.
-      line.cursor = selected ? textEnd(text) : std::max(line.cursor, std::min(textEnd(text), line.cursor + 1));
+      line.cursor = selected ? textEnd(text)
+                             : std::max(line.cursor, std::min(textEnd(text), line.cursor + 1));
       break;
     case KeyCode::home:
       line.cursor = 0;
