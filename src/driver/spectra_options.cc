@@ -108,10 +108,11 @@ Expected<std::pair<int, std::string>> parseGroundOption(std::string_view text, i
   const std::size_t equals = text.find('=');
   const std::string_view name = trimBlanks(text.substr(0, equals));
   const std::string_view kNames[] = {"X", "Y", "Z"};
+  // A file name of blanks alone names no file.
+  const std::string_view file =
+      equals == std::string_view::npos ? std::string_view{} : trimTrailing(text.substr(equals + 1));
   for (int c = 0; c < components; ++c) {
-    if (equals != std::string_view::npos && name == kNames[c] && equals + 1 < text.size()) {
-      return std::pair{c, std::string(trimTrailing(text.substr(equals + 1)))};
-    }
+    if (name == kNames[c] && !file.empty()) return std::pair{c, std::string(file)};
   }
   return optionRefusal("--ground-acceleration: '" + std::string(text) + "' is not C=FILE with C " +
                        (components == 3 ? "X, Y or Z" : "X or Y"));

@@ -52,5 +52,22 @@ TEST(GroundRecord, ReadsThroughTheFileSystemAndReportsItsFaults) {
   }
 }
 
+// The option names a component and a file; a blank or missing file name is refused, as is a
+// component the model lacks.
+TEST(GroundOption, TakesAComponentAndAFileName) {
+  struct Case {
+    const char* text;
+    int components;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"Y=g.txt", 3, true}, Case{" Z =g.txt ", 3, true},
+                        Case{"Y= ", 3, false}, Case{"Y=", 3, false}, Case{"Y", 3, false},
+                        Case{"Z=g.txt", 2, false}, Case{"=g.txt", 3, false}}) {
+    auto read = parseGroundOption(c.text, c.components);
+    EXPECT_EQ(read.ok(), c.accepted) << "'" << c.text << "'";
+    if (!read.ok()) EXPECT_EQ(read.error().exitStatus, 2) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tav::testing
