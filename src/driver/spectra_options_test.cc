@@ -65,7 +65,9 @@ TEST(GroundOption, TakesAComponentAndAFileName) {
                         Case{"Z=g.txt", 2, false}, Case{"=g.txt", 3, false}}) {
     auto read = parseGroundOption(c.text, c.components);
     EXPECT_EQ(read.ok(), c.accepted) << "'" << c.text << "'";
-    if (!read.ok()) EXPECT_EQ(read.error().exitStatus, 2) << c.text;
+    if (!read.ok()) {
+      EXPECT_EQ(read.error().exitStatus, 2) << c.text;
+    }
   }
 }
 
