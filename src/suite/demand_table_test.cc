@@ -99,7 +99,13 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
                            {drift(1, 1, 0.0123f),
                             {"1-PFA-0-2", 3.25f, "m/sec2", 0, 0.0f},
                             {"1-PSE-37-0", -1.5e-7f, "kN/m2", 1999, 19.99f}});
+  written.record = "rec 7";
+  written.intensity = RunIntensity{"SA(0.5)", 0.1 + 0.2, "g"};
   const std::string text = demandFileJson(written);
+  EXPECT_NE(text.find("\"intensity\": {\"name\": \"SA(0.5)\", \"value\": 0.30000000000000004, "
+                      "\"unit\": \"g\"},"),
+            std::string::npos)
+      << text;
   // A time is the step's time text: step 1999 of DT 0.01 is 19.99 whatever float's product says.
   EXPECT_NE(text.find("\"step\": 1999, \"time\": 19.99}"), std::string::npos) << text;
   auto read = readDemandFile(text, "run.json");
@@ -108,6 +114,10 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
   EXPECT_FALSE(read->complete);
   EXPECT_EQ(read->stepsRead, 512);
   EXPECT_EQ(read->lastStep, 2000);
+  EXPECT_EQ(read->record, "rec 7");
+  ASSERT_TRUE(read->intensity.has_value());
+  EXPECT_EQ(read->intensity->value, 0.1 + 0.2);  // bit for bit
+  EXPECT_EQ(read->intensity->unit, "g");
   ASSERT_EQ(read->demands.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(read->demands[i].name, written.demands[i].name);
@@ -120,18 +130,22 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
   const struct {
     std::string from, to, message;
   } faults[] = {
-      {"\"complete\": false", "\"complete\": 0", "line 3: \"complete\" is not true or false"},
+      {"\"complete\": false", "\"complete\": 0", "line 5: \"complete\" is not true or false"},
       {"\"stepsRead\": 512", "\"stepsRead\": 5.5",
        "\"stepsRead\" = 5.5 is out of range or not a whole"},
       {"\"1-PID-1-1\"", "\"PID-1-1\"", "\"PID-1-1\" is not a demand name"},
       {"\"1-PID-1-1\"", "\"1-pid-1-1\"", "is not a demand name"},
       {"\"value\": 0.0123", "\"value\": 1e999", "\"value\" = 1e999 is out of range"},
-      {"\"unit\": \"rad\", ", "", "line 13: \"unit\" is missing"},
+      {"\"unit\": \"rad\", ", "", "line 15: \"unit\" is missing"},
       {"\"lastStep\": 2000", "\"lastStep\": -4", "the window from step 0 to step -4 holds no step"},
       {"\"step\": 7", "\"step\": -7", "\"1-PID-1-1\": the step -7 is below 0"},
-      {"\"1-PFA-0-2\"", "\"1-PID-1-1\"", "line 14: the member \"1-PID-1-1\" is given twice"},
+      {"\"1-PFA-0-2\"", "\"1-PID-1-1\"", "line 16: the member \"1-PID-1-1\" is given twice"},
       {"\"K\": 3,", "\"K\": 3, \"K\": 3,", "the member \"K\" is given twice"},
       {"\"demands\": {", "\"demands\": 5, \"x\": {", "\"demands\" is not an object"},
+      {"\"record\": \"rec 7\"", "\"record\": 7", "line 3: \"record\" is not a string"},
+      {"{\"name\": \"SA(0.5)\", ", "{", "line 4: \"name\" is missing"},
+      {"\"value\": 0.30000000000000004", "\"value\": \"0.3\"", "\"value\" is not a number"},
+      {"\"intensity\": {", "\"intensity\": 5, \"x\": {", "line 4: \"intensity\" is not an object"},
   };
   for (const auto& fault : faults) {
     std::string changed = text;
@@ -144,6 +158,20 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
         << refused.error().message;
     EXPECT_EQ(refused.error().message.rfind("run.json, line ", 0), 0u);
   }
+  // A file written before runs named their record and intensity is the run of its label's
+  // record, with no intensity; so is one whose intensity is null.
+  std::string older = text;
+  older.erase(older.find("  \"record\""),
+              older.find("  \"complete\"") - older.find("  \"record\""));
+  auto old = readDemandFile(older, "old.json");
+  ASSERT_TRUE(old.ok()) << old.error().message;
+  EXPECT_EQ(old->record, old->label);
+  EXPECT_FALSE(old->intensity.has_value());
+  written.intensity.reset();
+  auto none = readDemandFile(demandFileJson(written), "none.json");
+  ASSERT_TRUE(none.ok()) << none.error().message;
+  EXPECT_EQ(none->record, "rec 7");
+  EXPECT_FALSE(none->intensity.has_value());
 }
 
 DemandSource source(const std::string& path, RunDemands demands) {
