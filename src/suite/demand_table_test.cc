@@ -187,6 +187,7 @@ TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
       source("a.json",
              run("rec-10", true, {drift(1, 2, 0.001f), {"1-PSE-5-0", 2.5e4f, "kN/m2", 3, 0.03f}})),
       source("c.json", run("rec-01", true, {drift(1, 1, 0.003f), drift(10, 1, 0.5f)})),
+      source("f.json", run("rec-9", true, {})),
       source("d.json", run("rec-03", false, {drift(1, 1, 9.0f)})),
       {"e.json", std::nullopt, "the file is missing"},
   };
@@ -197,6 +198,7 @@ TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
             "unit,rad,rad,rad,rad,m/sec2,kN/m2\r\n"
             "rec-01,0.003,,,0.5,,\r\n"
             "rec-02,0.002,,0.004,,3.5,\r\n"
+            "rec-9,,,,,,\r\n"
             "rec-10,,0.001,,,,25000\r\n");
   EXPECT_EQ(first->failed,
             "file,label,reason\r\n"
@@ -211,6 +213,29 @@ TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
     EXPECT_EQ(again->table, first->table);
     EXPECT_EQ(again->stats, first->stats);
     EXPECT_EQ(again->failed, first->failed);
+  }
+}
+
+TEST(DemandTable, LabelsOrderWithTheirDigitsComparedAsNumbers) {
+  // Labels equal as numbers (010 and 10, eq-05 and eq-5) keep an order: byte by byte.
+  const std::vector<std::string> ordered = {"",
+                                            "0",
+                                            "9",
+                                            "010",
+                                            "10",
+                                            "eq",
+                                            "eq-05",
+                                            "eq-5",
+                                            "eq-5a",
+                                            "eq-10",
+                                            "eq-10-2",
+                                            "eq-10-10",
+                                            "eq-99999999999999999999",
+                                            "eq-a"};
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    for (std::size_t j = 0; j < ordered.size(); ++j) {
+      EXPECT_EQ(labelBefore(ordered[i], ordered[j]), i < j) << ordered[i] << " " << ordered[j];
+    }
   }
 }
 
@@ -262,6 +287,14 @@ TEST(DemandTable, StatisticsMatchHandComputedValues) {
   EXPECT_DOUBLE_EQ(even.median, 0.5);
   EXPECT_NEAR(*even.logDeviation, std::log(4.0) / std::sqrt(2.0), 1e-12);
   EXPECT_FALSE(demandStatistics({2.0, 0.0}).logDeviation.has_value());
+  // ln 1, ln e, ln e^2 = 0, 1, 2: beta 1, so the lognormal 84th percentile is e * e; counted,
+  // h = 0.84 * 2 = 1.68 lies 0.68 of the way from e to e^2; the maximum is e^2.
+  const DemandStatistics spread = demandStatistics({e * e, e, 1.0});
+  EXPECT_NEAR(*spread.logDeviation, 1.0, 1e-12);
+  EXPECT_NEAR(*spread.lognormal84(), e * e, 1e-12);
+  EXPECT_NEAR(spread.counted84, e + 0.68 * (e * e - e), 1e-12);
+  EXPECT_DOUBLE_EQ(spread.maximum, e * e);
+  EXPECT_DOUBLE_EQ(demandStatistics({5.0}).counted84, 5.0);
 
   auto tables =
       collectDemands({source("a", run("a", true, {drift(1, 1, 0.001f)})),
