@@ -181,6 +181,8 @@ RunDemands runDemands(const DemandTracker& tracker, const ReportRun& run, bool c
   const ModelData& model = run.model;
   RunDemands demands;
   demands.label = run.outputs.label.empty() ? folderName(run.files.dir) : run.outputs.label;
+  demands.record = run.outputs.record.empty() ? demands.label : run.outputs.record;
+  demands.intensity = run.outputs.intensity;
   demands.complete = complete;
   demands.workDir = run.files.dir;
   demands.nodeCount = model.nodeCount;
