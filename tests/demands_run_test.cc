@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "spectra_reference.h"
 #include "suite/demand_file_reader.h"
 #include "work_dir_fixture.h"
 
@@ -181,7 +182,8 @@ TEST(DemandsRun, AStoppedRunWritesItsWholeStepsMarkedIncomplete) {
   std::filesystem::resize_file(frame.file("U2.unf"), (6 * 5 + 4) * 48);
   const ProcessResult run =
       runTav({"--workdir", frame.dir(), "--elements", "1", "--floors", "1,5", "--storey-heights",
-              "3", "--demands", "run.json", "--peaks", "peaks.txt"},
+              "3", "--demands", "run.json", "--peaks", "peaks.txt", "--intensity", "PGA=0.3",
+              "--intensity-unit", "g", "--record-name", "rec 4"},
              frame.work.path);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("U2.unf"), std::string::npos) << run.err;
@@ -189,9 +191,73 @@ TEST(DemandsRun, AStoppedRunWritesItsWholeStepsMarkedIncomplete) {
   EXPECT_FALSE(demands.complete);
   EXPECT_EQ(demands.label, frame.work.path.filename().string());
   EXPECT_EQ(demands.stepsRead, 6);
+  // A run that stopped still says which record at which intensity it was.
+  EXPECT_EQ(demands.record, "rec 4");
+  ASSERT_TRUE(demands.intensity.has_value());
+  EXPECT_EQ(demands.intensity->name, "PGA");
+  EXPECT_EQ(demands.intensity->value, 0.3);
+  EXPECT_EQ(demands.intensity->unit, "g");
   const Demand* residual = find(demands, "1-RID-1-1");
   ASSERT_NE(residual, nullptr);
   EXPECT_EQ(residual->step, 5);
+}
+
+// The intensity computed from the ground records: PGA and SA(T) at 5 % damping against the
+// peaks of the records and the reference oscillator, the geometric mean of X and Y, over the
+// analysis as planned whatever the window; the unit is the accelerations' unit.
+TEST(DemandsRun, IntensityFromTheGroundRecordsMatchesTheReferenceOscillator) {
+  FloorFrame frame;
+  std::vector<double> x, y;
+  std::string xText, yText;
+  for (int32_t step = 0; step <= 10; ++step) {
+    const std::string a = std::to_string((step * 7) % 11 * 0.25 - 1.25);
+    const std::string b = std::to_string((step * 3) % 7 * -0.5 + 1.0);
+    x.push_back(std::stod(a));
+    y.push_back(std::stod(b));
+    xText += a + "\n";
+    yText += b + "\n";
+  }
+  writeFile(frame.work.path / "x.txt", xText);
+  writeFile(frame.work.path / "y.txt", yText);
+  const auto peak = [](const std::vector<double>& record) {
+    double largest = 0.0;
+    for (double a : record) largest = std::max(largest, std::fabs(a));
+    return largest;
+  };
+  const auto sa = [](const std::vector<double>& record, double period) {
+    const double omega = 2 * 3.14159265358979323846 / period;
+    return omega * omega * referenceSpectralPeak(record, 0.01, period, 0.05);
+  };
+  const struct {
+    std::vector<std::string> ground;
+    const char* period;
+    const char* name;
+    double expected;
+  } cases[] = {
+      {{"X=x.txt", "Y=y.txt"}, "0", "PGA", std::sqrt(peak(x) * peak(y))},
+      {{"Y=y.txt"}, "0", "PGA", peak(y)},
+      {{"X=x.txt", "Y=y.txt"}, "0.05", "SA(0.05)", std::sqrt(sa(x, 0.05) * sa(y, 0.05))},
+      {{"X=x.txt", "Z=y.txt"}, "1", "SA(1)", sa(x, 1.0)},
+      {{"Z=y.txt"}, "0.3", "SA(0.3)", sa(y, 0.3)},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {
+        "--workdir", frame.dir(), "--floors", "1,5",  "--storey-heights",   "3",
+        "--demands", "run.json",  "--end",    "0.05", "--intensity-period", c.period};
+    for (const std::string& ground : c.ground) {
+      arguments.insert(arguments.end(), {"--ground-acceleration", ground});
+    }
+    const ProcessResult run = runTav(arguments, frame.work.path);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const RunDemands demands = readDemands(frame.file("run.json"));
+    ASSERT_TRUE(demands.intensity.has_value()) << c.name;
+    EXPECT_EQ(demands.intensity->name, c.name);
+    EXPECT_NEAR(demands.intensity->value / c.expected, 1.0, 1e-4) << c.name;
+    const Demand* pfa = find(demands, "1-PFA-1-1");
+    ASSERT_NE(pfa, nullptr);
+    EXPECT_EQ(demands.intensity->unit, pfa->unit);
+    EXPECT_EQ(demands.record, demands.label);
+  }
 }
 
 // The drift table and the demand file alone need no selection: the floors name the nodes they

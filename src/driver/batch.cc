@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "driver/demand_options.h"
+#include "driver/intensity_options.h"
 #include "driver/option_items.h"
 #include "driver/report_run.h"
 #include "driver/spectra_options.h"
@@ -17,6 +18,7 @@
 #include "outputs/demand_file.h"
 #include "platform/file_system.h"
 #include "platform/model_file.h"
+#include "report/step_tables.h"
 
 namespace tav {
 
@@ -129,14 +131,32 @@ constexpr OptionRow kBatchRows[] = {
                 "--drift"),
     valueOption("--label", "TEXT", "the run's label (default the work directory's name)", "",
                 "--demands"),
+    valueOption("--record-name", "TEXT",
+                "the ground motion the run belongs to (default the label):\n"
+                "runs of one record at several scales form one IDA curve",
+                "", "--demands"),
+    valueOption("--intensity", "NAME=VALUE",
+                "the run's intensity measure as it was scaled, such as\n"
+                "PGA=3.5 or SA(1)=0.8",
+                "", "--demands"),
+    valueOption("--intensity-unit", "UNIT", "the unit of --intensity's value, such as g", "",
+                "--intensity"),
+    needing(valueOption("--intensity-period", "T",
+                        "the intensity computed from the ground records: SA(T),\n"
+                        "the pseudo-spectral acceleration at period T (s) and 5 %\n"
+                        "damping, the geometric mean of X and Y when both are\n"
+                        "given; T = 0 gives PGA",
+                        "", "--demands"),
+            "--ground-acceleration"),
     valueOption("--damping", "LIST", "damping ratios of the oscillators", "0.05", kSpectraOutputs),
     valueOption("--periods", "LIST|FIRST-LAST:COUNT",
                 "periods (s), or COUNT log-spaced from FIRST to LAST", "0.02-10:100",
                 kSpectraOutputs),
     valueOption("--broaden", "R", "adds psa widened by +-R in period", "", kSpectraOutputs),
     repeatableOption("--ground-acceleration", "C=FILE",
-                     "adds a ground record to component C first (once per component)",
-                     kSpectraOutputs),
+                     "adds a ground record to component C first (once per component);\n"
+                     "the record of --intensity-period",
+                     "--spectra --spectra-plot --intensity-period"),
     flagOption("--help", "this text", "-h"),
     flagOption("--version", "the program's version"),
 };
@@ -161,6 +181,26 @@ Status takeChoices(const ParsedOptions& parsed, BatchOptions& options) {
   options.driftLimit = parsed.value(row("--drift-limit"));
   options.label = parsed.value(row("--label"));
   if (auto fault = labelFault(options.label)) return optionRefusal("--label " + *fault);
+  options.recordName = parsed.value(row("--record-name"));
+  if (auto fault = labelFault(options.recordName)) {
+    return optionRefusal("--record-name " + *fault);
+  }
+  if (parsed.given(row("--intensity")) && parsed.given(row("--intensity-period"))) {
+    return optionRefusal(
+        "--intensity and --intensity-period exclude each other: the intensity "
+        "is either given or computed");
+  }
+  if (parsed.given(row("--intensity"))) {
+    auto intensity =
+        parseIntensity(parsed.value(row("--intensity")), parsed.value(row("--intensity-unit")));
+    if (!intensity) return intensity.error();
+    options.intensity = std::move(*intensity);
+  }
+  if (parsed.given(row("--intensity-period"))) {
+    auto period = parseIntensityPeriod(parsed.value(row("--intensity-period")));
+    if (!period) return period.error();
+    options.intensityPeriod = *period;
+  }
   options.damping = parsed.value(row("--damping"));
   options.periods = parsed.value(row("--periods"));
   if (parsed.given(row("--broaden"))) options.broaden = parsed.value(row("--broaden"));
@@ -205,6 +245,30 @@ Status checkPlotName(const std::string& plot) {
                        plot + "'");
 }
 
+// The ground records by component, each from step 0 to the window's last step.
+Expected<std::array<std::vector<double>, 3>> groundRecords(const BatchOptions& options,
+                                                           const ModelData& model,
+                                                           const StepWindow& window,
+                                                           const FileSystem& fileSystem) {
+  std::array<std::vector<double>, 3> records;
+  const int K = shownComponents(model.dofPerNode);
+  for (const std::string& given : options.ground) {
+    auto ground = parseGroundOption(given, K);
+    if (!ground) return ground.error();
+    auto& record = records[static_cast<std::size_t>(ground->first)];
+    if (!record.empty()) {
+      return optionRefusal("--ground-acceleration is given twice for component " +
+                           given.substr(0, given.find('=')));
+    }
+    auto values =
+        readGroundRecord(fileSystem, absolutePath(ground->second), static_cast<double>(model.DT),
+                         window.firstStep, window.lastStep);
+    if (!values) return values.error();
+    record = std::move(*values);
+  }
+  return records;
+}
+
 // The spectra's dampings, periods, broadening and ground records, read once the model and the
 // window are known.
 Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelData& model,
@@ -221,22 +285,28 @@ Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelDa
     if (!broadening) return broadening.error();
     choice.broadening = *broadening;
   }
-  const int K = shownComponents(model.dofPerNode);
-  for (const std::string& given : options.ground) {
-    auto ground = parseGroundOption(given, K);
-    if (!ground) return ground.error();
-    auto& record = choice.ground[static_cast<std::size_t>(ground->first)];
-    if (!record.empty()) {
-      return optionRefusal("--ground-acceleration is given twice for component " +
-                           given.substr(0, given.find('=')));
-    }
-    auto values =
-        readGroundRecord(fileSystem, absolutePath(ground->second), static_cast<double>(model.DT),
-                         window.firstStep, window.lastStep);
-    if (!values) return values.error();
-    record = std::move(*values);
-  }
+  auto ground = groundRecords(options, model, window, fileSystem);
+  if (!ground) return ground.error();
+  choice.ground = std::move(*ground);
   return choice;
+}
+
+// The intensity the demand file gives: as given, or computed from the ground records over the
+// analysis as planned (steps 0 to TT), so a run that stopped early has its record's intensity.
+Expected<std::optional<RunIntensity>> runIntensity(const BatchOptions& options,
+                                                   const ModelData& model,
+                                                   const FileSystem& fileSystem) {
+  if (!options.intensityPeriod) return options.intensity;
+  Selection planned;
+  planned.tEnd = model.TT;
+  auto window = stepWindow(model, planned);
+  if (!window) return window.error();
+  auto ground = groundRecords(options, model, *window, fileSystem);
+  if (!ground) return ground.error();
+  const double period = *options.intensityPeriod;
+  return std::optional(RunIntensity{
+      intensityName(period), groundIntensity(*ground, static_cast<double>(model.DT), period),
+      std::string(trimTrailing(buildHeadingUnits(model).accelerationUnit))});
 }
 
 }  // namespace
@@ -425,6 +495,7 @@ Status runBatch(const BatchOptions& options, const Platform& console,
     outputs.floors = std::move(*floors);
     outputs.driftLimit = *limit;
     outputs.label = options.label;
+    outputs.record = options.recordName;
   }
   auto selection = batchSelection(options, *model);
   if (!selection) return selection.error();
@@ -441,6 +512,11 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (auto refusal = checkWindowOrder(*selection)) return optionRefusal(refusal->text);
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
+  if (!outputs.demands.empty()) {
+    auto intensity = runIntensity(options, *model, fileSystem);
+    if (!intensity) return intensity.error();
+    outputs.intensity = std::move(*intensity);
+  }
 
   if (!outputs.spectra.empty() || !outputs.spectraPlot.empty()) {
     if (selection->selectedNodes.empty()) {

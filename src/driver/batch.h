@@ -25,6 +25,9 @@ struct BatchOptions {
   std::string storeyHeights;
   std::string driftLimit;
   std::string label;
+  std::string recordName;                 ///< --record-name: the label when empty
+  std::optional<RunIntensity> intensity;  ///< --intensity with --intensity-unit
+  std::optional<double> intensityPeriod;  ///< --intensity-period: computed from the ground
   std::string damping;
   std::string periods;
   std::optional<std::string> broaden;  ///< given: even an empty text is read (and refused)

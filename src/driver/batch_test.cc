@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/intensity_options.h"
+
 namespace tav {
 namespace {
 
@@ -87,6 +89,61 @@ TEST(ParseBatchArguments, RefusesOutputNamesThatCannotBeMeant) {
   for (const char* plot : {"p.svg", "dir.x/P.SVG"}) {
     EXPECT_TRUE(parseBatchArguments({"--workdir", "w", "--plot", plot}).ok()) << plot;
   }
+}
+
+TEST(ParseBatchArguments, ReadsAndRefusesTheRunsIntensityAndRecord) {
+  const std::vector<std::string> base = {"--workdir", "w",   "--demands",        "d.json",
+                                         "--floors",  "1,2", "--storey-heights", "3"};
+  const auto parse = [&base](std::vector<std::string> extra) {
+    extra.insert(extra.begin(), base.begin(), base.end());
+    return parseBatchArguments(extra);
+  };
+  auto given = parse(
+      {"--intensity", " SA(1.0) =0.35", "--intensity-unit", "g", "--record-name", "Northridge 4"});
+  ASSERT_TRUE(given.ok()) << given.error().message;
+  EXPECT_EQ(given->intensity->name, "SA(1.0)");
+  EXPECT_EQ(given->intensity->value, 0.35);
+  EXPECT_EQ(given->intensity->unit, "g");
+  EXPECT_EQ(given->recordName, "Northridge 4");
+  auto computed = parse({"--intensity-period=0", "--ground-acceleration", "X=x.txt"});
+  ASSERT_TRUE(computed.ok()) << computed.error().message;
+  EXPECT_EQ(computed->intensityPeriod, 0.0);
+  EXPECT_EQ(intensityName(0.0), "PGA");
+  EXPECT_EQ(intensityName(1.0), "SA(1)");
+  EXPECT_EQ(intensityName(0.2), "SA(0.2)");
+
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--intensity", "=0.3"}, "tav: --intensity: '=0.3' is not NAME=VALUE"},
+      {{"--intensity", "PGA"}, "tav: --intensity: 'PGA' is not NAME=VALUE"},
+      {{"--intensity", "PGA=abc"}, "tav: --intensity: 'abc' is not a finite number from 0 up"},
+      {{"--intensity", "PGA=1e999"}, "tav: --intensity: '1e999' is not a finite number"},
+      {{"--intensity", "PGA=nan"}, "tav: --intensity: 'nan' is not a finite number"},
+      {{"--intensity", "PGA=-0.1"}, "tav: --intensity: '-0.1' is not a finite number"},
+      {{"--intensity", "P\tGA=1"}, "tav: --intensity's name holds the control character 9"},
+      {{"--intensity", std::string(257, 'x') + "=1"},
+       "tav: --intensity's name is 257 bytes long, more than the 256"},
+      {{"--intensity", "PGA=1", "--intensity-unit", "m\n"},
+       "tav: --intensity-unit holds the control character 10"},
+      {{"--intensity-unit", "g"}, "tav: --intensity-unit is used by --intensity only"},
+      {{"--record-name", "a\x7f"}, "tav: --record-name holds the control character 127"},
+      {{"--record-name", std::string(300, 'r')}, "tav: --record-name is 300 bytes long"},
+      {{"--intensity-period", "1"}, "tav: --intensity-period needs --ground-acceleration"},
+      {{"--intensity-period", "-1", "--ground-acceleration", "X=x"},
+       "tav: --intensity-period: '-1' is not a period in seconds from 0 up"},
+      {{"--intensity-period", "1", "--intensity", "PGA=1", "--ground-acceleration", "X=x"},
+       "tav: --intensity and --intensity-period exclude each other"},
+  };
+  for (const auto& [extra, message] : cases) {
+    auto parsed = parse(extra);
+    ASSERT_FALSE(parsed.ok()) << message;
+    EXPECT_EQ(parsed.error().message.rfind(message, 0), 0u) << parsed.error().message;
+    EXPECT_EQ(parsed.error().exitStatus, 2);
+  }
+  // Without the demand file they serve nothing.
+  auto alone = parseBatchArguments({"--workdir", "w", "--peaks", "p.txt", "--record-name", "r"});
+  ASSERT_FALSE(alone.ok());
+  EXPECT_NE(alone.error().message.find("are used by --demands only"), std::string::npos)
+      << alone.error().message;
 }
 
 TEST(BatchSelection, SaysWhenAllSelectsNothing) {

@@ -12,6 +12,8 @@
 #include "platform/output_writer.h"
 #include "suite/demand_file_reader.h"
 #include "suite/demand_table.h"
+#include "suite/profile_plot.h"
+#include "suite/profiles.h"
 
 namespace tav {
 
@@ -19,13 +21,28 @@ namespace {
 
 constexpr std::string_view kCollectUsage =
     "Usage: tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv [--stats STATS.csv]\n"
-    "                   [--failed FAILED.csv]";
+    "                   [--failed FAILED.csv] [--profiles FILE.csv] [--profiles-plot FILE.svg]\n"
+    "                   [--limit TYPE=VALUE ...] [--accept STAT] [--acceptance FILE.csv]";
 
 constexpr OptionRow kCollectRows[] = {
     valueOption("--list", "FILE", "a file naming demand files, one per line"),
     valueOption("--out", "TABLE.csv", "the table: a row per complete run (- for standard output)"),
     valueOption("--stats", "STATS.csv", "the statistics of every column over the runs"),
     valueOption("--failed", "FAILED.csv", "the runs that gave no row, and why"),
+    valueOption("--profiles", "FILE.csv",
+                "per demand type along the height (PID, RID by storey; PFA, PFV, PFD by\n"
+                "floor), direction and location: count, mean, median, beta, 84th percentile\n"
+                "(median exp(beta) and counted) and maximum over the complete runs"),
+    valueOption("--profiles-plot", "FILE.svg",
+                "the profiles drawn: a panel per type and direction, a line per run"),
+    repeatableOption("--limit", "TYPE=VALUE",
+                     "a limit of a demand type along the height, in its unit (PID=0.02);\n"
+                     "repeatable: the verdict per storey or floor on the console"),
+    valueOption("--accept", "STAT", "the statistic compared with the limit: mean, median or p84",
+                "mean", "--limit"),
+    valueOption("--acceptance", "FILE.csv",
+                "per location and direction the statistic, the limit and pass or fail", {},
+                "--limit"),
     flagOption("--help", "this text", "-h"),
 };
 
@@ -152,8 +169,8 @@ std::string fileKey(const std::string& path) {
 }
 
 Status checkOutputs(const CollectOptions& options, const std::vector<std::string>& inputs) {
-  const std::string* outputs[] = {&options.out, &options.stats, &options.failed};
-  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+  const std::vector<const std::string*> outputs = collectOutputPaths(options);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
     const std::string& path = *outputs[i];
     if (path.empty() || isStandardOutput(path)) continue;
     for (std::size_t j = 0; j < i; ++j) {
@@ -212,6 +229,31 @@ Expected<std::vector<std::string>> namedInputs(const CollectOptions& options,
   return inputs;
 }
 
+// The texts of the outputs beyond the table, made only when asked.
+struct SuiteTexts {
+  std::string profiles;
+  std::string profilesPlot;
+  Acceptance acceptance;
+};
+
+SuiteTexts suiteTexts(const CollectOptions& options, const DemandTables& tables) {
+  SuiteTexts texts;
+  const bool wanted =
+      !options.profiles.empty() || !options.profilesPlot.empty() || !options.limits.empty();
+  if (!wanted) return texts;
+  const std::vector<Profile> profiles = heightProfiles(tables.rows);
+  if (!options.profiles.empty()) texts.profiles = profilesCsv(profiles);
+  if (!options.profilesPlot.empty()) {
+    std::vector<std::string> labels;
+    for (const RunDemands* run : tables.rows) labels.push_back(run->label);
+    texts.profilesPlot = profilesSvg(profiles, labels, options.limits);
+  }
+  if (!options.limits.empty()) {
+    texts.acceptance = acceptProfiles(profiles, options.limits, options.accept);
+  }
+  return texts;
+}
+
 void warnFailures(const std::vector<DemandSource>& sources, const Platform& platform) {
   for (const DemandSource& source : sources) {
     if (!source.run)
@@ -226,6 +268,11 @@ void warnFailures(const std::vector<DemandSource>& sources, const Platform& plat
 
 }  // namespace
 
+std::vector<const std::string*> collectOutputPaths(const CollectOptions& options) {
+  return {&options.out,      &options.stats,        &options.failed,
+          &options.profiles, &options.profilesPlot, &options.acceptance};
+}
+
 Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& arguments) {
   auto parsed = parseOptions(kCollectRows, arguments, true);
   if (!parsed) return collectUsageError(parsed.error().message);
@@ -235,11 +282,38 @@ Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& a
   options.out = std::string(trimTrailing(parsed->value(row("--out"))));
   options.stats = std::string(trimTrailing(parsed->value(row("--stats"))));
   options.failed = std::string(trimTrailing(parsed->value(row("--failed"))));
+  options.profiles = std::string(trimTrailing(parsed->value(row("--profiles"))));
+  options.profilesPlot = std::string(trimTrailing(parsed->value(row("--profiles-plot"))));
+  options.acceptance = std::string(trimTrailing(parsed->value(row("--acceptance"))));
   options.help = parsed->given(row("--help"));
   if (options.help) return options;
   if (options.out.empty()) return collectUsageError("--out is required");
-  if (isStandardOutput(options.stats) || isStandardOutput(options.failed) ||
-      isStandardOutput(options.list)) {
+  Status users = checkOptionUsers(*parsed);
+  if (!users.ok()) return collectUsageError(users.error.message);
+  for (const std::string& text : parsed->values[row("--limit")]) {
+    auto limit = parseThreshold(text);
+    if (!limit) return collectUsageError("--limit " + limit.error().message);
+    if (!isHeightType(limit->type)) {
+      return collectUsageError("--limit '" + text +
+                               "': a limit is for a demand along the height: PID, RID, PFA, PFV "
+                               "or PFD");
+    }
+    for (const DemandThreshold& earlier : options.limits) {
+      if (earlier.type == limit->type) {
+        return collectUsageError("--limit: " + limit->type + " is given two limits");
+      }
+    }
+    options.limits.push_back(*limit);
+  }
+  auto accept = parseAcceptStatistic(parsed->value(row("--accept")));
+  if (!accept) return collectUsageError("--accept " + accept.error().message);
+  options.accept = *accept;
+  for (const std::string* path : collectOutputPaths(options)) {
+    if (path != &options.out && isStandardOutput(*path)) {
+      return collectUsageError("only --out may be - (standard output)");
+    }
+  }
+  if (isStandardOutput(options.list)) {
     return collectUsageError("only --out may be - (standard output)");
   }
   if (options.list.empty() && options.files.empty()) {
@@ -280,8 +354,24 @@ Status runCollect(const CollectOptions& options, const Platform& platform) {
     outputs.push_back(
         {{"the failed list", "the failed list file", 0}, options.failed, &tables->failed});
   }
+  const SuiteTexts suite = suiteTexts(options, *tables);
+  if (!options.profiles.empty()) {
+    outputs.push_back(
+        {{"the profiles", "the profiles file", 0}, options.profiles, &suite.profiles});
+  }
+  if (!options.profilesPlot.empty()) {
+    outputs.push_back({{"the profiles' picture", "the profiles' picture file", 0},
+                       options.profilesPlot,
+                       &suite.profilesPlot});
+  }
+  if (!options.acceptance.empty()) {
+    outputs.push_back({{"the acceptance table", "the acceptance table file", 0},
+                       options.acceptance,
+                       &suite.acceptance.table});
+  }
   Status written = writeOutputs(*platform.fileSystem, outputs);
   if (!written.ok()) return written;
+  if (!options.limits.empty()) platform.writeLine(suite.acceptance.verdict);
   const int64_t rows = static_cast<int64_t>(inputs->size()) - tables->failedCount;
   platform.writeLine("tav collect: " + std::to_string(rows) + " of " +
                      std::to_string(inputs->size()) + " runs in " +

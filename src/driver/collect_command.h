@@ -7,6 +7,7 @@
 
 #include "model/error.h"
 #include "platform/platform.h"
+#include "suite/collect_specs.h"
 
 namespace tav {
 
@@ -17,6 +18,11 @@ struct CollectOptions {
   std::string out;                 ///< "-" for standard output
   std::string stats;
   std::string failed;
+  std::string profiles;      ///< the profiles along the height (CSV)
+  std::string profilesPlot;  ///< their picture (SVG)
+  std::vector<DemandThreshold> limits;
+  AcceptStatistic accept = AcceptStatistic::mean;
+  std::string acceptance;  ///< the acceptance table (CSV)
   bool help = false;
 };
 
@@ -26,14 +32,18 @@ inline constexpr int64_t kLargestList = int64_t{64} << 20;
 /// Parses the arguments after "collect"; errors have exit status 2.
 Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& arguments);
 
+/// Every output path of the options, the table's first (an empty one is not asked).
+std::vector<const std::string*> collectOutputPaths(const CollectOptions& options);
+
 /// The text of `tav collect --help`.
 std::string collectUsage();
 
 /// Reads the demand files through the platform's file system and writes the outputs; the
-/// closing line goes to `writeLine`, a line per run that gave no row to `errorLine`. An error
-/// with exit status 1 when there is any such run (after the outputs are written), when two runs
-/// share a label, or when an output cannot be written; with the interrupt's status (130, 143)
-/// when one came before the outputs were written, which then are not written at all.
+/// closing line and the acceptance's verdict go to `writeLine`, a line per run that gave no row to
+/// `errorLine`. An error with exit status 1 when there is any such run (after the outputs are
+/// written), when two runs share a label, or when an output cannot be written; with the interrupt's
+/// status (130, 143) when one came before the outputs were written, which then are not written at
+/// all.
 Status runCollect(const CollectOptions& options, const Platform& platform);
 
 }  // namespace tav

@@ -11,6 +11,7 @@
 #include "model/error.h"
 #include "model/file_errors.h"
 #include "model/texts.h"
+#include "outputs/demand_file.h"
 #include "outputs/demands.h"
 #include "outputs/spectra_table.h"
 #include "platform/output_writer.h"
@@ -29,10 +30,12 @@ struct RunOutputs {
   std::string demands;  ///< the demand file (JSON)
   FloorChoice floors;   ///< the floors and storeys of the drift table and the demand file
   std::optional<float> driftLimit;
-  std::string label;            ///< the run's label in the demand file
-  std::string spectra;          ///< the table of response spectra
-  std::string spectraPlot;      ///< their picture
-  SpectraChoice spectraChoice;  ///< its dampings, periods, broadening and ground records
+  std::string label;                      ///< the run's label in the demand file
+  std::string record;                     ///< its record's name there (the label when empty)
+  std::optional<RunIntensity> intensity;  ///< its intensity there
+  std::string spectra;                    ///< the table of response spectra
+  std::string spectraPlot;                ///< their picture
+  SpectraChoice spectraChoice;            ///< its dampings, periods, broadening and ground records
 };
 
 /// The outputs of a run that writes the report alone.

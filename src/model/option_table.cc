@@ -112,6 +112,14 @@ Status checkOptionUsers(const ParsedOptions& parsed) {
                      joinNames(needed));
     }
   }
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const std::vector<std::string_view> needs = userNames(rows[row].needs);
+    for (std::string_view name : needs) {
+      if (parsed.given(row) && !anyGiven(parsed, {name})) {
+        return refusal(std::string(rows[row].name) + " needs " + joinNames(needs));
+      }
+    }
+  }
   return {};
 }
 
@@ -131,6 +139,9 @@ std::string optionHelp(OptionRows rows) {
     if (!row.usedWith.empty()) {
       notes += std::string(notes.empty() ? "" : "; ") + (row.neededByUsers ? "needed" : "used") +
                " by " + joinNames(userNames(row.usedWith)) + " only";
+    }
+    if (!row.needs.empty()) {
+      notes += std::string(notes.empty() ? "" : "; ") + "needs " + joinNames(userNames(row.needs));
     }
     if (!notes.empty()) help += "\n" + notes;
     for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {

@@ -28,25 +28,32 @@ struct OptionRow {
   std::string_view usedWith;      ///< the options it serves, blank-separated; empty: every run
   bool neededByUsers = false;     ///< must be given whenever one of `usedWith` is
   std::string_view alias;         ///< a short spelling such as "-h"
+  std::string_view needs;         ///< options, blank-separated, that must be given with it
 };
 
 /// An option that takes one value, given at most once.
 constexpr OptionRow valueOption(std::string_view name, std::string_view valueName,
                                 std::string_view help, std::string_view defaultValue = {},
                                 std::string_view usedWith = {}, bool neededByUsers = false) {
-  return {name, OptionKind::value, valueName, help, defaultValue, usedWith, neededByUsers, {}};
+  return {name, OptionKind::value, valueName, help, defaultValue, usedWith, neededByUsers, {}, {}};
 }
 
 /// An option that may be given again, each value kept.
 constexpr OptionRow repeatableOption(std::string_view name, std::string_view valueName,
                                      std::string_view help, std::string_view usedWith = {}) {
-  return {name, OptionKind::repeatable, valueName, help, {}, usedWith, false, {}};
+  return {name, OptionKind::repeatable, valueName, help, {}, usedWith, false, {}, {}};
 }
 
 /// An option that takes no value.
 constexpr OptionRow flagOption(std::string_view name, std::string_view help,
                                std::string_view alias = {}) {
-  return {name, OptionKind::flag, {}, help, {}, {}, false, alias};
+  return {name, OptionKind::flag, {}, help, {}, {}, false, alias, {}};
+}
+
+/// The row, which must be given together with every option of `needs` (blank-separated).
+constexpr OptionRow needing(OptionRow row, std::string_view needs) {
+  row.needs = needs;
+  return row;
 }
 
 using OptionRows = std::span<const OptionRow>;
@@ -81,7 +88,8 @@ Expected<ParsedOptions> parseOptions(OptionRows rows, const std::vector<std::str
                                      bool operands);
 
 /// Refuses an option given without any of the options it serves ("--a and --b are used by
-/// --c only"), and the users of a needed one given without it ("--c needs --a and --b").
+/// --c only"), the users of a needed one given without it ("--c needs --a and --b"), and an
+/// option given without one its row needs ("--d needs --e").
 Status checkOptionUsers(const ParsedOptions& parsed);
 
 /// The help lines of the rows: name and value name, then the help and the default.

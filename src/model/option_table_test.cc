@@ -13,6 +13,7 @@ constexpr OptionRow kRows[] = {
     valueOption("--other", "FILE", "another output"),
     repeatableOption("--add", "X", "one more"),
     flagOption("--help", "this text", "-h"),
+    needing(valueOption("--pick", "P", "a pick"), "--mode --add"),
 };
 
 TEST(OptionTable, ReadsBothSpellingsFlagsOperandsAndDefaults) {
@@ -59,6 +60,8 @@ TEST(OptionTable, ChecksTheOptionsThatServeOthers) {
       {{"--other", "b", "--tag", "t"}, "--out and --other need --size"},
       {{"--other", "b", "--size", "3"}, ""},
       {{"--mode", "m"}, ""},
+      {{"--pick", "p", "--mode", "m"}, "--pick needs --mode and --add"},
+      {{"--pick", "p", "--add", "1", "--mode", "m"}, ""},
   };
   for (const auto& c : cases) {
     auto parsed = parseOptions(kRows, c.arguments, false);
@@ -76,6 +79,10 @@ TEST(OptionTable, HelpShowsEveryRowWithItsDefaultAndUsers) {
       << help;
   EXPECT_NE(help.find("needed by --out and --other only"), std::string::npos);
   EXPECT_NE(help.find("  -h, --help              this text\n"), std::string::npos);
+  EXPECT_NE(help.find("  --pick P                a pick\n"
+                      "                          needs --mode and --add\n"),
+            std::string::npos)
+      << help;
   EXPECT_EQ(joinNames(std::vector<std::string_view>{"a", "b", "c"}, "or"), "a, b or c");
 }
 

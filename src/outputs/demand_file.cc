@@ -15,17 +15,24 @@ std::string inlineMember(std::string_view name, const std::string& value) {
   return jsonString(name) + ": " + value;
 }
 
+std::string intensityJson(const RunIntensity& intensity) {
+  namespace k = demand_keys;
+  return "{" + inlineMember(k::kName, jsonString(intensity.name)) + ", " +
+         inlineMember(k::kValue, jsonNumber(intensity.value)) + ", " +
+         inlineMember(k::kUnit, jsonString(intensity.unit)) + "}";
+}
+
 }  // namespace
 
 std::optional<std::string> labelFault(std::string_view label) {
   if (label.size() > kLongestLabel) {
     return "is " + std::to_string(label.size()) + " bytes long, more than the " +
-           std::to_string(kLongestLabel) + " a label may have";
+           std::to_string(kLongestLabel) + " it may have";
   }
   for (char c : label) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
-      return "holds the control character " + std::to_string(byte) + ", which no label may hold";
+      return "holds the control character " + std::to_string(byte) + ", which it may not hold";
     }
   }
   return std::nullopt;
@@ -36,6 +43,8 @@ std::string demandFileJson(const RunDemands& run) {
   const auto count = [](int64_t value) { return std::to_string(value); };
   std::string json = "{\n";
   json += member(k::kLabel, jsonString(run.label)) + ",\n";
+  json += member(k::kRecord, jsonString(run.record)) + ",\n";
+  json += member(k::kIntensity, run.intensity ? intensityJson(*run.intensity) : "null") + ",\n";
   json += member(k::kComplete, run.complete ? "true" : "false") + ",\n";
   json += member(k::kWorkDir, jsonString(run.workDir)) + ",\n";
   json += member(k::kNodeCount, count(run.nodeCount)) + ",\n";

@@ -21,9 +21,18 @@ struct Demand {
   float time = 0.0f;
 };
 
+/// The intensity measure of a run: given as the user scaled the record, or computed from it.
+struct RunIntensity {
+  std::string name;  ///< such as PGA or SA(1)
+  double value = 0.0;
+  std::string unit;
+};
+
 /// The facts of a run and its demands.
 struct RunDemands {
   std::string label;
+  std::string record;  ///< the ground motion the run belongs to (the label when none is named)
+  std::optional<RunIntensity> intensity;  ///< none when the run was given none (null in the file)
   bool complete = false;
   std::string workDir;
   int32_t nodeCount = 0;
@@ -42,6 +51,9 @@ struct RunDemands {
 /// The member names of the demand file.
 namespace demand_keys {
 inline constexpr std::string_view kLabel = "label";
+inline constexpr std::string_view kRecord = "record";
+inline constexpr std::string_view kIntensity = "intensity";
+inline constexpr std::string_view kName = "name";
 inline constexpr std::string_view kComplete = "complete";
 inline constexpr std::string_view kWorkDir = "workDir";
 inline constexpr std::string_view kNodeCount = "nodeCount";
@@ -62,11 +74,12 @@ inline constexpr std::string_view kStep = "step";
 inline constexpr std::string_view kTime = "time";
 }  // namespace demand_keys
 
-/// The most bytes of a run's label.
+/// The most bytes of a run's label, record name, intensity name or unit.
 inline constexpr std::size_t kLongestLabel = 256;
 
-/// Why a text cannot label a run: it holds a control character (a line end or a tab would break
-/// the tables' rows) or is longer than kLongestLabel bytes; nothing when it can.
+/// Why a text cannot label a run (nor name its record, its intensity or that one's unit): it holds
+/// a control character (a line end or a tab would break the tables' rows) or is longer than
+/// kLongestLabel bytes; nothing when it can.
 std::optional<std::string> labelFault(std::string_view label);
 
 /// The demand file: one JSON object with the facts, `demands` one member per line.

@@ -27,10 +27,23 @@ std::string jsonString(std::string_view bytes) {
   return out + "\"";
 }
 
-std::string jsonReal(float value) {
+namespace {
+
+template <class Real>
+std::string shortestText(Real value) {
   if (!std::isfinite(value)) return "null";
   char text[32];
   return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+}  // namespace
+
+std::string jsonReal(float value) {
+  return shortestText(value);
+}
+
+std::string jsonNumber(double value) {
+  return shortestText(value);
 }
 
 }  // namespace tav

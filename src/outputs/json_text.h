@@ -14,4 +14,8 @@ std::string jsonString(std::string_view bytes);
 /// finite number.
 std::string jsonReal(float value);
 
+/// The shortest text that reads back to the same double-precision number; null when it is not a
+/// finite number.
+std::string jsonNumber(double value);
+
 }  // namespace tav

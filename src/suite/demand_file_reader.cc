@@ -110,6 +110,29 @@ Status readWindow(const std::string& source, const JsonValue& top, RunDemands& r
   return {};
 }
 
+// The record and the intensity came later than the other facts: a file without them reads as a
+// run of its label's record with no intensity.
+Status readRunOfRecord(const std::string& source, const JsonValue& top, RunDemands& run) {
+  run.record = run.label;
+  if (jsonMember(top, k::kRecord) != nullptr) {
+    Status record = readString(source, top, k::kRecord, run.record);
+    if (!record.ok()) return record;
+  }
+  const JsonValue* intensity = jsonMember(top, k::kIntensity);
+  if (intensity == nullptr || intensity->kind == Kind::null) return {};
+  if (intensity->kind != Kind::object) {
+    return wrong(source, *intensity, "\"" + std::string(k::kIntensity) + "\" is not an object");
+  }
+  RunIntensity measure;
+  for (Status status : {readString(source, *intensity, k::kName, measure.name),
+                        readNumber(source, *intensity, k::kValue, measure.value),
+                        readString(source, *intensity, k::kUnit, measure.unit)}) {
+    if (!status.ok()) return status;
+  }
+  run.intensity = std::move(measure);
+  return {};
+}
+
 Status readFacts(const std::string& source, const JsonValue& top, RunDemands& run) {
   auto complete = need(source, top, k::kComplete, Kind::boolean);
   if (!complete) return complete.error();
@@ -121,7 +144,7 @@ Status readFacts(const std::string& source, const JsonValue& top, RunDemands& ru
         readNumber(source, top, k::kElementCount, run.elementCount),
         readNumber(source, top, k::kK, run.K), readNumber(source, top, k::kDT, run.DT),
         readNumber(source, top, k::kTT, run.TT), readWindow(source, top, run),
-        readNumber(source, top, k::kStepsRead, run.stepsRead)}) {
+        readNumber(source, top, k::kStepsRead, run.stepsRead), readRunOfRecord(source, top, run)}) {
     if (!status.ok()) return status;
   }
   if (run.stepsRead < 0) {

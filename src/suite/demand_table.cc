@@ -26,14 +26,6 @@ std::string realText(float value) {
   return std::string(text, shortestRealTo(text, value));
 }
 
-// Nine significant digits: as many as the values themselves carry, and a last digit that the
-// logarithms of one system's library and another's do not change.
-std::string statText(double value) {
-  char text[32];
-  return std::string(
-      text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9).ptr);
-}
-
 // The complete runs by label (refusing a label given twice) and the failures, each sorted.
 struct Sorted {
   std::vector<const DemandSource*> rows;
@@ -58,6 +50,10 @@ Expected<Sorted> sortSources(const std::vector<DemandSource>& sources) {
   for (const auto& [label, source] : byLabel) {
     if (source->run->complete) sorted.rows.push_back(source);
   }
+  std::sort(sorted.rows.begin(), sorted.rows.end(),
+            [](const DemandSource* a, const DemandSource* b) {
+              return labelBefore(a->run->label, b->run->label);
+            });
   std::sort(sorted.failed.begin(), sorted.failed.end(),
             [](const DemandSource* a, const DemandSource* b) { return a->path < b->path; });
   return sorted;
@@ -107,7 +103,57 @@ std::string failedText(const std::vector<const DemandSource*>& failed) {
   return text;
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The digits from `at` on, without their leading zeros; `at` moves past them.
+std::string_view digitRun(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  while (at < text.size() && isDigit(text[at])) ++at;
+  std::string_view run = text.substr(start, at - start);
+  while (run.size() > 1 && run.front() == '0') run.remove_prefix(1);
+  return run;
+}
+
 }  // namespace
+
+bool labelBefore(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      const std::string_view x = digitRun(a, i);
+      const std::string_view y = digitRun(b, j);
+      if (x.size() != y.size()) return x.size() < y.size();
+      if (x != y) return x < y;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    ++i, ++j;
+  }
+  if ((i < a.size()) != (j < b.size())) return j < b.size();
+  return a < b;
+}
+
+double countedPercentile(const std::vector<double>& sorted, double p) {
+  const double h = static_cast<double>(sorted.size() - 1) * p;
+  const auto below = static_cast<std::size_t>(std::floor(h));
+  if (below + 1 >= sorted.size()) return sorted.back();
+  return sorted[below] + (h - static_cast<double>(below)) * (sorted[below + 1] - sorted[below]);
+}
+
+double shownValue(float value) {
+  const std::string text = realText(value);
+  double shown = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), shown);
+  return shown;
+}
+
+std::string statisticText(double value) {
+  char text[32];
+  return std::string(
+      text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9).ptr);
+}
 
 DemandStatistics demandStatistics(std::vector<double> values) {
   DemandStatistics stats;
@@ -120,6 +166,8 @@ DemandStatistics demandStatistics(std::vector<double> values) {
   const std::size_t middle = values.size() / 2;
   stats.median =
       values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+  stats.counted84 = countedPercentile(values, 0.84);
+  stats.maximum = values.back();
   std::vector<double> logs;
   for (double value : values) {
     if (value > 0.0) logs.push_back(std::log(value));
@@ -151,6 +199,7 @@ Expected<DemandTables> collectDemands(const std::vector<DemandSource>& sources) 
   for (std::size_t i = 0; i < columns->size(); ++i) place.emplace((*columns)[i].name, i);
   std::vector<std::vector<double>> values(columns->size());
   for (const DemandSource* source : sorted->rows) {
+    tables.rows.push_back(&*source->run);
     std::vector<std::string> cells(columns->size());
     for (const Demand& demand : source->run->demands) {
       const std::size_t at = place.find(demand.name)->second;
@@ -169,9 +218,9 @@ Expected<DemandTables> collectDemands(const std::vector<DemandSource>& sources) 
   for (std::size_t i = 0; i < columns->size(); ++i) {
     const DemandStatistics stats = demandStatistics(values[i]);
     tables.stats += csvField((*columns)[i].name) + "," + csvField((*columns)[i].unit) + "," +
-                    std::to_string(stats.count) + "," + statText(stats.mean) + "," +
-                    statText(stats.median) + "," +
-                    (stats.logDeviation ? statText(*stats.logDeviation) : std::string());
+                    std::to_string(stats.count) + "," + statisticText(stats.mean) + "," +
+                    statisticText(stats.median) + "," +
+                    (stats.logDeviation ? statisticText(*stats.logDeviation) : std::string());
     tables.stats += kLineEnd;
   }
   tables.failed = failedText(sorted->failed);

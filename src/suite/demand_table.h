@@ -2,9 +2,11 @@
 // One table of the demands of many runs, its statistics, and the runs that gave none: what
 // `tav collect` writes. The texts depend only on the runs, never on the order they came in.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/error.h"
@@ -26,21 +28,46 @@ struct DemandTables {
   std::string stats;   ///< per demand: count, mean, median, dispersion of the logarithms
   std::string failed;  ///< file, label and reason of every run that gave no row
   int64_t failedCount = 0;
+  std::vector<const RunDemands*> rows;  ///< the runs of the table's rows, in its order
 };
 
-/// Merges the runs: a row per complete run, ordered by label; an incomplete or unread run goes
-/// to `failed`. Two runs with one label, or a demand given in two units, are refused with both
-/// files named.
+/// True when label a comes before b: the digits inside a label compared as numbers (eq-5
+/// before eq-10), then, for labels equal as numbers (eq-05, eq-5), byte by byte.
+bool labelBefore(std::string_view a, std::string_view b);
+
+/// Merges the runs: a row per complete run, ordered by label (labelBefore); an incomplete or unread
+/// run goes to `failed`. Two runs with one label, or a demand given in two units, are refused with
+/// both files named.
 Expected<DemandTables> collectDemands(const std::vector<DemandSource>& sources);
 
 /// The statistics of one demand's values: count, mean, median, and the sample standard
-/// deviation (n - 1) of the logarithms of the positive values, empty below two of them.
+/// deviation (n - 1) of the logarithms of the positive values, empty below two of them; the
+/// 84th percentile counted among the values (countedPercentile) and the largest value.
 struct DemandStatistics {
   int64_t count = 0;
   double mean = 0.0;
   double median = 0.0;
   std::optional<double> logDeviation;
+  double counted84 = 0.0;
+  double maximum = 0.0;
+  /// The 84th percentile of a lognormal spread: median times exp(beta), empty without beta.
+  std::optional<double> lognormal84() const {
+    if (!logDeviation) return std::nullopt;
+    return median * std::exp(*logDeviation);
+  }
 };
+
+/// The fraction p (0..1) of values sorted ascending, not empty: between the values at ranks
+/// floor(h) and floor(h) + 1, h = (n - 1) p, on the straight line between them.
+double countedPercentile(const std::vector<double>& sorted, double p);
+
+/// The value a table shows of a demand: the shortest text of the float, read back as a double,
+/// so that statistics take the value the table shows, not the binary float's long expansion.
+double shownValue(float value);
+
+/// The text of a statistic: nine significant digits, as many as the values themselves carry, and
+/// a last digit that the logarithms of one system's library and another's do not change.
+std::string statisticText(double value);
 
 /// The statistics of values in any order.
 DemandStatistics demandStatistics(std::vector<double> values);

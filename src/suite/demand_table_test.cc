@@ -99,7 +99,13 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
                            {drift(1, 1, 0.0123f),
                             {"1-PFA-0-2", 3.25f, "m/sec2", 0, 0.0f},
                             {"1-PSE-37-0", -1.5e-7f, "kN/m2", 1999, 19.99f}});
+  written.record = "rec 7";
+  written.intensity = RunIntensity{"SA(0.5)", 0.1 + 0.2, "g"};
   const std::string text = demandFileJson(written);
+  EXPECT_NE(text.find("\"intensity\": {\"name\": \"SA(0.5)\", \"value\": 0.30000000000000004, "
+                      "\"unit\": \"g\"},"),
+            std::string::npos)
+      << text;
   // A time is the step's time text: step 1999 of DT 0.01 is 19.99 whatever float's product says.
   EXPECT_NE(text.find("\"step\": 1999, \"time\": 19.99}"), std::string::npos) << text;
   auto read = readDemandFile(text, "run.json");
@@ -108,6 +114,10 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
   EXPECT_FALSE(read->complete);
   EXPECT_EQ(read->stepsRead, 512);
   EXPECT_EQ(read->lastStep, 2000);
+  EXPECT_EQ(read->record, "rec 7");
+  ASSERT_TRUE(read->intensity.has_value());
+  EXPECT_EQ(read->intensity->value, 0.1 + 0.2);  // bit for bit
+  EXPECT_EQ(read->intensity->unit, "g");
   ASSERT_EQ(read->demands.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(read->demands[i].name, written.demands[i].name);
@@ -120,18 +130,22 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
   const struct {
     std::string from, to, message;
   } faults[] = {
-      {"\"complete\": false", "\"complete\": 0", "line 3: \"complete\" is not true or false"},
+      {"\"complete\": false", "\"complete\": 0", "line 5: \"complete\" is not true or false"},
       {"\"stepsRead\": 512", "\"stepsRead\": 5.5",
        "\"stepsRead\" = 5.5 is out of range or not a whole"},
       {"\"1-PID-1-1\"", "\"PID-1-1\"", "\"PID-1-1\" is not a demand name"},
       {"\"1-PID-1-1\"", "\"1-pid-1-1\"", "is not a demand name"},
       {"\"value\": 0.0123", "\"value\": 1e999", "\"value\" = 1e999 is out of range"},
-      {"\"unit\": \"rad\", ", "", "line 13: \"unit\" is missing"},
+      {"\"unit\": \"rad\", ", "", "line 15: \"unit\" is missing"},
       {"\"lastStep\": 2000", "\"lastStep\": -4", "the window from step 0 to step -4 holds no step"},
       {"\"step\": 7", "\"step\": -7", "\"1-PID-1-1\": the step -7 is below 0"},
-      {"\"1-PFA-0-2\"", "\"1-PID-1-1\"", "line 14: the member \"1-PID-1-1\" is given twice"},
+      {"\"1-PFA-0-2\"", "\"1-PID-1-1\"", "line 16: the member \"1-PID-1-1\" is given twice"},
       {"\"K\": 3,", "\"K\": 3, \"K\": 3,", "the member \"K\" is given twice"},
       {"\"demands\": {", "\"demands\": 5, \"x\": {", "\"demands\" is not an object"},
+      {"\"record\": \"rec 7\"", "\"record\": 7", "line 3: \"record\" is not a string"},
+      {"{\"name\": \"SA(0.5)\", ", "{", "line 4: \"name\" is missing"},
+      {"\"value\": 0.30000000000000004", "\"value\": \"0.3\"", "\"value\" is not a number"},
+      {"\"intensity\": {", "\"intensity\": 5, \"x\": {", "line 4: \"intensity\" is not an object"},
   };
   for (const auto& fault : faults) {
     std::string changed = text;
@@ -144,6 +158,20 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
         << refused.error().message;
     EXPECT_EQ(refused.error().message.rfind("run.json, line ", 0), 0u);
   }
+  // A file written before runs named their record and intensity is the run of its label's
+  // record, with no intensity; so is one whose intensity is null.
+  std::string older = text;
+  older.erase(older.find("  \"record\""),
+              older.find("  \"complete\"") - older.find("  \"record\""));
+  auto old = readDemandFile(older, "old.json");
+  ASSERT_TRUE(old.ok()) << old.error().message;
+  EXPECT_EQ(old->record, old->label);
+  EXPECT_FALSE(old->intensity.has_value());
+  written.intensity.reset();
+  auto none = readDemandFile(demandFileJson(written), "none.json");
+  ASSERT_TRUE(none.ok()) << none.error().message;
+  EXPECT_EQ(none->record, "rec 7");
+  EXPECT_FALSE(none->intensity.has_value());
 }
 
 DemandSource source(const std::string& path, RunDemands demands) {
@@ -159,6 +187,7 @@ TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
       source("a.json",
              run("rec-10", true, {drift(1, 2, 0.001f), {"1-PSE-5-0", 2.5e4f, "kN/m2", 3, 0.03f}})),
       source("c.json", run("rec-01", true, {drift(1, 1, 0.003f), drift(10, 1, 0.5f)})),
+      source("f.json", run("rec-9", true, {})),
       source("d.json", run("rec-03", false, {drift(1, 1, 9.0f)})),
       {"e.json", std::nullopt, "the file is missing"},
   };
@@ -169,6 +198,7 @@ TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
             "unit,rad,rad,rad,rad,m/sec2,kN/m2\r\n"
             "rec-01,0.003,,,0.5,,\r\n"
             "rec-02,0.002,,0.004,,3.5,\r\n"
+            "rec-9,,,,,,\r\n"
             "rec-10,,0.001,,,,25000\r\n");
   EXPECT_EQ(first->failed,
             "file,label,reason\r\n"
@@ -183,6 +213,29 @@ TEST(DemandTable, SameBytesInAnyOrderWithUnitsGapsAndFailures) {
     EXPECT_EQ(again->table, first->table);
     EXPECT_EQ(again->stats, first->stats);
     EXPECT_EQ(again->failed, first->failed);
+  }
+}
+
+TEST(DemandTable, LabelsOrderWithTheirDigitsComparedAsNumbers) {
+  // Labels equal as numbers (010 and 10, eq-05 and eq-5) keep an order: byte by byte.
+  const std::vector<std::string> ordered = {"",
+                                            "0",
+                                            "9",
+                                            "010",
+                                            "10",
+                                            "eq",
+                                            "eq-05",
+                                            "eq-5",
+                                            "eq-5a",
+                                            "eq-10",
+                                            "eq-10-2",
+                                            "eq-10-10",
+                                            "eq-99999999999999999999",
+                                            "eq-a"};
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    for (std::size_t j = 0; j < ordered.size(); ++j) {
+      EXPECT_EQ(labelBefore(ordered[i], ordered[j]), i < j) << ordered[i] << " " << ordered[j];
+    }
   }
 }
 
@@ -234,6 +287,14 @@ TEST(DemandTable, StatisticsMatchHandComputedValues) {
   EXPECT_DOUBLE_EQ(even.median, 0.5);
   EXPECT_NEAR(*even.logDeviation, std::log(4.0) / std::sqrt(2.0), 1e-12);
   EXPECT_FALSE(demandStatistics({2.0, 0.0}).logDeviation.has_value());
+  // ln 1, ln e, ln e^2 = 0, 1, 2: beta 1, so the lognormal 84th percentile is e * e; counted,
+  // h = 0.84 * 2 = 1.68 lies 0.68 of the way from e to e^2; the maximum is e^2.
+  const DemandStatistics spread = demandStatistics({e * e, e, 1.0});
+  EXPECT_NEAR(*spread.logDeviation, 1.0, 1e-12);
+  EXPECT_NEAR(*spread.lognormal84(), e * e, 1e-12);
+  EXPECT_NEAR(spread.counted84, e + 0.68 * (e * e - e), 1e-12);
+  EXPECT_DOUBLE_EQ(spread.maximum, e * e);
+  EXPECT_DOUBLE_EQ(demandStatistics({5.0}).counted84, 5.0);
 
   auto tables =
       collectDemands({source("a", run("a", true, {drift(1, 1, 0.001f)})),

@@ -1,0 +1,220 @@
+// tav collect's deliverables over a suite of runs, as a user runs it: the profiles along the
+// height and the acceptance against values the test computes itself from the demand files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "outputs/demand_file.h"
+#include "work_dir_fixture.h"
+
+namespace tav::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The cells of a CSV text without quoted fields, row by row.
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    at = end + 2;
+    std::vector<std::string> cells;
+    std::size_t from = 0;
+    for (std::size_t comma = line.find(',');; comma = line.find(',', from)) {
+      cells.push_back(line.substr(from, comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+double number(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+RunDemands suiteRun(const std::string& label, const std::vector<Demand>& demands) {
+  RunDemands run;
+  run.label = label;
+  run.complete = true;
+  run.workDir = "/runs/" + label;
+  run.DT = 0.01f;
+  run.TT = 1.0f;
+  run.end = 1.0f;
+  run.lastStep = 100;
+  run.stepsRead = 101;
+  run.demands = demands;
+  return run;
+}
+
+// The statistics the profiles should show, computed here from the values.
+struct Expected84 {
+  double mean, median, beta, lognormal84, counted84, max;
+};
+Expected84 expectedOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  Expected84 e{};
+  for (double v : values) e.mean += v / static_cast<double>(n);
+  e.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  double logMean = 0;
+  for (double v : values) logMean += std::log(v) / static_cast<double>(n);
+  double squares = 0;
+  for (double v : values) squares += (std::log(v) - logMean) * (std::log(v) - logMean);
+  e.beta = std::sqrt(squares / static_cast<double>(n - 1));
+  e.lognormal84 = e.median * std::exp(e.beta);
+  const double h = 0.84 * static_cast<double>(n - 1);
+  const auto k = static_cast<std::size_t>(h);
+  e.counted84 = values[k] + (h - static_cast<double>(k)) * (values[k + 1] - values[k]);
+  e.max = values.back();
+  return e;
+}
+
+TEST(CollectSuite, ProfilesAndAcceptanceAgreeWithTheDemandFiles) {
+  TempDir dir;
+  // Eight runs of a two-storey building: drifts in two directions, floor accelerations in one;
+  // the values made from the run's number so that each storey has its own spread. The labels
+  // give the order by number: eq-2 before eq-10.
+  std::map<std::string, std::vector<double>> byDemand;
+  std::vector<std::string> files = {"collect"};
+  for (int r = 1; r <= 8; ++r) {
+    std::vector<Demand> demands;
+    for (int storey = 1; storey <= 2; ++storey) {
+      for (int direction = 1; direction <= 2; ++direction) {
+        const float value = 0.001f * static_cast<float>(storey + direction) *
+                            (1.0f + 0.37f * static_cast<float>((r * 5) % 8));
+        demands.push_back({"1-PID-" + std::to_string(storey) + "-" + std::to_string(direction),
+                           value, "rad", 3, 0.03f});
+      }
+    }
+    for (int floor = 0; floor <= 2; ++floor) {
+      demands.push_back({"1-PFA-" + std::to_string(floor) + "-1",
+                         2.0f + static_cast<float>(floor * r) * 0.25f, "m/sec2", 3, 0.03f});
+    }
+    for (const Demand& d : demands) {
+      char text[32];
+      const std::size_t size =
+          static_cast<std::size_t>(std::to_chars(text, text + sizeof text, d.value).ptr - text);
+      byDemand[d.name].push_back(number(std::string(text, size)));
+    }
+    const std::string name = "eq-" + std::to_string(r * 2) + ".json";
+    writeFile(dir.path / name, demandFileJson(suiteRun("eq-" + std::to_string(r * 2), demands)));
+    files.push_back(name);
+  }
+  std::vector<std::string> arguments = files;
+  for (const char* option : {"--out", "t.csv", "--profiles", "p.csv", "--profiles-plot", "p.svg",
+                             "--limit", "PID=0.006", "--acceptance", "a.csv"}) {
+    arguments.push_back(option);
+  }
+  const ProcessResult result = runTav(arguments, dir.path);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+
+  const auto table = csvRows(readFile(dir.path / "t.csv"));
+  ASSERT_EQ(table.size(), 10u);
+  EXPECT_EQ(table[2][0], "eq-2");
+  EXPECT_EQ(table[6][0], "eq-10");
+  EXPECT_EQ(table[9][0], "eq-16");
+
+  const auto profiles = csvRows(readFile(dir.path / "p.csv"));
+  ASSERT_EQ(profiles.size(), 1u + 4 + 3);
+  EXPECT_EQ(profiles[0][0] + "," + profiles[0][11], "event,max");
+  std::map<std::string, Expected84> expected;
+  for (const auto& [name, values] : byDemand) expected[name] = expectedOf(values);
+  for (std::size_t i = 1; i < profiles.size(); ++i) {
+    const auto& row = profiles[i];
+    const std::string name = row[0] + "-" + row[1] + "-" + row[3] + "-" + row[2];
+    ASSERT_EQ(expected.count(name), 1u) << name;
+    const Expected84& e = expected[name];
+    EXPECT_EQ(row[5], "8") << name;
+    const double got[] = {number(row[6]), number(row[7]),  number(row[8]),
+                          number(row[9]), number(row[10]), number(row[11])};
+    const double want[] = {e.mean, e.median, e.beta, e.lognormal84, e.counted84, e.max};
+    for (std::size_t k = 0; k < 6; ++k) {
+      EXPECT_NEAR(got[k], want[k], std::fabs(want[k]) * 1e-8) << name << " column " << k + 6;
+    }
+  }
+  // PID rows then PFA rows, storeys and floors from the ground up.
+  EXPECT_EQ(profiles[1][1] + profiles[1][3] + profiles[1][2], "PID11");
+  EXPECT_EQ(profiles[5][1] + profiles[5][3], "PFA0");
+
+  // The mean against 0.006: computed here, each storey and direction passes or fails.
+  const auto acceptance = csvRows(readFile(dir.path / "a.csv"));
+  ASSERT_EQ(acceptance.size(), 5u);
+  std::string failing;
+  for (std::size_t i = 1; i < acceptance.size(); ++i) {
+    const auto& row = acceptance[i];
+    const std::string name = "1-PID-" + row[3] + "-" + row[2];
+    const bool pass = expected[name].mean <= 0.006;
+    EXPECT_EQ(row[6], "mean");
+    EXPECT_NEAR(number(row[7]), expected[name].mean, expected[name].mean * 1e-8);
+    EXPECT_EQ(row[8], "0.006");
+    EXPECT_EQ(row[9], pass ? "pass" : "fail") << name;
+    EXPECT_EQ(row[10], "");
+    if (!pass)
+      failing += (failing.empty() ? "" : ", ") + ("PID storey " + row[3] + " direction " + row[2]);
+  }
+  ASSERT_FALSE(failing.empty());
+  EXPECT_NE(result.out.find("tav collect: acceptance by the mean: fails at " + failing + "\n"),
+            std::string::npos)
+      << result.out;
+  const std::string svg = readFile(dir.path / "p.svg");
+  EXPECT_NE(svg.find("<title>eq-10</title>"), std::string::npos);
+  EXPECT_NE(svg.find(">PFA, direction 1</text>"), std::string::npos);
+
+  // Fewer than seven runs: the verdict stands, with its note; a verdict is no error.
+  const ProcessResult few = runTav({"collect", "eq-2.json", "eq-4.json", "--out", "t.csv",
+                                    "--limit", "PID=1", "--accept", "p84", "--acceptance", "a.csv"},
+                                   dir.path);
+  EXPECT_EQ(few.exitStatus, 0) << few.err;
+  EXPECT_NE(few.out.find("acceptance by the p84: every storey and floor passes its limit (fewer "
+                         "than 7 complete runs)"),
+            std::string::npos)
+      << few.out;
+  EXPECT_NE(readFile(dir.path / "a.csv").find(",p84,"), std::string::npos);
+  EXPECT_NE(readFile(dir.path / "a.csv").find(",pass,fewer than 7 complete runs\r\n"),
+            std::string::npos);
+}
+
+TEST(CollectSuite, RefusesOptionValuesNamingWhatIsWrong) {
+  TempDir dir;
+  writeFile(dir.path / "a.json",
+            demandFileJson(suiteRun("a", {{"1-PID-1-1", 0.01f, "rad", 1, 0.01f}})));
+  const struct {
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {{"--limit", "PID"}, "--limit 'PID': expected TYPE=VALUE"},
+      {{"--limit", "pid=0.1"}, "the demand type is not capital letters"},
+      {{"--limit", "PID=-1"}, "the value is not a number above zero"},
+      {{"--limit", "PID=0.02x"}, "the value is not a number above zero"},
+      {{"--limit", "PSE=10"}, "a limit is for a demand along the height"},
+      {{"--limit", "PID=1", "--limit", "PID=2"}, "PID is given two limits"},
+      {{"--limit", "PID=1", "--accept", "max"}, "--accept 'max': expected mean, median or p84"},
+      {{"--acceptance", "a.csv"}, "--accept and --acceptance are used by --limit only"},
+      {{"--profiles", "-"}, "only --out may be -"},
+      {{"--profiles", "a.json"}, "a.json is one of the demand files"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"collect", "a.json", "--out", "t.csv"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProcessResult result = runTav(arguments, dir.path);
+    EXPECT_EQ(result.exitStatus, 2) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir.path / "t.csv")) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace tav::testing
