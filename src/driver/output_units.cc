@@ -13,7 +13,6 @@
 #include "outputs/spectra_table.h"
 #include "outputs/value_table.h"
 #include "report/report_file.h"
-#include "report/step_tables.h"
 
 namespace tav {
 
@@ -32,24 +31,13 @@ struct StepsSeen {
   }
 };
 
-int64_t selectedCount(const std::vector<int32_t>& items) {
-  return static_cast<int64_t>(items.size());
-}
-
-// --- the report: its header, then a block of tables per step ---
+// --- the report: its header, then the step blocks the loop writes ---
 
 OutputFeed startReport(const ReportRun& run, std::span<const int32_t>, SharedGathering&,
                        OutputWriter& out) {
   writeReportHeader(out, run.texts, run.selection.isRomanian);
-  auto tables =
-      std::make_shared<StepTables>(prepareStepTables(run.model, run.selection.isRomanian));
   OutputFeed feed;
-  feed.formatStep = [tables, &selection = run.selection](const StepValues& values,
-                                                         OutputWriter& text) {
-    writeStepBlock(text, *tables, selection, values);
-  };
-  feed.bytesPerStep = selectedCount(run.selection.selectedNodes) * 160 +
-                      selectedCount(run.selection.selectedElements) * 40;
+  feed.stepBlocks = true;
   return feed;
 }
 
@@ -63,8 +51,6 @@ OutputFeed startValues(const ReportRun& run, std::span<const int32_t>, SharedGat
   feed.formatStep = [layout](const StepValues& values, OutputWriter& text) {
     writeValueTableStep(text, *layout, values);
   };
-  feed.bytesPerStep = selectedCount(run.selection.selectedNodes) * 9 * 40 +
-                      selectedCount(run.selection.selectedElements) * 3 * 40;
   return feed;
 }
 
