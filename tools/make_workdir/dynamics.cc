@@ -41,6 +41,16 @@ double dampingForce(const ShearChain& chain, const std::vector<double>& v, std::
   return chain.massDamping * chain.mass[i] * v[i] + chain.stiffnessDamping * (below - above);
 }
 
+// Spring i's force and tangent at `drift`, less what the weight above takes off through P-delta.
+BilinearResponse storeyResponse(const ShearChain& chain, std::size_t i, double drift) {
+  BilinearResponse r = updateBilinear(chain.springs[i], chain.committed[i], drift);
+  if (!chain.geometricStiffness.empty()) {
+    r.stress -= chain.geometricStiffness[i] * drift;
+    r.tangent -= chain.geometricStiffness[i];
+  }
+  return r;
+}
+
 double restoringForce(const std::vector<double>& force, std::size_t i) {
   return force[i] - (i + 1 < force.size() ? force[i + 1] : 0.0);
 }
@@ -154,7 +164,7 @@ void startChain(ShearChain& chain, const std::vector<double>& u, const std::vect
   chain.v = v;
   for (std::size_t i = 0; i < n; ++i) {
     chain.committed[i] = elasticState(chain.springs[i], drift(u, i));
-    chain.springForce[i] = updateBilinear(chain.springs[i], chain.committed[i], drift(u, i)).stress;
+    chain.springForce[i] = storeyResponse(chain, i, drift(u, i)).stress;
   }
   for (std::size_t i = 0; i < n; ++i) {
     const double force = -chain.mass[i] * groundAcc - dampingForce(chain, v, i) -
@@ -174,7 +184,7 @@ void stepChain(ShearChain& chain, double dt, double groundAcc) {
   bool converged = false;
   for (int iteration = 0;; ++iteration) {
     for (std::size_t i = 0; i < n; ++i) {
-      const BilinearResponse r = updateBilinear(chain.springs[i], chain.committed[i], drift(u, i));
+      const BilinearResponse r = storeyResponse(chain, i, drift(u, i));
       force[i] = r.stress;
       tangent[i] = r.tangent;
       trial[i] = r.state;

@@ -43,6 +43,8 @@ struct ShearChain {
   std::vector<BilinearLaw> springs;
   std::vector<BilinearState> committed;
   std::vector<double> springForce;
+  /// By spring: the stiffness the weight above takes off it through P-delta (P / h), or none.
+  std::vector<double> geometricStiffness;
   double massDamping = 0.0;       ///< a0 of C = a0 M + a1 K
   double stiffnessDamping = 0.0;  ///< a1 of C = a0 M + a1 K
   std::vector<double> u, v, a;

@@ -54,8 +54,24 @@ Status closeFile(File& file, const std::filesystem::path& path) {
   return {};
 }
 
-/// Writes the four files; returns the number of bytes written.
-tav::Expected<uint64_t> writeWorkdir(const tav::WorkdirOptions& options) {
+/// Writes a whole text file.
+Status writeTextFile(const std::filesystem::path& path, const std::string& text) {
+  auto file = openForWriting(path);
+  if (!file) return file.error();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  Status s = writeAll(file->get(), {bytes, text.size()}, path);
+  if (s.ok()) s = closeFile(file.value(), path);
+  return s;
+}
+
+/// What was written: bytes, and the steps of the result files (fewer after a collapse).
+struct Written {
+  uint64_t bytes = 0;
+  int64_t steps = 0;
+};
+
+/// Writes the four files and the ground files.
+tav::Expected<Written> writeWorkdir(const tav::WorkdirOptions& options) {
   const std::filesystem::path dir(options.directory);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -73,8 +89,10 @@ tav::Expected<uint64_t> writeWorkdir(const tav::WorkdirOptions& options) {
     files.push_back(std::move(file.value()));
   }
   uint64_t bytes = 0;
+  int64_t steps = 0;
   const Status run = tav::runAnalysis(
       model, options.analysis, [&](int64_t, const tav::StepBlocks& blocks) -> Status {
+        ++steps;
         const std::span<const unsigned char> parts[3] = {blocks.nodeMotion, blocks.nodeAcceleration,
                                                          blocks.elementResults};
         for (int i = 0; i < 3; ++i) {
@@ -90,14 +108,14 @@ tav::Expected<uint64_t> writeWorkdir(const tav::WorkdirOptions& options) {
     if (!s.ok()) return s.error;
   }
 
-  const std::filesystem::path comdinPath = dir / "comdin.dat";
-  auto comdinFile = openForWriting(comdinPath);
-  if (!comdinFile) return comdinFile.error();
-  const auto* text = reinterpret_cast<const unsigned char*>(comdin.data());
-  Status s = writeAll(comdinFile->get(), {text, comdin.size()}, comdinPath);
-  if (s.ok()) s = closeFile(comdinFile.value(), comdinPath);
+  Status s = writeTextFile(dir / "comdin.dat", comdin);
   if (!s.ok()) return s.error;
-  return bytes + comdin.size();
+  for (int d = 0; d < 3; ++d) {
+    s = writeTextFile(dir / tav::kGroundFileNames[d],
+                      tav::groundFileText(tav::groundHistory(options.analysis, d)));
+    if (!s.ok()) return s.error;
+  }
+  return Written{bytes + comdin.size(), steps};
 }
 
 }  // namespace
@@ -114,15 +132,20 @@ int main(int argc, char** argv) {
     writeText(stdout, tav::workdirUsage());
     return 0;
   }
-  const auto bytes = writeWorkdir(*options);
-  if (!bytes) {
-    writeText(stderr, bytes.error().message + "\n");
-    return bytes.error().exitStatus;
+  auto written = writeWorkdir(*options);
+  if (!written) {
+    writeText(stderr, written.error().message + "\n");
+    return written.error().exitStatus;
   }
+  const int64_t planned = options->analysis.steps;
+  const std::string collapse = written->steps < planned
+                                   ? " (collapsed at step " + std::to_string(written->steps - 1) +
+                                         " of the " + std::to_string(planned) + " planned)"
+                                   : "";
   writeText(stdout, "make_workdir: " + std::to_string(tav::nodeCountOf(options->size)) +
                         " nodes, " + std::to_string(tav::elementCountOf(options->size)) +
-                        " elements, " + std::to_string(options->analysis.steps) + " steps, " +
-                        std::to_string(bytes.value()) + " bytes written to " + options->directory +
-                        "\n");
+                        " elements, " + std::to_string(written->steps) + " steps" + collapse +
+                        ", " + std::to_string(written->bytes) + " bytes written to " +
+                        options->directory + "\n");
   return 0;
 }

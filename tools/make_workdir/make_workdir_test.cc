@@ -274,6 +274,13 @@ TEST(MakeWorkdirOptions, SizesStepsAndRefusals) {
   EXPECT_EQ(plain->analysis.record, 1);
   EXPECT_EQ(plain->analysis.peakGroundAcceleration, kPeakGroundAcceleration);
 
+  auto yielding = parse({"--yield-drift", "0.005", "--hardening", "0.02", "out"});
+  ASSERT_TRUE(yielding.ok()) << yielding.error().message;
+  EXPECT_EQ(yielding->analysis.yieldDrift, 0.005);
+  EXPECT_EQ(yielding->analysis.hardening, 0.02);
+  EXPECT_EQ(yielding->analysis.collapseDrift, 0.10);
+  EXPECT_EQ(plain->analysis.yieldDrift, 0.0);
+
   EXPECT_TRUE(parse({"--help"})->help);
   EXPECT_NE(workdirUsage().find("  --floors N              storeys\n"
                                 "                          default 4\n"),
@@ -300,7 +307,13 @@ TEST(MakeWorkdirOptions, SizesStepsAndRefusals) {
       {"--scale", "25", "out"},
       {"out", "--steps"},
       {"--floors", "2", "--floors=3", "out"},
-      {"--floors", "1000", "--bays-x", "1000", "--bays-y", "1000", "out"}};
+      {"--floors", "1000", "--bays-x", "1000", "--bays-y", "1000", "out"},
+      {"--yield-drift", "0", "out"},
+      {"--yield-drift", "1", "out"},
+      {"--yield-drift", "0.01", "--hardening", "1", "out"},
+      {"--yield-drift", "0.01", "--collapse-drift", "0.01", "out"},
+      {"--hardening", "0.1", "out"},
+      {"--collapse-drift", "0.2", "out"}};
   for (const auto& args : refused) {
     const auto r = parse(args);
     ASSERT_FALSE(r.ok()) << (args.empty() ? "" : args.back());

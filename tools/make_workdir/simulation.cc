@@ -1,6 +1,7 @@
 #include "simulation.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -67,6 +68,31 @@ struct Analysis {
   std::vector<PointMotion> points;  // (floors + 1) * lines, base first
   std::vector<double> overturn[2];  // per storey, about Y (from X shears) and about X
 };
+
+/// The nonlinear building's storeys: each yields at the drift ratio `yieldDrift` and loses the
+/// stiffness P / h to the weight P above it.
+void makeYielding(ShearChain& chain, const FrameModel& m, const AnalysisSettings& settings) {
+  double weight = 0.0;
+  chain.geometricStiffness.assign(chain.springs.size(), 0.0);
+  for (std::size_t i = chain.springs.size(); i-- > 0;) {
+    weight += m.floorMass[i] * kGravity;
+    chain.springs[i].yieldLevel = chain.springs[i].modulus * settings.yieldDrift * m.storeyHeight;
+    chain.springs[i].hardeningRatio = settings.hardening;
+    chain.geometricStiffness[i] = weight / m.storeyHeight;
+  }
+}
+
+/// True when a storey's drift ratio in X or Y has passed the collapse drift.
+bool collapsed(const Analysis& an, const AnalysisSettings& settings) {
+  for (int d = 0; d < 2; ++d) {
+    const std::vector<double>& u = an.chains[d].u;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      const double drift = i == 0 ? u[0] : u[i] - u[i - 1];
+      if (std::fabs(drift) > settings.collapseDrift * an.model->storeyHeight) return true;
+    }
+  }
+  return false;
+}
 
 void updatePoints(Analysis& an) {
   const FrameModel& m = *an.model;
@@ -181,6 +207,11 @@ void packElements(Analysis& an, float time, std::vector<unsigned char>& out) {
   }
 }
 
+// The time of a step, in the analysis and in the ground files alike.
+double groundTime(const AnalysisSettings& settings, int64_t step) {
+  return static_cast<double>(step) * static_cast<double>(settings.DT);
+}
+
 }  // namespace
 
 Status runAnalysis(const FrameModel& model, const AnalysisSettings& settings,
@@ -192,6 +223,9 @@ Status runAnalysis(const FrameModel& model, const AnalysisSettings& settings,
   an.chains[0] = lateralChain(model, 0.09 * floors + 0.04);
   an.chains[1] = lateralChain(model, 0.1 * floors + 0.05);
   an.chains[2] = verticalChain(model);
+  if (settings.yieldDrift > 0.0) {
+    for (int d = 0; d < 2; ++d) makeYielding(an.chains[d], model, settings);
+  }
   an.ground = makeGroundMotion(settings.peakGroundAcceleration, settings.record);
   for (const GroupMaterial& g : model.groups) {
     an.laws.push_back({g.modulus, double{g.hardeningModulus} / g.modulus, g.yieldStress});
@@ -214,7 +248,7 @@ Status runAnalysis(const FrameModel& model, const AnalysisSettings& settings,
   const double dt = settings.DT;
   const std::vector<double> rest(static_cast<std::size_t>(floors), 0.0);
   for (int64_t step = 0; step < settings.steps; ++step) {
-    const double t = static_cast<double>(step) * dt;
+    const double t = groundTime(settings, step);
     double ground[3];
     for (int d = 0; d < 3; ++d) {
       ground[d] = groundAcceleration(an.ground, d, t);
@@ -229,8 +263,29 @@ Status runAnalysis(const FrameModel& model, const AnalysisSettings& settings,
     packElements(an, static_cast<float>(step) * settings.DT, elements);
     const Status status = sink(step, {motion, acceleration, elements});
     if (!status.ok()) return status;
+    if (settings.yieldDrift > 0.0 && collapsed(an, settings)) break;
   }
   return {};
+}
+
+std::string groundFileText(const std::vector<double>& history) {
+  std::string text;
+  char number[32];
+  for (double a : history) {
+    text.append(number, std::to_chars(number, number + sizeof number, a).ptr);
+    text += '\n';
+  }
+  return text;
+}
+
+std::vector<double> groundHistory(const AnalysisSettings& settings, int direction) {
+  const GroundMotion motion = makeGroundMotion(settings.peakGroundAcceleration, settings.record);
+  std::vector<double> history(static_cast<std::size_t>(settings.steps));
+  for (int64_t step = 0; step < settings.steps; ++step) {
+    history[static_cast<std::size_t>(step)] =
+        groundAcceleration(motion, direction, groundTime(settings, step));
+  }
+  return history;
 }
 
 }  // namespace tav

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame_model.h"
 #include "model/error.h"
@@ -24,7 +27,23 @@ struct AnalysisSettings {
   float DT = 0.01f;
   double peakGroundAcceleration = kPeakGroundAcceleration;  ///< m/sec2 of the X component
   int record = 1;                                           ///< which ground motion of the suite
+  /// The nonlinear building when above 0: storeys X and Y yield at this drift ratio, with
+  /// P-delta, and the analysis stops after the step where a storey's drift passes collapseDrift.
+  double yieldDrift = 0.0;
+  double hardening = 0.0;  ///< post-yield stiffness over the initial one (0: perfectly plastic)
+  double collapseDrift = 0.10;
 };
+
+/// The files of the ground acceleration applied, X, Y and Z, in the work directory.
+inline constexpr std::string_view kGroundFileNames[3] = {"ground-x.txt", "ground-y.txt",
+                                                         "ground-z.txt"};
+
+/// The text of a ground file: one value per line (LF), the shortest text that reads back to it.
+std::string groundFileText(const std::vector<double>& history);
+
+/// The ground acceleration (m/sec2) of direction 0 (X), 1 (Y) or 2 (Z) at steps 0..steps-1, as
+/// the analysis applies it.
+std::vector<double> groundHistory(const AnalysisSettings& settings, int direction);
 
 /// The records of one step: nodes 1..N of U01.unf and U2.unf, elements 1..E of el.unf.
 struct StepBlocks {
@@ -39,12 +58,13 @@ using StepSink = std::function<Status(int64_t step, const StepBlocks& blocks)>;
 /// Rayleigh damping ratio of the analysis (at the first mode and four times its frequency).
 inline constexpr double kDampingRatio = 0.05;
 
-/// Runs the analysis and hands every step's blocks to `sink`. Node records hold displacements
-/// and velocities relative to the ground and absolute accelerations. Element records hold:
-/// leading = fibre strain, plastic strain, accumulated plastic strain; aux1 = yield stress;
-/// aux2 = peak |SIGMA| so far; IND = 1 while loading on the hardening branch, else 0;
-/// aux3 = peak |strain| over yield strain; slopeValue = the group's modulus while elastic, its
-/// hardening modulus while yielding; SIGMA = fibre stress (kN/m2); aux4 = step time.
+/// Runs the analysis and hands every step's blocks to `sink`; the nonlinear building's analysis
+/// ends, as real ones end when they fail to converge, with the step of its collapse. Node records
+/// hold displacements and velocities relative to the ground and absolute accelerations. Element
+/// records hold: leading = fibre strain, plastic strain, accumulated plastic strain; aux1 = yield
+/// stress; aux2 = peak |SIGMA| so far; IND = 1 while loading on the hardening branch, else 0; aux3
+/// = peak |strain| over yield strain; slopeValue = the group's modulus while elastic, its hardening
+/// modulus while yielding; SIGMA = fibre stress (kN/m2); aux4 = step time.
 Status runAnalysis(const FrameModel& model, const AnalysisSettings& settings, const StepSink& sink);
 
 }  // namespace tav

@@ -60,6 +60,17 @@ std::optional<double> parseScale(std::string_view text) {
   return value;
 }
 
+/// A ratio within low < R < high (low <= R with `withLow`).
+std::optional<double> parseRatio(std::string_view text, bool withLow) {
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || !(value < 1.0) ||
+      !(withLow ? value >= 0.0 : value > 0.0)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 /// True when a run over 0..TT reads exactly steps 0..steps-1 in single precision.
 bool windowMatchesSteps(int64_t steps, float DT) {
   const float TT = static_cast<float>(steps - 1) * DT;
@@ -95,6 +106,17 @@ constexpr OptionRow kWorkdirRows[] = {
                 "(suffix K, M or G for binary multiples)"),
     valueOption("--record", "N", "ground motion N of the suite; each N its own motion", "1"),
     valueOption("--scale", "S", "scale factor on the ground motion, 0 < S <= 20", "1"),
+    valueOption("--yield-drift", "R",
+                "the nonlinear building: storeys yield at the drift ratio R\n"
+                "(0 < R < 1), with P-delta, and may collapse"),
+    valueOption("--hardening", "H",
+                "post-yield stiffness over the initial one, 0 <= H < 1\n"
+                "(0: elastic-perfectly-plastic)",
+                "0", "--yield-drift"),
+    valueOption("--collapse-drift", "R",
+                "the drift ratio of collapse: the analysis stops after the step\n"
+                "where a storey passes it; comdin.dat keeps the planned TT",
+                "0.10", "--yield-drift"),
     valueOption("--language", "L", "english or romanian", "english"),
     flagOption("--crlf", "end the lines of comdin.dat with CR LF"),
     flagOption("--help", "show this text", "-h"),
@@ -133,6 +155,20 @@ Status takeSizes(const ParsedOptions& parsed, WorkdirOptions& o) {
   const auto dt = parseTimeStep(parsed.value(row("--dt")));
   if (!dt) return bad("--dt");
   o.analysis.DT = *dt;
+  if (parsed.given(row("--yield-drift"))) {
+    const auto yield = parseRatio(parsed.value(row("--yield-drift")), false);
+    if (!yield) return bad("--yield-drift");
+    const auto hardening = parseRatio(parsed.value(row("--hardening")), true);
+    if (!hardening) return bad("--hardening");
+    const auto collapse = parseRatio(parsed.value(row("--collapse-drift")), false);
+    if (!collapse || !(*collapse > *yield)) {
+      return usageError("bad value for --collapse-drift: " + parsed.value(row("--collapse-drift")) +
+                        " (a ratio above --yield-drift and below 1)");
+    }
+    o.analysis.yieldDrift = *yield;
+    o.analysis.hardening = *hardening;
+    o.analysis.collapseDrift = *collapse;
+  }
   const std::string language = parsed.value(row("--language"));
   if (language != "english" && language != "romanian") return bad("--language");
   o.comdin.romanian = language == "romanian";
@@ -145,7 +181,9 @@ Status takeSizes(const ParsedOptions& parsed, WorkdirOptions& o) {
 std::string workdirUsage() {
   return "usage: make_workdir [options] DIR\n"
          "Writes comdin.dat, U01.unf, U2.unf and el.unf of an example frame analysis into DIR\n"
-         "(created if missing).\n" +
+         "(created if missing), and the ground acceleration it applied (m/sec2), one value\n"
+         "per step from step 0, in ground-x.txt, ground-y.txt and ground-z.txt, as tav's\n"
+         "--ground-acceleration reads them.\n" +
          optionHelp(kWorkdirRows);
 }
 
@@ -156,6 +194,8 @@ Expected<WorkdirOptions> parseWorkdirOptions(const std::vector<std::string_view>
   o.help = parsed->given(row("--help"));
   if (o.help) return o;
   if (parsed->operands.size() > 1) return usageError("more than one directory given");
+  Status users = checkOptionUsers(*parsed);
+  if (!users.ok()) return usageError(users.error.message);
   if (!parsed->operands.empty()) o.directory = parsed->operands.front();
   Status sizes = takeSizes(*parsed, o);
   if (!sizes.ok()) return sizes.error;
