@@ -43,15 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   state.token = "0123456789abcdef0123456789abcdef";
   state.bound = "127.0.0.1";
   state.port = 8750;
+  const std::size_t question = target.find('?');
+  auto parameters =
+      tav::decodeQuery(question == std::string::npos ? "" : target.substr(question + 1));
+  const bool givesToken = parameters && tav::parameterValue(*parameters, "token") == state.token;
   const tav::HttpResponse stranger =
       tav::answerRequest(state, {"GET", target, "127.0.0.1:8750", "", ""});
-  require(stranger.status == 403 && stranger.body == "forbidden\n", "no token, nothing else");
+  require(givesToken || (stranger.status == 403 && stranger.body == "forbidden\n"),
+          "no token, nothing else");
   const tav::HttpResponse known =
       tav::answerRequest(state, {"GET", target, "localhost:8750", state.token, ""});
   require(known.status == 200 || known.status == 400 || known.status == 404,
           "an answer without a work directory is a page file, a refusal or not found");
 
-  auto parameters = tav::decodeQuery(target);
   if (!parameters) {
     require(parameters.error().exitStatus == 2, "a query is refused as a bad request");
     return 0;

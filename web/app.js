@@ -1,6 +1,7 @@
 // The page of tav serve: the work directory, the selection, the histories with their peaks, the
 // downloads. Every request carries the token in the cookie the page was given with it.
 import { drawCharts } from './charts.js';
+import { drawDrifts, drawSpectra, sortableTable } from './panels.js';
 import { makeList } from './selection.js';
 
 const $ = (id) => document.getElementById(id);
@@ -102,6 +103,50 @@ function centreOn(time) {
   show((time - half).toFixed(4), (time + half).toFixed(4), true);
 }
 
+// Fetches a text for a panel, showing a refusal in the panel's own status line.
+async function panelText(url, statusId) {
+  $(statusId).textContent = 'Reading…';
+  $(statusId).classList.remove('refused');
+  try {
+    const text = await fetchText(url);
+    $(statusId).textContent = '';
+    return text;
+  } catch (error) {
+    $(statusId).textContent = error.message;
+    $(statusId).classList.add('refused');
+    return null;
+  }
+}
+
+function optional(query, names) {
+  for (const name of names) if ($(name).value.trim() !== '') query.set(name, $(name).value);
+  return query;
+}
+
+async function spectra() {
+  const query = optional(choices(), ['damping', 'periods', 'broaden']);
+  const text = await panelText(`/w/${dir}/spectra.csv?${query}`, 'spectra-status');
+  if (text !== null) drawSpectra($('spectra-chart'), text);
+}
+
+async function drifts() {
+  const query = optional(choices(), ['floors', 'storey-heights', 'drift-limit']);
+  const text = await panelText(`/w/${dir}/drift.txt?${query}`, 'drift-status');
+  if (text !== null) drawDrifts($('drift-chart'), $('drift-table'), text);
+}
+
+async function suite() {
+  $('suite-section').hidden = false;
+  const table = await panelText('/suite/table.csv', 'suite-status');
+  if (table === null) return;
+  const runs = sortableTable($('suite-table'), table);
+  const stats = await panelText('/suite/stats.csv', 'suite-status');
+  if (stats !== null) sortableTable($('suite-stats'), stats);
+  const failed = await panelText('/suite/failed.csv', 'suite-status');
+  if (failed !== null) sortableTable($('suite-failed'), failed);
+  $('suite-status').textContent = `${runs} runs`;
+}
+
 async function openDir(index) {
   dir = index;
   const data = JSON.parse(await fetchText(`/w/${dir}/info.json`));
@@ -137,6 +182,9 @@ async function start() {
   $('workdir').addEventListener('change', () => openDir(Number($('workdir').value)));
   $('show').addEventListener('click', () => show());
   $('whole').addEventListener('click', () => show());
+  $('spectra').addEventListener('click', spectra);
+  $('drifts').addEventListener('click', drifts);
+  if (served.suite) await suite();
   if (served.workDirs.length > 0) await openDir(0);
   status('Ready');
 }

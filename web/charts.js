@@ -6,7 +6,7 @@ const COLOURS = ['#1f77b4', '#d62728', '#2ca02c', '#9467bd', '#ff7f0e', '#17becf
   '#e377c2', '#7f7f7f', '#bcbd22'];
 
 // A colour per curve, distinct at any count: the palette first, then hues spread evenly.
-function colour(index, count) {
+export function colour(index, count) {
   if (count <= COLOURS.length) return COLOURS[index];
   return `hsl(${Math.round((index * 360) / count)}, 70%, 42%)`;
 }

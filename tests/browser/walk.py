@@ -5,7 +5,8 @@ Usage: walk.py TAV WORKDIR OUTDIR
 Starts `TAV serve --workdir WORKDIR --port 0`, chooses nodes 10, 13, 45, elements 1, 37, 60 and the
 window 4.0 to 6.0 by clicks and keys, checks that the charts draw, that the peak table is the batch
 command's --peaks, that the downloaded report is the batch report byte for byte, and that a refused
-selection shows its message; keeps screenshots in OUTDIR. Exit status 0 when all hold.
+selection shows its message, that the spectra, the drift profile and the suite table draw;
+keeps screenshots in OUTDIR. Exit status 0 when all hold.
 """
 import os
 import signal
@@ -16,6 +17,7 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -31,7 +33,19 @@ def check(condition, what):
         failures.append(what)
 
 
-server = subprocess.Popen([tav, "serve", "--workdir", work, "--port", "0"],
+# A suite of two runs of the example, for the suite's table.
+suite = os.path.join(out, "suite")
+os.makedirs(suite, exist_ok=True)
+for label, end in (("whole", "20"), ("first-half", "10")):
+    subprocess.run([tav, "--workdir", work, "--elements", "1,37,85", "--floors", "1,10,19,28,37",
+                    "--storey-heights", "3.5", "--end", end, "--label", label, "--demands",
+                    os.path.join(suite, label + ".json")], check=True, stdout=subprocess.DEVNULL)
+with open(os.path.join(suite, "list.txt"), "w", encoding="utf-8") as f:
+    f.write("".join(os.path.abspath(os.path.join(suite, name)) + "\n"
+                    for name in ("whole.json", "first-half.json")))
+
+server = subprocess.Popen([tav, "serve", "--workdir", work, "--suite",
+                           os.path.join(suite, "list.txt"), "--port", "0"],
                           stdout=subprocess.PIPE, text=True)
 line = server.stdout.readline().strip()
 url = line.split(" ", 2)[2]
@@ -53,6 +67,11 @@ try:
     # Nodes by typed numbers; elements by clicks, Ctrl+click and Shift+click.
     driver.find_element(By.ID, "node-filter").send_keys("10,13,45")
     check(driver.find_element(By.ID, "node-count").text.startswith("3 of"), "typed nodes select 3")
+    rows = driver.find_elements(By.CSS_SELECTOR, "#element-list div[data-number]")
+    rows[0].click()
+    ActionChains(driver).key_down(Keys.SHIFT).click(rows[4]).key_up(Keys.SHIFT).perform()
+    check(driver.find_element(By.ID, "element-count").text.startswith("5 of"),
+          "a click and a Shift+click select elements 1-5")
     element_filter = driver.find_element(By.ID, "element-filter")
     element_filter.send_keys("36-38")
     check(driver.find_element(By.ID, "element-count").text.startswith("3 of"),
@@ -114,6 +133,31 @@ try:
         served = response.read()
     with open(os.path.join(batch_dir, "frame.rez"), "rb") as f:
         check(served == f.read(), "the downloaded report equals the batch report")
+
+    # The spectra of the selected nodes: psa of 3 nodes x 3 components at 5% damping.
+    driver.find_element(By.ID, "spectra").click()
+    wait.until(lambda d: d.find_element(By.ID, "spectra-chart").get_attribute("data-curves"))
+    check(driver.find_element(By.ID, "spectra-chart").get_attribute("data-curves") == "9",
+          "the spectra draw 9 curves")
+
+    # The storey drifts: floors and heights typed as --floors and --storey-heights.
+    driver.find_element(By.ID, "floors").send_keys("1,10,19,28,37")
+    driver.find_element(By.ID, "storey-heights").send_keys("3.5")
+    driver.find_element(By.ID, "drift-limit").send_keys("0.005")
+    driver.find_element(By.ID, "drifts").click()
+    wait.until(lambda d: d.find_element(By.ID, "drift-chart").get_attribute("data-storeys"))
+    check(driver.find_element(By.ID, "drift-chart").get_attribute("data-storeys") == "4",
+          "the drift profile has 4 storeys")
+    driver.execute_script("document.getElementById('spectra-section').scrollIntoView()")
+    driver.save_screenshot(os.path.join(out, "serve-spectra-drifts.png"))
+
+    # The suite's table loads, and sorts by a click on a heading.
+    rows = driver.find_elements(By.CSS_SELECTOR, "#suite-table tr")
+    check(len(rows) == 4, "the suite's table has its headings, units and 2 runs")
+    driver.find_element(By.CSS_SELECTOR, "#suite-table th").click()
+    check(driver.find_element(By.ID, "suite-status").text == "2 runs", "the suite counts 2 runs")
+    driver.execute_script("document.getElementById('suite-section').scrollIntoView()")
+    driver.save_screenshot(os.path.join(out, "serve-suite.png"))
 
     # A refused selection shows its message and changes nothing else.
     peaks_before = driver.find_element(By.ID, "peaks").text
