@@ -259,6 +259,20 @@ TEST(CollectSuite, CollapsedRunsAreCurvesNotFailures) {
   EXPECT_EQ(fragility[1][0] + "," + fragility[1][1] + "," + fragility[1][8] + "," + fragility[1][9],
             "C,collapse,15,3");
   EXPECT_NE(readFile(suite.dir.path / "g.svg").find("<circle"), std::string::npos);
+
+  // The files named in the opposite order give the same bytes.
+  const std::vector<std::string> outputs = {"t.csv", "i.csv", "i.svg", "g.csv", "g.svg"};
+  std::vector<std::string> first;
+  for (const std::string& name : outputs) first.push_back(readFile(suite.dir.path / name));
+  std::reverse(suite.files.begin(), suite.files.end());
+  const ProcessResult again =
+      suite.collect({"--out", "t.csv", "--ida", "i.csv", "--ida-plot", "i.svg", "--collapse",
+                     "PID=0.02", "--fragility", "C:collapse", "--fragility", "DS1:PID>0.0115",
+                     "--fragility-out", "g.csv", "--fragility-plot", "g.svg"});
+  ASSERT_EQ(again.exitStatus, 0) << again.err;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    EXPECT_EQ(readFile(suite.dir.path / outputs[i]), first[i]) << outputs[i];
+  }
 }
 
 TEST(CollectSuite, DamageStatesWhoseRunsDefineNoFitAreRefusedWithTheReason) {
