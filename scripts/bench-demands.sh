@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Times the demands of a suite (Release build): tav collect over 1,000 demand files; 100
+# Times the demands of a suite (Release build): tav collect over 1,000 demand files; tav collect
+# over 10,000 demand files of an intensity study with its profiles, IDA curves and fragility
+# functions, on one core; 100
 # example-sized runs through GNU parallel on two cores against the sum of the same runs one
 # after another on one core; and a run that writes the demands against one that writes only the
 # peaks of the same selection, on the example building with 10,001 steps. Work directories go to
 # $TAV_BENCH_DIR/demands (default /tmp/tav-bench/demands) and are written once, then reused.
 # TAV_BENCH_REPEAT (default 3) sets the repetitions; medians are printed. Arguments choose the
-# parts (collect, parallel, demands); all three without any.
+# parts (collect, suite, parallel, demands); all four without any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install-missing.sh
@@ -34,7 +36,7 @@ cpu() {
   /usr/bin/time -f "%U %S" -o cpu.txt "$@" >/dev/null
   awk '{printf "%.3f", $1 + $2}' cpu.txt
 }
-parts=${*:-collect parallel demands}
+parts=${*:-collect suite parallel demands}
 wanted() { [[ " $parts " == *" $1 "* ]]; }
 median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
@@ -63,6 +65,40 @@ for _ in $(seq "$repeat"); do
   times+=" $(wall "$tav" collect --list files/list.txt --out table.csv --stats stats.csv)"
 done
 echo "collect of 1,000 files, $(( $(wc -l <table.csv) - 2 )) rows: median $(echo "$times" | median) s (runs:$times)"
+fi
+
+if wanted suite; then
+echo
+echo "== tav collect of 10,000 demand files with profiles, IDA and fragility, one core"
+mkdir -p files suite-files
+for n in $(seq 1 10); do
+  [ -f "files/rec-$n.json" ] ||
+    "$tav" --workdir "suite/rec-$n" --demands "files/rec-$n.json" "${options[@]}" >/dev/null
+done
+# 1,000 records of ten scales each, from the ten work directories' demand files: the intensity
+# is the scale's, and a third of the records collapse (stop early) at their three highest.
+if [ ! -f suite-files/list.txt ]; then
+  for i in $(seq 1 10000); do
+    n=$(( (i - 1) % 10 + 1 )); k=$(( (i - 1) / 10 )); s=$(( k % 10 + 1 )); r=$(( k / 10 ))
+    complete=true
+    if [ "$s" -ge 8 ] && [ $(( (r + n) % 3 )) -eq 0 ]; then complete=false; fi
+    sed -e '/^  "record": /d' -e '/^  "intensity": /d' \
+      -e "s/\"complete\": true/\"complete\": $complete/" \
+      -e "s/\"label\": \"rec-$n\",/\"label\": \"run-$i\", \"record\": \"rec-$n-$r\", \"intensity\": {\"name\": \"SA(1)\", \"value\": $(( s * 10 ))e-2, \"unit\": \"g\"},/" \
+      "files/rec-$n.json" >"suite-files/run-$i.json"
+    echo "suite-files/run-$i.json" >>suite-files/list.txt
+  done
+fi
+suite_collect=(taskset -c 0 "$tav" collect --list suite-files/list.txt --out suite.csv
+  --profiles profiles.csv --profiles-plot profiles.svg --limit PID=0.004
+  --acceptance acceptance.csv --ida ida.csv --ida-plot ida.svg --fragility C:collapse
+  --fragility 'DS1:PID>0.003' --fragility-out fragility.csv --fragility-plot fragility.svg)
+times=""
+for _ in $(seq "$repeat"); do
+  times+=" $(cpu bash -c '"$@" || true' bash "${suite_collect[@]}")"
+done
+echo "collect of 10,000 files, $(( $(wc -l <suite.csv) - 2 )) rows, with every deliverable:" \
+  "processor time median $(echo "$times" | median) s (runs:$times)"
 fi
 
 if wanted parallel; then

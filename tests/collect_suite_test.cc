@@ -187,6 +187,96 @@ TEST(CollectSuite, ProfilesAndAcceptanceAgreeWithTheDemandFiles) {
             std::string::npos);
 }
 
+// A suite of three records at five scales: the drift grows with the scale (0.0036, 0.0048 and
+// 0.006 per scale), record r3 stops early (collapses) at its two highest scales.
+struct IdaSuite {
+  TempDir dir;
+  std::vector<std::string> files;
+  IdaSuite() {
+    for (int r = 1; r <= 3; ++r) {
+      for (int s = 1; s <= 5; ++s) {
+        const std::string label = "r" + std::to_string(r) + "-s" + std::to_string(s);
+        const float drift = 0.004f * static_cast<float>(s) * (0.6f + 0.3f * static_cast<float>(r));
+        RunDemands run = suiteRun(label, {{"1-PID-1-1", drift, "rad", 3, 0.03f},
+                                          {"1-PID-2-1", drift / 2, "rad", 3, 0.03f}});
+        run.record = "r" + std::to_string(r);
+        run.intensity = RunIntensity{"SA(1)", (10.0 * s + r) / 100.0, "g"};
+        if (r == 3 && s >= 4) {
+          run.complete = false;
+          run.stepsRead = 50;
+        }
+        writeFile(dir.path / (label + ".json"), demandFileJson(run));
+        files.push_back(label + ".json");
+      }
+    }
+  }
+  ProcessResult collect(const std::vector<std::string>& options) const {
+    std::vector<std::string> arguments = {"collect"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return runTav(arguments, dir.path);
+  }
+};
+
+TEST(CollectSuite, CollapsedRunsAreCurvesNotFailures) {
+  IdaSuite suite;
+  const ProcessResult result =
+      suite.collect({"--out", "t.csv", "--failed", "f.csv", "--ida", "i.csv", "--ida-plot", "i.svg",
+                     "--collapse", "PID=0.02", "--fragility", "C:collapse", "--fragility",
+                     "DS1:PID>0.0115", "--fragility-out", "g.csv", "--fragility-plot", "g.svg"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("tav collect: 13 of 15 runs in t.csv; 2 collapsed (stopped early)"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(readFile(suite.dir.path / "f.csv"), "file,label,reason\r\n");
+  const auto table = csvRows(readFile(suite.dir.path / "t.csv"));
+  EXPECT_EQ(table[0][0] + "," + table[0][1] + "," + table[0][2] + "," + table[0][3],
+            "label,SA(1),record,1-PID-1-1");
+  EXPECT_EQ(table[1][1] + "," + table[1][2], "g,");
+  EXPECT_EQ(table[2][0] + "," + table[2][1] + "," + table[2][2], "r1-s1,0.11,r1");
+
+  // Every run is a point of its record's curve; r3's last two and r2's last are collapses.
+  const auto ida = csvRows(readFile(suite.dir.path / "i.csv"));
+  EXPECT_EQ(ida[0][3] + "," + ida[0][4], "SA(1),PID max");
+  int runs = 0;
+  std::string collapsed;
+  for (const auto& row : ida) {
+    if (row[0] != "run") continue;
+    ++runs;
+    if (row[5] == "yes") collapsed += row[2] + " ";
+  }
+  EXPECT_EQ(runs, 15);
+  EXPECT_EQ(collapsed, "r2-s5 r3-s4 r3-s5 ");
+
+  // The fragility of collapse: the runs that collapsed exceed it, the others do not.
+  const auto fragility = csvRows(readFile(suite.dir.path / "g.csv"));
+  ASSERT_EQ(fragility.size(), 3u);
+  EXPECT_EQ(fragility[1][0] + "," + fragility[1][1] + "," + fragility[1][8] + "," + fragility[1][9],
+            "C,collapse,15,3");
+  EXPECT_NE(readFile(suite.dir.path / "g.svg").find("<circle"), std::string::npos);
+}
+
+TEST(CollectSuite, DamageStatesWhoseRunsDefineNoFitAreRefusedWithTheReason) {
+  IdaSuite suite;
+  // Record r1 alone: no run exceeds 5, and the drift passes 0.01 from the third scale on.
+  suite.files.resize(5);
+  const ProcessResult result =
+      suite.collect({"--out", "t.csv", "--fragility", "DS9:PID>5", "--fragility", "DS1:PID>0.01",
+                     "--fragility-out", "g.csv"});
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
+  EXPECT_NE(result.err.find("no fragility function for DS9 (PID > 5): no run exceeds it"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("no fragility function for DS1 (PID > 0.01): the runs separate: "
+                            "none exceeds above 0.21 and every one exceeds from 0.31 on"),
+            std::string::npos)
+      << result.err;
+  const auto fragility = csvRows(readFile(suite.dir.path / "g.csv"));
+  ASSERT_EQ(fragility.size(), 3u);
+  EXPECT_EQ(fragility[1][5] + fragility[1][7], "");
+  EXPECT_EQ(fragility[1][10], "no run exceeds it");
+}
+
 TEST(CollectSuite, RefusesOptionValuesNamingWhatIsWrong) {
   TempDir dir;
   writeFile(dir.path / "a.json",

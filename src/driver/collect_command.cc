@@ -14,6 +14,7 @@
 #include "suite/demand_table.h"
 #include "suite/profile_plot.h"
 #include "suite/profiles.h"
+#include "suite/suite_curves.h"
 
 namespace tav {
 
@@ -22,7 +23,10 @@ namespace {
 constexpr std::string_view kCollectUsage =
     "Usage: tav collect [--list FILE] [DEMANDS.json ...] --out TABLE.csv [--stats STATS.csv]\n"
     "                   [--failed FAILED.csv] [--profiles FILE.csv] [--profiles-plot FILE.svg]\n"
-    "                   [--limit TYPE=VALUE ...] [--accept STAT] [--acceptance FILE.csv]";
+    "                   [--limit TYPE=VALUE ...] [--accept STAT] [--acceptance FILE.csv]\n"
+    "                   [--ida FILE.csv] [--ida-plot FILE.svg] [--ida-demand TYPE]\n"
+    "                   [--collapse TYPE=VALUE] [--fragility NAME:TYPE>VALUE ...]\n"
+    "                   [--fragility-out FILE.csv] [--fragility-plot FILE.svg]";
 
 constexpr OptionRow kCollectRows[] = {
     valueOption("--list", "FILE", "a file naming demand files, one per line"),
@@ -43,6 +47,27 @@ constexpr OptionRow kCollectRows[] = {
     valueOption("--acceptance", "FILE.csv",
                 "per location and direction the statistic, the limit and pass or fail", {},
                 "--limit"),
+    valueOption("--ida", "FILE.csv",
+                "per record the runs' intensity and demand in order of intensity, collapses\n"
+                "marked; across the records the 16%, 50% and 84% curves"),
+    valueOption("--ida-plot", "FILE.svg", "the IDA curves drawn, with the three fractiles"),
+    valueOption("--ida-demand", "TYPE",
+                "the demand of a run in its IDA: its largest value of the type over\n"
+                "storeys, floors and directions",
+                "PID", "--ida --ida-plot"),
+    valueOption("--collapse", "TYPE=VALUE",
+                "a run whose largest demand of the type passes VALUE collapsed (as does a run\n"
+                "that stopped early)",
+                {}, "--ida --ida-plot --fragility"),
+    repeatableOption("--fragility", "NAME:TYPE>VALUE",
+                     "a damage state (NAME:collapse for collapse), fitted as a lognormal\n"
+                     "function of the intensity by maximum likelihood; repeatable"),
+    valueOption("--fragility-out", "FILE.csv",
+                "per damage state: median theta, dispersion beta, runs and exceedances", {},
+                "--fragility"),
+    valueOption("--fragility-plot", "FILE.svg",
+                "the fitted functions and the fractions observed at each intensity", {},
+                "--fragility"),
     flagOption("--help", "this text", "-h"),
 };
 
@@ -254,13 +279,25 @@ SuiteTexts suiteTexts(const CollectOptions& options, const DemandTables& tables)
   return texts;
 }
 
+CurveChoices curveChoices(const CollectOptions& options) {
+  CurveChoices choices;
+  choices.idaDemand = options.idaDemand;
+  choices.collapse = options.collapse;
+  choices.states = options.states;
+  choices.ida = !options.ida.empty();
+  choices.idaPlot = !options.idaPlot.empty();
+  choices.fragility = !options.fragilityOut.empty();
+  choices.fragilityPlot = !options.fragilityPlot.empty();
+  return choices;
+}
+
 void warnFailures(const std::vector<DemandSource>& sources, const Platform& platform) {
   for (const DemandSource& source : sources) {
     if (!source.run)
       platform.errorLine("tav collect: no row for " + source.path + ": " + source.failure);
   }
   for (const DemandSource& source : sources) {
-    if (source.run && !source.run->complete) {
+    if (source.run && !source.run->complete && !isCollapse(*source.run)) {
       platform.errorLine("tav collect: no row for " + source.path + ": the run is incomplete");
     }
   }
@@ -269,8 +306,9 @@ void warnFailures(const std::vector<DemandSource>& sources, const Platform& plat
 }  // namespace
 
 std::vector<const std::string*> collectOutputPaths(const CollectOptions& options) {
-  return {&options.out,      &options.stats,        &options.failed,
-          &options.profiles, &options.profilesPlot, &options.acceptance};
+  return {&options.out,          &options.stats,        &options.failed, &options.profiles,
+          &options.profilesPlot, &options.acceptance,   &options.ida,    &options.idaPlot,
+          &options.fragilityOut, &options.fragilityPlot};
 }
 
 Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& arguments) {
@@ -304,6 +342,33 @@ Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& a
       }
     }
     options.limits.push_back(*limit);
+  }
+  options.ida = std::string(trimTrailing(parsed->value(row("--ida"))));
+  options.idaPlot = std::string(trimTrailing(parsed->value(row("--ida-plot"))));
+  options.fragilityOut = std::string(trimTrailing(parsed->value(row("--fragility-out"))));
+  options.fragilityPlot = std::string(trimTrailing(parsed->value(row("--fragility-plot"))));
+  options.idaDemand = parsed->value(row("--ida-demand"));
+  if (options.idaDemand.empty() || options.idaDemand.size() > 16 ||
+      !std::all_of(options.idaDemand.begin(), options.idaDemand.end(),
+                   [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return collectUsageError("--ida-demand '" + options.idaDemand +
+                             "': the demand type is not capital letters, such as PID");
+  }
+  if (parsed->given(row("--collapse"))) {
+    auto collapse = parseThreshold(parsed->value(row("--collapse")));
+    if (!collapse) return collectUsageError("--collapse " + collapse.error().message);
+    options.collapse = *collapse;
+  }
+  for (const std::string& text : parsed->values[row("--fragility")]) {
+    auto state = parseDamageState(text);
+    if (!state) return collectUsageError("--fragility " + state.error().message);
+    for (const DamageState& earlier : options.states) {
+      if (earlier.name == state->name) {
+        return collectUsageError("--fragility: the damage state " + state->name +
+                                 " is given twice");
+      }
+    }
+    options.states.push_back(*state);
   }
   auto accept = parseAcceptStatistic(parsed->value(row("--accept")));
   if (!accept) return collectUsageError("--accept " + accept.error().message);
@@ -344,39 +409,53 @@ Status runCollect(const CollectOptions& options, const Platform& platform) {
   if (!tables) return tables.error();
   if (const int status = interruption(platform)) return interrupted(status);
 
-  std::vector<CollectOutput> outputs = {
-      {{"the collected table", "the collected table file", 0}, options.out, &tables->table}};
-  if (!options.stats.empty()) {
-    outputs.push_back(
-        {{"the statistics", "the statistics file", 0}, options.stats, &tables->stats});
-  }
-  if (!options.failed.empty()) {
-    outputs.push_back(
-        {{"the failed list", "the failed list file", 0}, options.failed, &tables->failed});
-  }
+  auto curves = suiteCurves(sources, curveChoices(options));
+  if (!curves) return curves.error();
   const SuiteTexts suite = suiteTexts(options, *tables);
-  if (!options.profiles.empty()) {
-    outputs.push_back(
-        {{"the profiles", "the profiles file", 0}, options.profiles, &suite.profiles});
-  }
-  if (!options.profilesPlot.empty()) {
-    outputs.push_back({{"the profiles' picture", "the profiles' picture file", 0},
-                       options.profilesPlot,
-                       &suite.profilesPlot});
-  }
-  if (!options.acceptance.empty()) {
-    outputs.push_back({{"the acceptance table", "the acceptance table file", 0},
-                       options.acceptance,
-                       &suite.acceptance.table});
+  const CollectOutput asked[] = {
+      {{"the collected table", "the collected table file", 0}, options.out, &tables->table},
+      {{"the statistics", "the statistics file", 0}, options.stats, &tables->stats},
+      {{"the failed list", "the failed list file", 0}, options.failed, &tables->failed},
+      {{"the profiles", "the profiles file", 0}, options.profiles, &suite.profiles},
+      {{"the profiles' picture", "the profiles' picture file", 0},
+       options.profilesPlot,
+       &suite.profilesPlot},
+      {{"the acceptance table", "the acceptance table file", 0},
+       options.acceptance,
+       &suite.acceptance.table},
+      {{"the IDA table", "the IDA table file", 0}, options.ida, &curves->idaCsv},
+      {{"the IDA picture", "the IDA picture file", 0}, options.idaPlot, &curves->idaSvg},
+      {{"the fragility table", "the fragility table file", 0},
+       options.fragilityOut,
+       &curves->fragilityCsv},
+      {{"the fragility picture", "the fragility picture file", 0},
+       options.fragilityPlot,
+       &curves->fragilitySvg},
+  };
+  std::vector<CollectOutput> outputs;
+  for (const CollectOutput& output : asked) {
+    if (!output.path.empty()) outputs.push_back(output);
   }
   Status written = writeOutputs(*platform.fileSystem, outputs);
   if (!written.ok()) return written;
+  std::string closing = "tav collect: " + std::to_string(tables->rows.size()) + " of " +
+                        std::to_string(inputs->size()) + " runs in " +
+                        (isStandardOutput(options.out) ? "standard output" : options.out);
+  if (tables->collapsedCount > 0) {
+    closing += "; " + std::to_string(tables->collapsedCount) +
+               " collapsed (stopped early), counted in the IDA curves and fragility functions";
+  }
+  platform.writeLine(closing);
+  for (const std::string& line : curves->fitted) platform.writeLine(line);
   if (!options.limits.empty()) platform.writeLine(suite.acceptance.verdict);
-  const int64_t rows = static_cast<int64_t>(inputs->size()) - tables->failedCount;
-  platform.writeLine("tav collect: " + std::to_string(rows) + " of " +
-                     std::to_string(inputs->size()) + " runs in " +
-                     (isStandardOutput(options.out) ? "standard output" : options.out));
-  if (tables->failedCount == 0) return {};
+  for (const std::string& line : curves->refused) platform.errorLine(line);
+  if (tables->failedCount == 0) {
+    if (curves->refused.empty()) return {};
+    return Error{"tav collect: no fragility function for " +
+                     std::to_string(curves->refused.size()) + " of " +
+                     std::to_string(options.states.size()) + " damage states",
+                 1};
+  }
   warnFailures(sources, platform);
   return Error{"tav collect: " + std::to_string(tables->failedCount) + " of " +
                    std::to_string(inputs->size()) + " runs gave no row" +

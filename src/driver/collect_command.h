@@ -2,6 +2,7 @@
 // `tav collect`: the demand files of many runs merged into one table, its statistics and the
 // list of runs that gave no row.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct CollectOptions {
   std::vector<DemandThreshold> limits;
   AcceptStatistic accept = AcceptStatistic::mean;
   std::string acceptance;  ///< the acceptance table (CSV)
+  std::string ida;         ///< the IDA table (CSV)
+  std::string idaPlot;     ///< the IDA curves (SVG)
+  std::string idaDemand = "PID";
+  std::optional<DemandThreshold> collapse;
+  std::vector<DamageState> states;
+  std::string fragilityOut;   ///< the fragility table (CSV)
+  std::string fragilityPlot;  ///< the fragility functions (SVG)
   bool help = false;
 };
 

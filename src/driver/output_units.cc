@@ -13,6 +13,7 @@
 #include "outputs/spectra_table.h"
 #include "outputs/value_table.h"
 #include "report/report_file.h"
+#include "report/step_tables.h"
 
 namespace tav {
 
@@ -31,13 +32,24 @@ struct StepsSeen {
   }
 };
 
-// --- the report: its header, then the step blocks the loop writes ---
+int64_t selectedCount(const std::vector<int32_t>& items) {
+  return static_cast<int64_t>(items.size());
+}
+
+// --- the report: its header, then a block of tables per step ---
 
 OutputFeed startReport(const ReportRun& run, std::span<const int32_t>, SharedGathering&,
                        OutputWriter& out) {
   writeReportHeader(out, run.texts, run.selection.isRomanian);
+  auto tables =
+      std::make_shared<StepTables>(prepareStepTables(run.model, run.selection.isRomanian));
   OutputFeed feed;
-  feed.stepBlocks = true;
+  feed.formatStep = [tables, &selection = run.selection](const StepValues& values,
+                                                         OutputWriter& text) {
+    writeStepBlock(text, *tables, selection, values);
+  };
+  feed.bytesPerStep = selectedCount(run.selection.selectedNodes) * 160 +
+                      selectedCount(run.selection.selectedElements) * 40;
   return feed;
 }
 
@@ -51,6 +63,8 @@ OutputFeed startValues(const ReportRun& run, std::span<const int32_t>, SharedGat
   feed.formatStep = [layout](const StepValues& values, OutputWriter& text) {
     writeValueTableStep(text, *layout, values);
   };
+  feed.bytesPerStep = selectedCount(run.selection.selectedNodes) * 9 * 40 +
+                      selectedCount(run.selection.selectedElements) * 3 * 40;
   return feed;
 }
 

@@ -23,9 +23,9 @@ struct SpectraGathering;
 
 /// What one asked output does in the single pass over the steps; every member may be empty.
 struct OutputFeed {
-  bool stepBlocks = false;  ///< the loop writes the report's step blocks to its writer
   /// Appends one step's text from its values, step by step (may run on several threads).
   std::function<void(const StepValues&, OutputWriter&)> formatStep;
+  int64_t bytesPerStep = 0;  ///< about the bytes of one step's text
   /// Sees every step's values in step order, on the calling thread.
   std::function<void(const StepValues&)> observe;
   /// Writes what it gathered once the pass is over; `complete` when it saw the whole window.

@@ -137,8 +137,7 @@ StepOutputs stepOutputs(const ReportRun& run, OpenOutputs& open, Feeds& feeds) {
     if (writer == nullptr) continue;
     OutputFeed& feed = feeds.feeds[static_cast<std::size_t>(unit.kind)];
     feed = unit.start(run, steps.watchedNodes, shared, *writer);
-    if (feed.stepBlocks) steps.report = writer;
-    if (feed.formatStep) steps.texts.push_back({writer, feed.formatStep});
+    if (feed.formatStep) steps.texts.push_back({writer, feed.formatStep, feed.bytesPerStep});
     if (feed.observe) feeds.observers.push_back(feed.observe);
   }
   if (!feeds.observers.empty()) {

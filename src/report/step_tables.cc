@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "model/number_format.h"
 #include "model/text_util.h"
@@ -109,6 +110,42 @@ std::size_t rowCapacity(std::size_t lastColumn) {
   return lastColumn - 1 + kNumberTextLength;
 }
 
+// The rows, inlined into the step block that writes them by the thousand.
+void motionRow(OutputWriter& report, const StepTables& tables, int32_t node,
+               const NodeMotionRecord& record) {
+  Row row = beginRow(report, rowCapacity(tables.valueColumns[5]));
+  putInteger(row, 1, node, tables.nodeWidth);
+  const auto components = static_cast<std::size_t>(shownComponents(tables.K));
+  for (std::size_t k = 0; k < components; ++k) {
+    putReal(row, tables.valueColumns[k], record.displacement[k]);
+  }
+  for (std::size_t k = 0; k < components; ++k) {
+    putReal(row, tables.valueColumns[3 + k], record.velocity[k]);
+  }
+  endRow(row);
+}
+
+void accelerationRow(OutputWriter& report, const StepTables& tables, int32_t node,
+                     const NodeAccelerationRecord& record) {
+  Row row = beginRow(report, rowCapacity(tables.valueColumns[2]));
+  putInteger(row, 1, node, tables.nodeWidth);
+  const auto components = static_cast<std::size_t>(shownComponents(tables.K));
+  for (std::size_t k = 0; k < components; ++k) {
+    putReal(row, tables.valueColumns[k], record.acceleration[k]);
+  }
+  endRow(row);
+}
+
+void elementRow(OutputWriter& report, const StepTables& tables, int32_t element, float sigma,
+                int32_t ind, int32_t slope) {
+  Row row = beginRow(report, rowCapacity(tables.slopeColumn));
+  putInteger(row, 1, element, tables.elementWidth);
+  putReal(row, tables.sigmaColumn, sigma);
+  putInteger(row, tables.indColumn, ind, 1);
+  putInteger(row, tables.slopeColumn, slope, 1);
+  endRow(row);
+}
+
 }  // namespace
 
 std::string headingWithUnit(std::string_view word, std::string_view unit) {
@@ -182,35 +219,10 @@ void writeMotionHeading(OutputWriter& report, const StepTables& tables) {
   appendLine(report, "");
 }
 
-void writeMotionRow(OutputWriter& report, const StepTables& tables, int32_t node,
-                    const NodeMotionRecord& record) {
-  Row row = beginRow(report, rowCapacity(tables.valueColumns[5]));
-  putInteger(row, 1, node, tables.nodeWidth);
-  const auto components = static_cast<std::size_t>(shownComponents(tables.K));
-  for (std::size_t k = 0; k < components; ++k) {
-    putReal(row, tables.valueColumns[k], record.displacement[k]);
-  }
-  for (std::size_t k = 0; k < components; ++k) {
-    putReal(row, tables.valueColumns[3 + k], record.velocity[k]);
-  }
-  endRow(row);
-}
-
 void writeAccelerationHeading(OutputWriter& report, const StepTables& tables) {
   appendLine(report, "");
   appendLine(report, tables.accelerationHeading);
   appendLine(report, tables.accelerationComponents);
-}
-
-void writeAccelerationRow(OutputWriter& report, const StepTables& tables, int32_t node,
-                          const NodeAccelerationRecord& record) {
-  Row row = beginRow(report, rowCapacity(tables.valueColumns[2]));
-  putInteger(row, 1, node, tables.nodeWidth);
-  const auto components = static_cast<std::size_t>(shownComponents(tables.K));
-  for (std::size_t k = 0; k < components; ++k) {
-    putReal(row, tables.valueColumns[k], record.acceleration[k]);
-  }
-  endRow(row);
 }
 
 void writeElementHeading(OutputWriter& report, const StepTables& tables) {
@@ -218,14 +230,43 @@ void writeElementHeading(OutputWriter& report, const StepTables& tables) {
   appendLine(report, tables.elementHeading);
 }
 
+void writeMotionRow(OutputWriter& report, const StepTables& tables, int32_t node,
+                    const NodeMotionRecord& record) {
+  motionRow(report, tables, node, record);
+}
+
+void writeAccelerationRow(OutputWriter& report, const StepTables& tables, int32_t node,
+                          const NodeAccelerationRecord& record) {
+  accelerationRow(report, tables, node, record);
+}
+
 void writeElementRow(OutputWriter& report, const StepTables& tables, int32_t element, float sigma,
                      int32_t ind, int32_t slope) {
-  Row row = beginRow(report, rowCapacity(tables.slopeColumn));
-  putInteger(row, 1, element, tables.elementWidth);
-  putReal(row, tables.sigmaColumn, sigma);
-  putInteger(row, tables.indColumn, ind, 1);
-  putInteger(row, tables.slopeColumn, slope, 1);
-  endRow(row);
+  elementRow(report, tables, element, sigma, ind, slope);
+}
+
+void writeStepBlock(OutputWriter& report, const StepTables& tables, const Selection& selection,
+                    const StepValues& values) {
+  writeStepHeader(report, tables, values.step, values.time);
+  const std::vector<int32_t>& nodes = selection.selectedNodes;
+  if (!nodes.empty()) {
+    writeMotionHeading(report, tables);
+    for (std::size_t i = 0; i < values.motion.size(); ++i) {
+      motionRow(report, tables, nodes[i], values.motion[i]);
+    }
+    if (values.reached < StepReach::acceleration) return;
+    writeAccelerationHeading(report, tables);
+    for (std::size_t i = 0; i < values.acceleration.size(); ++i) {
+      accelerationRow(report, tables, nodes[i], values.acceleration[i]);
+    }
+  }
+  const std::vector<int32_t>& elements = selection.selectedElements;
+  if (elements.empty() || values.reached < StepReach::elements) return;
+  writeElementHeading(report, tables);
+  for (std::size_t i = 0; i < values.elements.size(); ++i) {
+    const ElementValues& row = values.elements[i];
+    elementRow(report, tables, elements[i], row.SIGMA, row.IND, row.SLOPE);
+  }
 }
 
 }  // namespace tav

@@ -1,5 +1,5 @@
 #pragma once
-// The block of tables written to the report for each reported step.
+// The block of tables written to the report for each step of the window.
 
 #include <array>
 #include <cstddef>
@@ -9,6 +9,8 @@
 
 #include "model/model_data.h"
 #include "model/result_records.h"
+#include "model/selection.h"
+#include "model/step_values.h"
 #include "model/texts.h"
 #include "platform/output_writer.h"
 
@@ -46,6 +48,12 @@ struct StepTables {
 
 /// Prepares the headings and widths for the outputs' language, the model's K and counts.
 StepTables prepareStepTables(const ModelData& model, bool isRomanian);
+
+/// The step's block of tables: its header, the node tables when the selection has nodes and the
+/// element table when it has elements, each row numbered from the selection's lists. A step
+/// that stopped part-way ends after the rows it read, its later tables without heading.
+void writeStepBlock(OutputWriter& report, const StepTables& tables, const Selection& selection,
+                    const StepValues& values);
 
 void writeStepHeader(OutputWriter& report, const StepTables& tables, int32_t step, float time);
 void writeMotionHeading(OutputWriter& report, const StepTables& tables);

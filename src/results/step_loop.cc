@@ -11,14 +11,13 @@
 #include "model/number_format.h"
 #include "model/texts.h"
 #include "platform/processors.h"
-#include "report/step_tables.h"
 #include "results/ordered_pipeline.h"
 
 namespace tav {
 
 namespace {
 
-// More threads than this gain nothing: the report is written by one.
+// More threads than this gain nothing: each output is written by one.
 constexpr int kMaxWorkers = 8;
 
 float stepTime(int64_t step, float dt) {
@@ -38,7 +37,7 @@ Error undefinedElement(int32_t element) {
 }
 
 // Before `nextStep`, the loop stops if the user interrupted the run; the message says which
-// steps the report holds, so that it cannot pass for a complete one.
+// steps the outputs hold, so that none can pass for a complete one.
 Status interruption(const StepProgress& progress, const StepOutputs& outputs,
                     const StepWindow& window, int64_t nextStep) {
   const int status = progress.interrupted ? progress.interrupted() : 0;
@@ -59,31 +58,15 @@ Error noMemoryForSteps() {
 // Everything one step needs, prepared once.
 struct StepContext {
   const ModelData& model;
-  const StepTables& tables;
   ReadPlan motion;
   ReadPlan acceleration;
   ReadPlan element;
-  bool reportsNodes = false;  ///< the selection has nodes: the node tables are written
-  /// Per node of the node plans, when watched nodes join the selection's: kSelected, kWatched
-  /// or both; empty when the plans hold the selection alone.
+  /// One per node of the node plans; empty when the plans hold the selection alone.
   std::vector<uint8_t> nodeRoles;
 };
 
-constexpr uint8_t kSelected = 1;
-constexpr uint8_t kWatched = 2;
-
-uint8_t nodeRole(const StepContext& context, std::size_t item) {
-  return context.nodeRoles.empty() ? kSelected : context.nodeRoles[item];
-}
-
-// Where one step goes: the report's text and the step's values, either of them absent.
-struct StepTarget {
-  OutputWriter* report = nullptr;
-  StepValues* values = nullptr;
-};
-
 template <class UseRow>
-Status forEachRow(ReadPlan& plan, int64_t step, const StepTarget& target, UseRow useRow) {
+Status forEachRow(ReadPlan& plan, int64_t step, UseRow useRow) {
   for (std::size_t run = 0; run < plan.runs.size(); ++run) {
     Status read = readRun(plan, run, step);
     if (!read.ok()) return read;
@@ -92,126 +75,84 @@ Status forEachRow(ReadPlan& plan, int64_t step, const StepTarget& target, UseRow
       Status used = useRow(plan.items[item], itemBytes(plan, plan.runs[run], item), item);
       if (!used.ok()) return used;
     }
-    if (target.report != nullptr && !target.report->status.ok()) return target.report->status;
   }
   return {};
 }
 
-void startValues(StepValues* values, int64_t step, float time) {
-  if (values == nullptr) return;
-  values->step = static_cast<int32_t>(step);
-  values->time = time;
-  values->motion.clear();
-  values->acceleration.clear();
-  values->elements.clear();
-  values->watchedMotion.clear();
-  values->watchedAcceleration.clear();
+void startValues(StepValues& values, int64_t step, float time) {
+  values.step = static_cast<int32_t>(step);
+  values.time = time;
+  values.reached = StepReach::motion;
+  values.motion.clear();
+  values.acceleration.clear();
+  values.elements.clear();
+  values.watchedMotion.clear();
+  values.watchedAcceleration.clear();
 }
 
-// The node plans read the selected nodes and the watched ones together; only the selected
-// make report lines and the selection's values.
-Status readNodeRows(StepContext& context, int64_t step, const StepTarget& target) {
-  const StepTables& tables = context.tables;
+// One node pass (motion or acceleration): each record goes where the node's roles say.
+template <class Record, class Decode>
+Status readNodePass(StepContext& context, ReadPlan& plan, int64_t step,
+                    std::vector<Record>& selected, std::vector<Record>& watched, Decode decode) {
   const int K = context.model.dofPerNode;
-  OutputWriter* report = context.reportsNodes ? target.report : nullptr;
-  StepValues* values = target.values;
-  if (report != nullptr) writeMotionHeading(*report, tables);
-  Status status =
-      forEachRow(context.motion, step, target, [&](int32_t node, auto bytes, std::size_t item) {
-        const NodeMotionRecord record = decodeNodeMotion(bytes, K);
-        const uint8_t role = nodeRole(context, item);
-        if (role & kSelected) {
-          if (report != nullptr) writeMotionRow(*report, tables, node, record);
-          if (values != nullptr) values->motion.push_back(record);
-        }
-        if ((role & kWatched) && values != nullptr) values->watchedMotion.push_back(record);
-        return Status{};
-      });
-  if (!status.ok()) return status;
-  if (report != nullptr) writeAccelerationHeading(*report, tables);
-  return forEachRow(context.acceleration, step, target,
-                    [&](int32_t node, auto bytes, std::size_t item) {
-                      const NodeAccelerationRecord record = decodeNodeAcceleration(bytes, K);
-                      const uint8_t role = nodeRole(context, item);
-                      if (role & kSelected) {
-                        if (report != nullptr) writeAccelerationRow(*report, tables, node, record);
-                        if (values != nullptr) values->acceleration.push_back(record);
-                      }
-                      if ((role & kWatched) && values != nullptr)
-                        values->watchedAcceleration.push_back(record);
-                      return Status{};
-                    });
-}
-
-Status readElementRows(StepContext& context, int64_t step, const StepTarget& target) {
-  const ModelData& model = context.model;
-  OutputWriter* report = target.report;
-  if (report != nullptr) writeElementHeading(*report, context.tables);
-  return forEachRow(context.element, step, target, [&](int32_t element, auto bytes, std::size_t) {
-    const ElementResultRecord record = decodeElementResult(bytes, model.dofPerNode);
-    const int group = elementGroup(model, element);
-    if (group == 0) return Status(undefinedElement(element));
-    const ElementValues row{record.SIGMA, record.IND, slopeNumber(model, group, record)};
-    if (report != nullptr)
-      writeElementRow(*report, context.tables, element, row.SIGMA, row.IND, row.SLOPE);
-    if (target.values != nullptr) target.values->elements.push_back(row);
+  return forEachRow(plan, step, [&](int32_t, auto bytes, std::size_t item) {
+    const Record record = decode(bytes, K);
+    const uint8_t role = context.nodeRoles.empty() ? kSelectedNode : context.nodeRoles[item];
+    if (role & kSelectedNode) selected.push_back(record);
+    if (role & kWatchedNode) watched.push_back(record);
     return Status{};
   });
 }
 
-Status writeStep(StepContext& context, int64_t step, const StepTarget& target) {
-  const float time = stepTime(step, context.model.DT);
-  startValues(target.values, step, time);
-  if (target.report != nullptr) {
-    writeStepHeader(*target.report, context.tables, static_cast<int32_t>(step), time);
-  }
+Status readNodeRows(StepContext& context, int64_t step, StepValues& values) {
+  Status status = readNodePass(context, context.motion, step, values.motion, values.watchedMotion,
+                               [](auto bytes, int K) { return decodeNodeMotion(bytes, K); });
+  if (!status.ok()) return status;
+  values.reached = StepReach::acceleration;
+  return readNodePass(context, context.acceleration, step, values.acceleration,
+                      values.watchedAcceleration,
+                      [](auto bytes, int K) { return decodeNodeAcceleration(bytes, K); });
+}
+
+Status readElementRows(StepContext& context, int64_t step, StepValues& values) {
+  const ModelData& model = context.model;
+  return forEachRow(context.element, step, [&](int32_t element, auto bytes, std::size_t) {
+    const ElementResultRecord record = decodeElementResult(bytes, model.dofPerNode);
+    const int group = elementGroup(model, element);
+    if (group == 0) return Status(undefinedElement(element));
+    values.elements.push_back({record.SIGMA, record.IND, slopeNumber(model, group, record)});
+    return Status{};
+  });
+}
+
+// Reads one step's values; a step that stops part-way keeps what it read.
+Status readStep(StepContext& context, int64_t step, StepValues& values) {
+  startValues(values, step, stepTime(step, context.model.DT));
   if (!context.motion.items.empty()) {
-    Status status = readNodeRows(context, step, target);
+    Status status = readNodeRows(context, step, values);
     if (!status.ok()) return status;
   }
+  values.reached = StepReach::elements;
   if (!context.element.items.empty()) {
-    Status status = readElementRows(context, step, target);
+    Status status = readElementRows(context, step, values);
     if (!status.ok()) return status;
   }
-  return target.report != nullptr ? target.report->status : Status{};
+  values.reached = StepReach::whole;
+  return {};
 }
 
-// The nodes the node plans read: the selection's, joined by the watched nodes when there are
-// any, with each one's role.
-std::vector<int32_t> nodesToRead(const Selection& selection,
-                                 const std::vector<int32_t>& watchedNodes,
-                                 std::vector<uint8_t>& roles) {
-  if (watchedNodes.empty()) return selection.selectedNodes;
-  std::vector<int32_t> nodes;
-  std::set_union(selection.selectedNodes.begin(), selection.selectedNodes.end(),
-                 watchedNodes.begin(), watchedNodes.end(), std::back_inserter(nodes));
-  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-  for (int32_t node : nodes) {
-    const bool selected =
-        std::binary_search(selection.selectedNodes.begin(), selection.selectedNodes.end(), node);
-    const bool watched = std::binary_search(watchedNodes.begin(), watchedNodes.end(), node);
-    roles.push_back(static_cast<uint8_t>((selected ? kSelected : 0) | (watched ? kWatched : 0)));
-  }
-  return nodes;
-}
-
-StepContext makeContext(const ModelData& model, const StepTables& tables,
-                        const Selection& selection, const std::vector<int32_t>& watchedNodes,
+StepContext makeContext(const ModelData& model, const Selection& selection, const NodeRoles& nodes,
                         const ResultFiles& files, std::size_t windowBytes, int64_t lastStep) {
   const int K = model.dofPerNode;
-  std::vector<uint8_t> roles;
-  const std::vector<int32_t> nodes = nodesToRead(selection, watchedNodes, roles);
   StepContext context{
       model,
-      tables,
       makeReadPlan(files.motion, kMotionUnit, recordLength(ResultFile::motion, K), model.nodeCount,
-                   nodes, windowBytes),
+                   nodes.nodes, windowBytes),
       makeReadPlan(files.acceleration, kAccelerationUnit, recordLength(ResultFile::acceleration, K),
-                   model.nodeCount, nodes, windowBytes),
+                   model.nodeCount, nodes.nodes, windowBytes),
       makeReadPlan(files.element, kElementUnit, recordLength(ResultFile::element, K),
                    model.elementCount, selection.selectedElements, windowBytes),
-      !selection.selectedNodes.empty(),
-      std::move(roles)};
+      nodes.roles};
   for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
     if (!plan->items.empty()) startReadAhead(*plan, lastStep);
   }
@@ -226,24 +167,13 @@ std::size_t windowBytesFor(ResultReading reading, int workers) {
   return std::clamp(share, std::size_t{2} << 20, std::size_t{8} << 20);
 }
 
-bool wantsValues(const StepOutputs& outputs) {
-  return !outputs.texts.empty() || static_cast<bool>(outputs.observe);
-}
-
 // About the bytes of text and values one step produces.
-int64_t bytesPerStep(const Selection& selection, bool report, std::size_t texts, bool values) {
+int64_t bytesPerStep(const Selection& selection, const StepOutputs& outputs) {
   const auto nodes = static_cast<int64_t>(selection.selectedNodes.size());
   const auto elements = static_cast<int64_t>(selection.selectedElements.size());
-  int64_t bytes = 100;
-  if (report) bytes += nodes * 160 + elements * 40;
-  bytes += static_cast<int64_t>(texts) * (nodes * 9 * 40 + elements * 3 * 40);
-  if (values) bytes += nodes * 40 + elements * 12;
+  int64_t bytes = 100 + nodes * 40 + elements * 12;
+  for (const StepText& text : outputs.texts) bytes += text.bytesPerStep;
   return bytes;
-}
-
-int64_t bytesPerStep(const Selection& selection, const StepOutputs& outputs) {
-  return bytesPerStep(selection, outputs.report != nullptr, outputs.texts.size(),
-                      wantsValues(outputs));
 }
 
 // Steps per chunk of parallel work: about half a megabyte of text.
@@ -265,10 +195,9 @@ Error passesLastStep(const ModelData& model, const StepWindow& window) {
                1};
 }
 
-// The writers the loop writes step by step: the report's and the texts'.
+// The writers the loop writes step by step.
 std::vector<OutputWriter*> stepWriters(const StepOutputs& outputs) {
   std::vector<OutputWriter*> writers;
-  if (outputs.report != nullptr) writers.push_back(outputs.report);
   for (const StepText& text : outputs.texts) writers.push_back(text.out);
   return writers;
 }
@@ -282,7 +211,6 @@ Status firstFailure(const StepOutputs& outputs) {
 
 // Asked after every step: no list is made.
 bool anOutputFailed(const StepOutputs& outputs) {
-  if (outputs.report != nullptr && !outputs.report->status.ok()) return true;
   return std::any_of(outputs.texts.begin(), outputs.texts.end(),
                      [](const StepText& text) { return !text.out->status.ok(); });
 }
@@ -314,15 +242,15 @@ void takeStepEnds(OutputWriter& output, uint64_t base, const OutputWriter& text)
 
 // How one walk shares its work, chosen once before the first step.
 struct WalkShape {
-  StepTables tables;
+  NodeRoles nodes;
   int workers = 1;
   int64_t perChunk = 1;
   std::size_t windowBytes = 0;
 };
 
 StepContext makeContext(const StepRun& run, const WalkShape& shape) {
-  return makeContext(run.model, shape.tables, run.selection, run.outputs.watchedNodes, run.files,
-                     shape.windowBytes, run.window.lastStep);
+  return makeContext(run.model, run.selection, shape.nodes, run.files, shape.windowBytes,
+                     run.window.lastStep);
 }
 
 Status writeStepsInOrder(const StepRun& run, const WalkShape& shape) {
@@ -331,18 +259,14 @@ Status writeStepsInOrder(const StepRun& run, const WalkShape& shape) {
   const StepWindow& window = run.window;
   StepContext context = makeContext(run, shape);
   StepValues values;
-  const StepTarget target{outputs.report, wantsValues(outputs) ? &values : nullptr};
   for (int64_t step = window.firstStep; step <= window.lastStep; ++step) {
     Status stop = interruption(progress, outputs, window, step);
     if (!stop.ok()) return stop;
-    // A step that stops part-way still gives the table and the observers what it read.
-    Status status = writeStep(context, step, target);
+    // A step that stops part-way still gives the texts and the observers what it read.
+    Status status = readStep(context, step, values);
+    for (const StepText& text : outputs.texts) text.format(values, *text.out);
     if (anOutputFailed(outputs)) return stopEveryOutput(outputs);
-    if (target.values != nullptr && !outputs.texts.empty()) {
-      for (const StepText& text : outputs.texts) text.format(values, *text.out);
-      if (anOutputFailed(outputs)) return stopEveryOutput(outputs);
-    }
-    if (target.values != nullptr && outputs.observe) outputs.observe(values);
+    if (outputs.observe) outputs.observe(values);
     if (!status.ok()) return status;
     markStepEnds(outputs, step);
     if (progress.step) progress.step(static_cast<int32_t>(step + 1));
@@ -350,9 +274,8 @@ Status writeStepsInOrder(const StepRun& run, const WalkShape& shape) {
   return {};
 }
 
-// The text and values of one chunk of steps, produced by a worker.
+// The texts and values of one chunk of steps, produced by a worker.
 struct StepChunk {
-  OutputWriter text;
   std::vector<OutputWriter> texts;  ///< one per StepOutputs::texts
   std::vector<StepValues> values;
   Status status;
@@ -361,11 +284,10 @@ struct StepChunk {
   int64_t stepsWithValues = 0;  ///< stepsDone, and the step that failed
 };
 
-// Calls `visit` on the chunk's own texts: the report's and one per StepOutputs::texts. It
-// allocates nothing, so it may run per step and after memory has run out.
+// Calls `visit` on the chunk's own texts, one per StepOutputs::texts. It allocates nothing, so
+// it may run per step and after memory has run out.
 template <typename Visit>
 void forEachChunkWriter(StepChunk& chunk, Visit visit) {
-  visit(chunk.text);
   for (OutputWriter& text : chunk.texts) visit(text);
 }
 
@@ -381,17 +303,13 @@ void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& out
     text.stepEnds.clear();
   });
   chunk.texts.resize(outputs.texts.size());
-  const bool withValues = wantsValues(outputs);
   for (int64_t step = chunk.firstStep; step < endStep && chunk.status.ok(); ++step) {
-    StepValues* values = nullptr;
-    if (withValues) {
-      const auto index = static_cast<std::size_t>(chunk.stepsWithValues++);
-      if (chunk.values.size() <= index) chunk.values.resize(index + 1);
-      values = &chunk.values[index];
-    }
-    chunk.status = writeStep(context, step, {outputs.report ? &chunk.text : nullptr, values});
+    const auto index = static_cast<std::size_t>(chunk.stepsWithValues++);
+    if (chunk.values.size() <= index) chunk.values.resize(index + 1);
+    StepValues& values = chunk.values[index];
+    chunk.status = readStep(context, step, values);
     for (std::size_t i = 0; i < outputs.texts.size(); ++i) {
-      outputs.texts[i].format(*values, chunk.texts[i]);
+      outputs.texts[i].format(values, chunk.texts[i]);
     }
     if (!chunk.status.ok()) break;
     forEachChunkWriter(chunk, [step](OutputWriter& text) { markStepEnd(text, step); });
@@ -440,9 +358,8 @@ Status writeStepsInParallel(const StepRun& run, const WalkShape& shape) {
     Status stop = interruption(progress, outputs, window, chunk.firstStep);
     if (!stop.ok()) return stop;
     try {
-      // The chunk's texts in the order of stepWriters: the report's, then each text's.
+      // The chunk's texts in the order of stepWriters.
       std::vector<const OutputWriter*> parts;
-      if (outputs.report != nullptr) parts.push_back(&chunk.text);
       for (const OutputWriter& text : chunk.texts) parts.push_back(&text);
       const std::vector<OutputWriter*> writers = stepWriters(outputs);
       // Memory failed before the chunk had a text for every output: it holds no step.
@@ -474,7 +391,7 @@ Status walkSteps(const StepRun& run) {
   const StepOutputs& outputs = run.outputs;
   const StepWindow& window = run.window;
   const StepLoopTuning& tuning = run.tuning;
-  WalkShape shape{prepareStepTables(run.model, run.selection.isRomanian)};
+  WalkShape shape{nodeRoles(run.selection.selectedNodes, outputs.watchedNodes)};
   const int64_t stepCount = static_cast<int64_t>(window.lastStep) - window.firstStep + 1;
   shape.perChunk =
       tuning.stepsPerChunk > 0 ? tuning.stepsPerChunk : stepsPerChunk(run.selection, outputs);
@@ -494,6 +411,25 @@ Status walkSteps(const StepRun& run) {
 }
 
 }  // namespace
+
+NodeRoles nodeRoles(const std::vector<int32_t>& selectedNodes,
+                    const std::vector<int32_t>& watchedNodes) {
+  NodeRoles roles;
+  if (watchedNodes.empty()) {
+    roles.nodes = selectedNodes;
+    return roles;
+  }
+  std::set_union(selectedNodes.begin(), selectedNodes.end(), watchedNodes.begin(),
+                 watchedNodes.end(), std::back_inserter(roles.nodes));
+  roles.nodes.erase(std::unique(roles.nodes.begin(), roles.nodes.end()), roles.nodes.end());
+  for (int32_t node : roles.nodes) {
+    const bool selected = std::binary_search(selectedNodes.begin(), selectedNodes.end(), node);
+    const bool watched = std::binary_search(watchedNodes.begin(), watchedNodes.end(), node);
+    roles.roles.push_back(
+        static_cast<uint8_t>((selected ? kSelectedNode : 0) | (watched ? kWatchedNode : 0)));
+  }
+  return roles;
+}
 
 bool worthThreads(int64_t stepCount, int64_t bytesPerStep) {
   // Below this much text, threads cost more than they save.

@@ -1,6 +1,6 @@
 #pragma once
-// The loop over the steps of the time window: reads the selected records and writes one block of
-// tables per step.
+// The loop over the steps of the time window: reads the records of the selected and watched
+// nodes and of the selected elements, and offers each step's values to the outputs.
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,7 @@
 #include "model/error.h"
 #include "model/model_data.h"
 #include "model/selection.h"
+#include "model/step_values.h"
 #include "platform/output_writer.h"
 #include "results/result_files.h"
 
@@ -74,54 +75,45 @@ int elementGroup(const ModelData& model, int32_t element);
 /// otherwise IND + 1.
 int32_t slopeNumber(const ModelData& model, int group, const ElementResultRecord& record);
 
-/// The values of one element row as the report shows them.
-struct ElementValues {
-  float SIGMA = 0.0f;
-  int32_t IND = 0;
-  int32_t SLOPE = 0;
-};
-
-/// The values read at one step, in the order of the selection's lists. A list is shorter than
-/// its selection only at the step where a missing record or an element without a group stopped
-/// the loop: it then holds what the report shows of that step.
-struct StepValues {
-  int32_t step = 0;
-  float time = 0.0f;
-  std::vector<NodeMotionRecord> motion;
-  std::vector<NodeAccelerationRecord> acceleration;
-  std::vector<ElementValues> elements;
-  /// The records of StepOutputs::watchedNodes, in that order. A step whose lists are shorter
-  /// than their nodes is the one where a missing record stopped the loop.
-  std::vector<NodeMotionRecord> watchedMotion;
-  std::vector<NodeAccelerationRecord> watchedAcceleration;
-};
-
-/// False for a step that the end of a result file cut before the first record of the selection.
-inline bool broughtValues(const StepValues& values) {
-  return !values.motion.empty() || !values.acceleration.empty() || !values.elements.empty();
-}
-
 /// An output whose text grows step by step from each step's values, in step order.
 struct StepText {
   OutputWriter* out = nullptr;
   /// Appends the text of one step's values; may run on several threads at once.
   std::function<void(const StepValues&, OutputWriter&)> format;
+  /// About the bytes of text one step gives, for the size of the chunks that threads share.
+  int64_t bytesPerStep = 0;
 };
 
-/// What one pass over the steps produces: the report's step blocks and the outputs built from
-/// the values of each step. Every member may be empty; without a report nothing is formatted.
+/// Where the values of each step go: the outputs whose text grows step by step and those that
+/// gather the values. Every member may be empty.
 struct StepOutputs {
-  OutputWriter* report = nullptr;  ///< receives the step blocks
-  std::vector<StepText> texts;     ///< each receives its text of every step
+  std::vector<StepText> texts;  ///< each receives its text of every step
   /// Sees every step's values in step order, on the calling thread.
   std::function<void(const StepValues&)> observe;
   /// Nodes (ascending, any node of the model) read into every step's values beside the
-  /// selection, for `observe` alone: read with the selected nodes' records, never written to
-  /// the report or the texts.
+  /// selection (StepValues::watchedMotion, watchedAcceleration).
   std::vector<int32_t> watchedNodes;
   /// The outputs asked with their verb, as the message after an interrupt names them.
   std::string holders = "the report holds";
 };
+
+/// The role of a node the node passes read: one of the selection (its records go to
+/// StepValues::motion and acceleration), a watched one (watchedMotion, watchedAcceleration), or
+/// both.
+inline constexpr uint8_t kSelectedNode = 1;
+inline constexpr uint8_t kWatchedNode = 2;
+
+/// The nodes the node passes read, ascending, each with its roles: decided once per walk, and
+/// every pass places its records by it.
+struct NodeRoles {
+  std::vector<int32_t> nodes;
+  std::vector<uint8_t>
+      roles;  ///< kSelectedNode and kWatchedNode bits, one per node; empty when none is watched
+};
+
+/// The selected nodes joined by the watched ones (both ascending).
+NodeRoles nodeRoles(const std::vector<int32_t>& selectedNodes,
+                    const std::vector<int32_t>& watchedNodes);
 
 /// One walk over the steps of a window: the model and the choices, the open result files, where
 /// the values go, the progress monitor and the tuning.
@@ -135,12 +127,14 @@ struct StepRun {
   StepLoopTuning tuning;
 };
 
-/// Walks the steps of the window once, reading the open result files, and feeds the outputs. A
-/// record missing from a file ends it with the file layer's report; an element without a group
-/// ends it with its console line as the message and kUndefinedElementStatus. An interrupt stops it
-/// before the next step with the exit status `interrupted` gave and a message that names the
-/// steps the report holds; running out of memory ends it with status 1. Chunks of steps may be
-/// formatted on several threads; every output is the same either way.
+/// Walks the steps of the window once, reading the open result files, and offers each step's
+/// values to the outputs. A record missing from a file ends it with the file layer's report; an
+/// element without a group ends it with its console line as the message and
+/// kUndefinedElementStatus; either way the texts and the observers are given what was read of
+/// that step. An interrupt stops it before the next step with the exit status `interrupted` gave
+/// and a message that names the steps the outputs hold; running out of memory ends it with
+/// status 1. Chunks of steps may be formatted on several threads; every output is the same
+/// either way.
 Status runSteps(const StepRun& run);
 
 }  // namespace tav

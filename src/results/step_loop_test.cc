@@ -10,6 +10,7 @@
 
 #include "model/model_reader.h"
 #include "platform/model_file.h"
+#include "report/step_tables.h"
 #include "results/record_layout.h"
 #include "results/result_files.h"
 #include "work_dir_fixture.h"
@@ -187,7 +188,8 @@ TEST(RecordLayout, PlacesRecordsAndFieldsAtTheirOffsets) {
 namespace tav {
 namespace {
 
-// Runs the loop over a small work directory into a report held in memory.
+// Runs the loop over a small work directory into a report held in memory: the report's step
+// blocks are the text whose partial steps show most of what the loop read.
 struct LoopRun {
   std::string text;
   Status status;
@@ -208,8 +210,11 @@ LoopRun runLoop(const std::filesystem::path& dir, const Selection& selection,
   StepProgress progress;
   progress.step = [&run](int32_t step) { run.progress.push_back(step); };
   if (interrupt) progress.interrupted = [&run, &interrupt] { return interrupt(run); };
+  const StepTables tables = prepareStepTables(*model, selection.isRomanian);
   StepOutputs outputs;
-  outputs.report = &report;
+  outputs.texts.push_back({&report, [&](const StepValues& values, OutputWriter& text) {
+                             writeStepBlock(text, tables, selection, values);
+                           }});
   run.status = runSteps(StepRun{*model, selection, *window, *files, outputs, progress, tuning});
   closeResultFiles(*files);
   run.text.assign(report.buffer.data(), report.used);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "outputs/json_text.h"
 #include "outputs/value_table.h"
 
 namespace tav {
@@ -30,7 +31,31 @@ std::string realText(float value) {
 struct Sorted {
   std::vector<const DemandSource*> rows;
   std::vector<const DemandSource*> failed;
+  int64_t collapsed = 0;
 };
+
+// The intensity's name and unit of the runs that have one, refused when two runs differ in it:
+// the first file (by path) that has one against the first that differs from it.
+Expected<std::optional<RunIntensity>> intensityOf(const std::vector<DemandSource>& sources) {
+  std::vector<const DemandSource*> given;
+  for (const DemandSource& source : sources) {
+    if (source.run && source.run->intensity) given.push_back(&source);
+  }
+  if (given.empty()) return std::optional<RunIntensity>();
+  std::sort(given.begin(), given.end(),
+            [](const DemandSource* a, const DemandSource* b) { return a->path < b->path; });
+  const RunIntensity& first = *given.front()->run->intensity;
+  for (const DemandSource* source : given) {
+    const RunIntensity& other = *source->run->intensity;
+    if (other.name != first.name || other.unit != first.unit) {
+      return Error{"tav collect: the intensity is " + first.name + " (" + first.unit + ") in " +
+                       given.front()->path + " but " + other.name + " (" + other.unit + ") in " +
+                       source->path,
+                   1};
+    }
+  }
+  return std::optional<RunIntensity>(first);
+}
 
 Expected<Sorted> sortSources(const std::vector<DemandSource>& sources) {
   Sorted sorted;
@@ -45,10 +70,13 @@ Expected<Sorted> sortSources(const std::vector<DemandSource>& sources) {
                      1};
       }
     }
-    if (!source.run || !source.run->complete) sorted.failed.push_back(&source);
+    if (!source.run || (!source.run->complete && !isCollapse(*source.run))) {
+      sorted.failed.push_back(&source);
+    }
   }
   for (const auto& [label, source] : byLabel) {
     if (source->run->complete) sorted.rows.push_back(source);
+    if (isCollapse(*source->run)) ++sorted.collapsed;
   }
   std::sort(sorted.rows.begin(), sorted.rows.end(),
             [](const DemandSource* a, const DemandSource* b) {
@@ -117,6 +145,14 @@ std::string_view digitRun(std::string_view text, std::size_t& at) {
 }
 
 }  // namespace
+
+const std::string& recordOf(const RunDemands& run) {
+  return run.record.empty() ? run.label : run.record;
+}
+
+bool isCollapse(const RunDemands& run) {
+  return !run.complete && run.intensity.has_value();
+}
 
 bool labelBefore(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
@@ -187,9 +223,26 @@ Expected<DemandTables> collectDemands(const std::vector<DemandSource>& sources) 
   if (!sorted) return sorted.error();
   auto columns = columnsOf(sorted->rows);
   if (!columns) return columns.error();
+  auto intensity = intensityOf(sources);
+  if (!intensity) return intensity.error();
+  // A record column tells something only when a run has an intensity or a record of its own.
+  const bool records =
+      intensity->has_value() ||
+      std::any_of(sorted->rows.begin(), sorted->rows.end(), [](const DemandSource* source) {
+        return recordOf(*source->run) != source->run->label;
+      });
   DemandTables tables;
+  tables.collapsedCount = sorted->collapsed;
   std::string units = "unit";
   tables.table = "label";
+  if (*intensity) {
+    tables.table += "," + csvField((*intensity)->name);
+    units += "," + csvField((*intensity)->unit);
+  }
+  if (records) {
+    tables.table += ",record";
+    units += ",";
+  }
   for (const Column& column : *columns) {
     tables.table += "," + csvField(column.name);
     units += "," + csvField(column.unit);
@@ -210,6 +263,11 @@ Expected<DemandTables> collectDemands(const std::vector<DemandSource>& sources) 
       values[at].push_back(shown);
     }
     tables.table += csvField(source->run->label);
+    if (*intensity) {
+      tables.table +=
+          "," + (source->run->intensity ? jsonNumber(source->run->intensity->value) : "");
+    }
+    if (records) tables.table += "," + csvField(recordOf(*source->run));
     for (const std::string& cell : cells) tables.table += "," + cell;
     tables.table += kLineEnd;
   }

@@ -28,16 +28,26 @@ struct DemandTables {
   std::string stats;   ///< per demand: count, mean, median, dispersion of the logarithms
   std::string failed;  ///< file, label and reason of every run that gave no row
   int64_t failedCount = 0;
+  int64_t collapsedCount = 0;           ///< runs that stopped early with an intensity
   std::vector<const RunDemands*> rows;  ///< the runs of the table's rows, in its order
 };
+
+/// The record a run belongs to: its own, or its label when it names none.
+const std::string& recordOf(const RunDemands& run);
+
+/// A run that stopped before its window's end and has an intensity: a collapse of a suite
+/// over intensities, for its IDA curves and fragility functions, not a failure of the suite.
+bool isCollapse(const RunDemands& run);
 
 /// True when label a comes before b: the digits inside a label compared as numbers (eq-5
 /// before eq-10), then, for labels equal as numbers (eq-05, eq-5), byte by byte.
 bool labelBefore(std::string_view a, std::string_view b);
 
-/// Merges the runs: a row per complete run, ordered by label (labelBefore); an incomplete or unread
-/// run goes to `failed`. Two runs with one label, or a demand given in two units, are refused with
-/// both files named.
+/// Merges the runs: a row per complete run, ordered by label (labelBefore), its intensity
+/// (the column named by the intensity) and its record after the label when any run has an
+/// intensity or a record other than its label; an unread run or an incomplete one that is no
+/// collapse goes to `failed`, a collapse to neither. Two runs with one label, a demand given in
+/// two units, or two intensities, are refused with both files named.
 Expected<DemandTables> collectDemands(const std::vector<DemandSource>& sources);
 
 /// The statistics of one demand's values: count, mean, median, and the sample standard

@@ -127,7 +127,7 @@ std::string idaSvg(const IdaCurves& curves, const IdaNames& names,
   const double right = kOnePanelArea.left + kOnePanelArea.width;
   for (std::size_t i = 0; i < curves.records.size(); ++i) {
     const IdaRecord& record = curves.records[i];
-    const SvgCurveStyle style = svgCurveStyle(i);
+    const SvgCurveStyle style = svgColourFirstStyle(i);
     std::vector<SvgPoint> points = {{panelX(panel, 0), panelY(panel, 0)}};
     std::optional<SvgPoint> collapse;
     for (const IdaRun& run : record.runs) {
@@ -137,7 +137,7 @@ std::string idaSvg(const IdaCurves& curves, const IdaNames& names,
       }
       points.push_back({panelX(panel, *run.demand), panelY(panel, run.intensity)});
     }
-    writeLine(svg, points, style.colour, style.distinct ? 1.2 : 0.8, "", record.name);
+    writeLine(svg, points, style.colour, style.distinct ? 1.2 : 0.8, style.dash, record.name);
     if (collapse) {
       writeLine(svg, {points.back(), {points.back().x, collapse->y}, *collapse}, style.colour, 0.8,
                 "2 2", record.name + ": collapse");
