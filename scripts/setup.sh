@@ -6,7 +6,9 @@ source "$(dirname "$0")/install-missing.sh"
 # package, its text in the URW fonts) and librsvg's; python3 checks the golden outputs' values.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
           libexpat1-dev parallel clang-format imagemagick libmagickcore-6.q16-6-extra gsfonts
-          librsvg2-bin python3)
+          librsvg2-bin python3
+          libboost-dev nlohmann-json3-dev)
+# tav serve: Boost.Beast for HTTP, nlohmann-json for the page's data (both header-only).
 # The fuzz targets need clang and its libFuzzer runtime; installed only when no clang on the
 # machine can link a fuzz target.
 fuzzer_links() {
@@ -20,3 +22,11 @@ fuzzer_links() {
 }
 fuzzer_links || packages+=(clang libclang-rt-dev)
 install_missing "${packages[@]}"
+# The page's chart library comes from the npm registry as web/package-lock.json pins it, and is
+# embedded into the program at build time; npm itself from Debian when the machine has none.
+command -v npm >/dev/null || install_missing npm
+web="$(cd "$(dirname "$0")/../web" && pwd)"
+if ! cmp -s "$web/package-lock.json" "$web/node_modules/.tav-installed-lock"; then
+  (cd "$web" && npm ci --no-audit --no-fund --ignore-scripts)
+  cp "$web/package-lock.json" "$web/node_modules/.tav-installed-lock"
+fi

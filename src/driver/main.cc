@@ -1,5 +1,6 @@
 // tav: the history report of a structural time-history analysis.
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 #include "platform/console_output.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
+#include "serve/serve_command.h"
 
 namespace {
 
@@ -78,12 +80,34 @@ int runCollectCommand(const std::vector<std::string>& arguments, tav::ConsoleOut
   return status.error.exitStatus;
 }
 
+int runServeCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
+  auto options = tav::parseServeArguments(arguments);
+  if (options && options->help) {
+    tav::writeConsoleText(console, tav::serveUsage());
+    return 0;
+  }
+  tav::Status status = options ? tav::runServe(*options,
+                                               [&console](std::string_view line) {
+                                                 tav::writeConsoleLine(console, line);
+                                                 // The URL reaches a script that reads it from a
+                                                 // pipe at once.
+                                                 std::fflush(console.out);
+                                               })
+                               : tav::Status(options.error());
+  if (status.ok()) return 0;
+  tav::writeErrorLine(console, status.error.message);
+  return status.error.exitStatus;
+}
+
 int runBatchCommand(const std::vector<std::string>& arguments, tav::ConsoleOutput& console) {
   if (!arguments.empty() && arguments.front() == "info") {
     return runInfoCommand({arguments.begin() + 1, arguments.end()}, console);
   }
   if (!arguments.empty() && arguments.front() == "collect") {
     return runCollectCommand({arguments.begin() + 1, arguments.end()}, console);
+  }
+  if (!arguments.empty() && arguments.front() == "serve") {
+    return runServeCommand({arguments.begin() + 1, arguments.end()}, console);
   }
   auto options = tav::parseBatchArguments(arguments);
   if (!options) {

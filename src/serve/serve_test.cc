@@ -1,0 +1,351 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "serve/http_server.h"
+#include "serve/request_decoding.h"
+#include "serve/serve_options.h"
+#include "serve/serve_routes.h"
+#include "work_dir_fixture.h"
+
+namespace tav {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::quoted;
+using testing::TempDir;
+
+TEST(ServeOptions, CommandLinesAndTheirRefusals) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"--workdir", "a", "--workdir", "b", "--port", "0"}, ""},
+      {{"--suite", "runs.txt", "--bind", "::1"}, ""},
+      {{}, "--workdir or --suite is required"},
+      {{"--workdir", "a", "--port", "65536"}, "--port wants a number from 0 to 65535, not '65536'"},
+      {{"--workdir", "a", "--port", "-1"}, "--port wants a number from 0 to 65535, not '-1'"},
+      {{"--workdir", "a", "--bind", "example.org"}, "--bind wants an IP address"},
+      {{"--workdir", "a", "--bind", "1.2.3.4", "--bind", "1.2.3.5"}, "given twice"},
+      {{"--workdir", " "}, "--workdir needs a directory name"},
+  };
+  for (const Case& c : cases) {
+    auto options = parseServeArguments(c.arguments);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(options) << options.error().message;
+    } else {
+      ASSERT_FALSE(options) << c.refusal;
+      EXPECT_NE(options.error().message.find(c.refusal), std::string::npos)
+          << options.error().message;
+      EXPECT_EQ(options.error().exitStatus, 2);
+    }
+  }
+  auto defaults = parseServeArguments({"--workdir", "a"});
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->bind, "127.0.0.1");
+}
+
+TEST(ServeRequests, QueriesDecodeOrAreRefused) {
+  auto decoded = decodeQuery("nodes=10%2C13&start=4.0&&label=a+b&empty");
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->size(), 4u);
+  EXPECT_EQ((*decoded)[0].value, "10,13");
+  EXPECT_EQ((*decoded)[2].value, "a b");
+  EXPECT_EQ((*decoded)[3].name, "empty");
+  const std::pair<std::string, std::string> refused[] = {
+      {"nodes=1%2", "malformed escape"},
+      {"nodes=%zz", "malformed escape"},
+      {"nodes=1%00", "NUL byte"},
+      {"label=%ff%fe", "not UTF-8"},
+      {"nodes=1&nodes=2", "gives 'nodes' twice"},
+      {"nodes=" + std::string(kLongestQuery, '1'), "longer than"},
+  };
+  for (const auto& [query, message] : refused) {
+    auto result = decodeQuery(query);
+    ASSERT_FALSE(result) << query.substr(0, 40);
+    EXPECT_NE(result.error().message.find(message), std::string::npos) << result.error().message;
+  }
+  auto unknown =
+      downloadArguments(*findDownload("report.rez"), {{"workdir", "/etc"}}, "/w", "/o", {});
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message, "unknown parameter 'workdir'");
+}
+
+// The bundled example's work directory, and a state that serves it.
+struct Served {
+  TempDir root;
+  fs::path work = root.path / "work";
+  ServeState state;
+
+  Served() {
+    EXPECT_EQ(std::system(
+                  (quoted(TAV_MAKE_WORKDIR) + " " + quoted(work.string()) + " >/dev/null").c_str()),
+              0);
+    state.options.workDirs = {work.string()};
+    state.token = "0123456789abcdef0123456789abcdef";
+    state.bound = "127.0.0.1";
+    state.port = 8750;
+  }
+
+  HttpRequest get(const std::string& target) const {
+    return HttpRequest{"GET", target, "127.0.0.1:8750", state.token, ""};
+  }
+};
+
+TEST(ServeRoutes, EachDownloadEqualsTheBatchCommandsOutputByteForByte) {
+  Served served;
+  const std::string choices = "nodes=10,13,45&elements=1,37,60&start=4.0&end=6.0";
+  struct Case {
+    std::string file;
+    std::vector<std::string> batch;
+    std::string extra;
+  };
+  const Case cases[] = {
+      {"report.rez", {"--report", "out"}, "&language=english"},
+      {"peaks.txt", {"--peaks", "out"}, ""},
+      {"values.csv", {"--csv", "out"}, ""},
+      {"plot.svg", {"--plot", "out.svg"}, ""},
+      {"spectra.csv", {"--spectra", "out"}, "&damping=0.02,0.05"},
+      {"drift.txt",
+       {"--drift", "out", "--floors", "1,10,19,28,37", "--storey-heights", "3.5"},
+       "&floors=1,10,19,28,37&storey-heights=3.5"},
+  };
+  for (const Case& c : cases) {
+    HttpResponse response =
+        answerRequest(served.state, served.get("/w/0/" + c.file + "?" + choices + c.extra));
+    ASSERT_EQ(response.status, 200) << c.file << ": " << response.body;
+    std::vector<std::string> arguments = {"--workdir",  served.work.string(),
+                                          "--nodes",    "10,13,45",
+                                          "--elements", "1,37,60",
+                                          "--start",    "4.0",
+                                          "--end",      "6.0"};
+    arguments.insert(arguments.end(), c.batch.begin(), c.batch.end());
+    if (c.file == "report.rez") arguments.insert(arguments.end(), {"--language", "english"});
+    if (c.file == "spectra.csv") arguments.insert(arguments.end(), {"--damping", "0.02,0.05"});
+    auto batch = testing::runTav(arguments, served.root.path);
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    const std::string expected = testing::readFile(served.root.path / c.batch[1]);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(testing::firstDifferingLines(response.body, expected), "") << c.file;
+  }
+  EXPECT_FALSE(fs::exists("/tav-serve-download"));
+}
+
+TEST(ServeRoutes, RefusalsCarryTheBatchMessageAndForeignRequestsGetNothing) {
+  Served served;
+  // A refused selection answers the batch command's own message.
+  auto batch = testing::runTav({"--workdir", served.work.string(), "--report", "r", "--nodes", "10",
+                                "--start", "6", "--end", "4"},
+                               served.root.path);
+  ASSERT_EQ(batch.exitStatus, 2);
+  HttpResponse order =
+      answerRequest(served.state, served.get("/w/0/report.rez?nodes=10&start=6&end=4"));
+  EXPECT_EQ(order.status, 400);
+  EXPECT_EQ(order.body, batch.err);
+
+  struct Case {
+    HttpRequest request;
+    int status;
+  };
+  const HttpRequest good = served.get("/w/0/info.json");
+  auto with = [&good](auto change) {
+    HttpRequest request = good;
+    change(request);
+    return request;
+  };
+  const std::string cookie = tokenCookieName(8750) + "=" + served.state.token;
+  const Case cases[] = {
+      {good, 200},
+      {with([](HttpRequest& r) { r.token = "0123456789abcdef0123456789abcdee"; }), 403},
+      {with([](HttpRequest& r) { r.token.clear(); }), 403},
+      {with([&](HttpRequest& r) { r.token.clear(), r.cookie = "a=b; " + cookie; }), 200},
+      {with([&](HttpRequest& r) { r.token.clear(), r.target += "?token=" + served.state.token; }),
+       200},
+      {with([](HttpRequest& r) { r.host = "evil.example:8750"; }), 403},
+      {with([](HttpRequest& r) { r.host = "localhost:8750"; }), 200},
+      {with([](HttpRequest& r) { r.host = "127.0.0.1:9999"; }), 403},
+      {with([](HttpRequest& r) { r.host.clear(); }), 403},
+      {with([](HttpRequest& r) { r.method = "POST"; }), 405},
+      {with([](HttpRequest& r) { r.target = "/w/0/..%2f..%2fetc%2fpasswd"; }), 404},
+      {with([](HttpRequest& r) { r.target = "/w/1/info.json"; }), 404},
+      {with([](HttpRequest& r) { r.target = "/w/0/report.rez?nodes=10&start=nan"; }), 400},
+      {with([](HttpRequest& r) { r.target = "/w/0/report.rez?nodes=10&start=1e99"; }), 400},
+      {with([](HttpRequest& r) { r.target = "/w/0/report.rez?nodes=1-10000"; }), 400},
+      {with([](HttpRequest& r) { r.target = "/w/0/report.rez?workdir=/etc"; }), 400},
+      {with([](HttpRequest& r) { r.target = "/w/0/histories.json?nodes=10&columns=0"; }), 400},
+  };
+  for (const Case& c : cases) {
+    HttpResponse response = answerRequest(served.state, c.request);
+    EXPECT_EQ(response.status, c.status)
+        << c.request.target << " " << c.request.host << ": " << response.body;
+    if (c.status == 403) {
+      EXPECT_EQ(response.body, "forbidden\n");
+    }
+  }
+}
+
+TEST(ServeRoutes, HistoriesKeepEveryPeakInTheirColumns) {
+  Served served;
+  HttpResponse values =
+      answerRequest(served.state, served.get("/w/0/values.csv?nodes=45&start=4.0&end=6.0"));
+  ASSERT_EQ(values.status, 200);
+  HttpResponse charts = answerRequest(
+      served.state, served.get("/w/0/histories.json?nodes=45&start=4.0&end=6.0&columns=7"));
+  ASSERT_EQ(charts.status, 200) << charts.body;
+  // The largest displacement of node 45 in X, as the table of values has it, is a column's top.
+  double largest = -1e300;
+  std::size_t at = 0;
+  while ((at = values.body.find("displacement,45,X,", at)) != std::string::npos) {
+    at += 18;
+    largest = std::max(largest, std::stod(values.body.substr(at)));
+  }
+  EXPECT_NE(charts.body.find("\"quantity\":\"displacement\""), std::string::npos);
+  std::ostringstream text;
+  text << largest;
+  EXPECT_NE(charts.body.find(text.str().substr(0, 8)), std::string::npos) << charts.body;
+  EXPECT_EQ(charts.body.find("\"times\":[4.0,"), charts.body.find("\"times\":[4.0,"));
+}
+
+// A raw connection to the server: what it sends and what comes back before it closes.
+struct Client {
+  int socket = -1;
+  explicit Client(uint16_t port) {
+    socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  ~Client() { close(socket); }
+  void send(const std::string& bytes) const {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t sent = ::send(socket, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      if (sent <= 0) return;
+      at += static_cast<std::size_t>(sent);
+    }
+  }
+  std::string answer() const { return testing::readAll(socket); }
+};
+
+// The status of the answer to one request sent whole on a fresh connection.
+int statusOf(uint16_t port, const std::string& request) {
+  Client client(port);
+  client.send(request);
+  const std::string answer = client.answer();
+  return answer.starts_with("HTTP/1.1 ") ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+TEST(ServeHttp, HostileRequestsEachGetTheirStatusAndTheServerStillAnswers) {
+  Served served;
+  ServerLimits limits;
+  limits.readSeconds = 2;
+  served.state.port = 0;
+  auto server = startServer(served.state, limits);
+  ASSERT_TRUE(server) << server.error().message;
+  const uint16_t port = servedState(**server).port;
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const std::string token = "X-Tav-Token: " + served.state.token + "\r\n";
+  const auto request = [&](const std::string& target, const std::string& headers) {
+    return "GET " + target + " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n";
+  };
+  // A client sends its headers a byte at a time, slower than the limit allows: while it
+  // dribbles, the others are answered; then it is cut off without an answer.
+  std::string slowAnswer = "none";
+  std::thread slow([&] {
+    Client client(port);
+    const std::string bytes = request("/w/0/info.json", host + token);
+    for (char byte : bytes) {
+      // Once the server has closed the connection, a send fails.
+      if (::send(client.socket, &byte, 1, MSG_NOSIGNAL) != 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    slowAnswer = client.answer();
+  });
+  struct Case {
+    std::string name;
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"the page", request("/", host + token), 200},
+      {"a path climbing out", request("/w/0/..%2f..%2f..%2fetc%2fpasswd", host + token), 404},
+      {"a 1 MB query", request("/w/0/report.rez?nodes=" + std::string(1 << 20, '1'), host + token),
+       431},
+      {"10,000 nodes",
+       request(
+           "/w/0/report.rez?nodes=" +
+               [] {
+                 std::string list = "1";
+                 for (int n = 2; n <= 10000; ++n) list += "," + std::to_string(n);
+                 return list;
+               }(),
+           host + token),
+       400},
+      {"a NUL byte", request("/w/0/report.rez?nodes=1%00", host + token), 400},
+      {"a raw NUL", "GET /\0 HTTP/1.1\r\n" + host + token + "\r\n", 400},
+      {"invalid UTF-8", request("/w/0/report.rez?label=%c3%28", host + token), 400},
+      {"NaN", request("/w/0/report.rez?nodes=10&end=NaN", host + token), 400},
+      // The batch command moves a start before 0 to 0 with a note, and refuses a negative node.
+      {"a negative time", request("/w/0/report.rez?nodes=10&start=-5", host + token), 200},
+      {"a negative node", request("/w/0/report.rez?nodes=-3", host + token), 400},
+      {"a wrong token", request("/", host + "X-Tav-Token: 00\r\n"), 403},
+      {"no token", request("/", host), 403},
+      {"a foreign Host", request("/", "Host: attacker.example\r\n" + token), 403},
+      {"a body", "POST / HTTP/1.1\r\n" + host + token + "Content-Length: 5\r\n\r\nhello", 413},
+      {"not HTTP", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 400},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statusOf(port, c.bytes), c.status) << c.name;
+  slow.join();
+  EXPECT_EQ(slowAnswer, "") << "the slow client was answered";
+  EXPECT_EQ(statusOf(port, request("/w/0/info.json", host + token)), 200);
+  stopServer(**server);
+}
+
+TEST(ServeCommand, PrintsItsAddressAndEndsOnATerminationRequest) {
+  Served served;
+  testing::Pipe output;
+  testing::Launch launch;
+  launch.standardOutput = output.ends[1];
+  auto started = testing::startTav({"serve", "--workdir", served.work.string(), "--port", "0"},
+                                   served.root.path, launch);
+  output.closeEnd(1);
+  // The server ends with the test, whatever fails first.
+  std::unique_ptr<pid_t, void (*)(pid_t*)> stop(&started.pid,
+                                                [](pid_t* pid) { kill(*pid, SIGKILL); });
+  std::string line;
+  char byte = 0;
+  while (read(output.ends[0], &byte, 1) == 1 && byte != '\n') line += byte;
+  ASSERT_TRUE(line.starts_with("tav serve: http://127.0.0.1:")) << line;
+  const std::size_t token = line.find("/?token=");
+  ASSERT_NE(token, std::string::npos);
+  EXPECT_EQ(line.size() - token - 8, 32u);  // 128 bits as hexadecimal digits
+  const auto port = static_cast<uint16_t>(std::stoi(line.substr(28, token - 28)));
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nCookie: " + tokenCookieName(port) + "=" +
+                              line.substr(token + 8) + "\r\nConnection: close\r\n\r\n";
+  Client client(port);
+  client.send(request);
+  const std::string answer = client.answer();
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
+  for (const char* header : {"Content-Security-Policy: default-src 'none'; script-src 'self'",
+                             "X-Content-Type-Options: nosniff", "Cache-Control: no-store"}) {
+    EXPECT_NE(answer.find(header), std::string::npos) << header;
+  }
+  kill(started.pid, SIGTERM);
+  stop.release();
+  auto result = testing::finish(started);
+  EXPECT_EQ(result.exitStatus, 143) << result.err;
+}
+
+}  // namespace
+}  // namespace tav
