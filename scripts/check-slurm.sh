@@ -2,8 +2,8 @@
 # Runs the demands of the README's suite (11 records x 8 scales of the nonlinear example, 88 work
 # directories, some collapsing) on a one-node Slurm cluster started on this machine (the job array
 # and the dependent collect job of scripts/slurm/), and checks that the table, the statistics,
-# the profiles and the acceptance table equal, byte for byte, the ones made on this machine with
-# GNU parallel. Installs Debian's
+# the profiles, the acceptance table, the IDA curves and the fragility functions (CSV files and
+# pictures) equal, byte for byte, the ones made on this machine with GNU parallel. Installs Debian's
 # slurm-wlm, munge and parallel when missing; stops every daemon it started on every way out.
 # Needs root (the daemons run as on a cluster's nodes).
 set -euo pipefail
@@ -64,8 +64,11 @@ options=(--intensity-period 0.4 --ground-acceleration 'X={dir}/ground-x.txt'
   --ground-acceleration 'Y={dir}/ground-y.txt' --floors 1,10,19,28,37 --storey-heights 3.5
   --elements 1,37,85)
 collect=(--profiles profiles.csv --profiles-plot profiles.svg --limit PID=0.02
-  --acceptance acceptance.csv)
-outputs=(demands.csv stats.csv profiles.csv profiles.svg acceptance.csv)
+  --acceptance acceptance.csv --ida ida.csv --ida-plot ida.svg --fragility 'DS1:PID>0.01'
+  --fragility 'DS2:PID>0.03' --fragility collapse:collapse --fragility-out fragility.csv
+  --fragility-plot fragility.svg)
+outputs=(demands.csv stats.csv profiles.csv profiles.svg acceptance.csv ida.csv ida.svg
+  fragility.csv fragility.svg)
 
 step="run the suite with GNU parallel on this machine"
 mkdir -p "$T/local"
@@ -77,7 +80,7 @@ parallel -j"$(nproc)" --colsep '\t' "$tav" --workdir {1} --demands "$T/local/{1/
   :::: "$T/suite.txt" || true
 [ "$(ls "$T"/local/*.json | wc -l)" -eq 88 ] || fail "the local runs wrote $(ls "$T"/local/*.json | wc -l) demand files, not 88"
 (cd "$T/local" && "$tav" collect ./*.json --out demands.csv --stats stats.csv "${collect[@]}" \
-  >/dev/null 2>&1) || [ $? -eq 1 ] || fail "tav collect of the local runs failed"
+  >/dev/null) || fail "tav collect of the local runs failed"
 
 step="start munged"
 if munge -n 2>/dev/null | unmunge >/dev/null 2>&1; then
@@ -157,10 +160,13 @@ for output in "${outputs[@]}"; do
   cmp "$T/local/$output" "$T/cluster/$output" ||
     fail "$output differs: $(diff "$T/local/$output" "$T/cluster/$output" | head -n 5)"
 done
-# The runs without a row are the collapsed ones, each with its demand file.
-! grep -v -e '^file,label,reason' -e 'the run is incomplete' "$T/cluster/failed.csv" ||
+[ "$(tail -n +2 "$T/cluster/failed.csv" | wc -l)" -eq 0 ] ||
   fail "runs failed on the cluster: $(cat "$T/cluster/failed.csv")"
-rows=$(( $(wc -l <"$T/cluster/demands.csv") - 2 + $(wc -l <"$T/cluster/failed.csv") - 1 ))
-[ "$rows" -eq 88 ] || fail "the table and the failed list hold $rows runs, not 88"
+# The runs without a row are the collapsed ones, which the IDA table marks.
+collapsed=$(grep -c '^run,.*,yes'$'\r''$' "$T/cluster/ida.csv" || true)
+rows=$(( $(wc -l <"$T/cluster/demands.csv") - 2 ))
+[ "$collapsed" -gt 0 ] || fail "no run of the suite collapsed"
+[ $(( rows + collapsed )) -eq 88 ] ||
+  fail "the table holds $rows runs and the IDA $collapsed collapses, not 88 runs in all"
 step="stop the daemons"
 echo "check-slurm: the cluster's ${outputs[*]} of 88 runs equal the local ones byte for byte"
