@@ -1,6 +1,8 @@
 // Fuzz target: the command line of tav collect (arguments separated by NUL bytes in the input).
-// It is taken or refused as a bad command line, never anything else.
+// It is taken or refused as a bad command line, never anything else, and what it takes is whole:
+// the limits and damage states it reads are of a type and above zero.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (options->help) return 0;
   require(!options->out.empty(), "a table is always asked");
   require(!options->list.empty() || !options->files.empty(), "some demand file is named");
-  require(options->stats != "-" && options->failed != "-",
-          "only the table goes to standard output");
+  for (const std::string* path : tav::collectOutputPaths(*options)) {
+    require(path == &options->out || *path != "-", "only the table goes to standard output");
+  }
+  // The values that name demands and damage states are whole: a type, a threshold above zero.
+  for (const tav::DemandThreshold& limit : options->limits) {
+    require(tav::isHeightType(limit.type), "a limit is of a type along the height");
+    require(std::isfinite(limit.value) && limit.value > 0, "a limit is above zero");
+  }
+  for (const tav::DamageState& state : options->states) {
+    require(!state.name.empty(), "a damage state has a name");
+    require(state.collapse ||
+                (!state.type.empty() && std::isfinite(state.threshold) && state.threshold > 0),
+            "a damage state is collapse or a type above a threshold above zero");
+  }
   return 0;
 }

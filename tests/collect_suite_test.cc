@@ -1,17 +1,22 @@
 // tav collect's deliverables over a suite of runs, as a user runs it: the profiles along the
-// height and the acceptance against values the test computes itself from the demand files.
+// height and the acceptance against values the test computes itself from the demand files; the
+// IDA curves and fragility functions of intensity runs, collapses among them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "outputs/demand_file.h"
+#include "suite/demand_file_reader.h"
+#include "suite/fragility.h"
 #include "work_dir_fixture.h"
 
 namespace tav::testing {
@@ -254,6 +259,20 @@ TEST(CollectSuite, CollapsedRunsAreCurvesNotFailures) {
   EXPECT_EQ(fragility[1][0] + "," + fragility[1][1] + "," + fragility[1][8] + "," + fragility[1][9],
             "C,collapse,15,3");
   EXPECT_NE(readFile(suite.dir.path / "g.svg").find("<circle"), std::string::npos);
+
+  // The files named in the opposite order give the same bytes.
+  const std::vector<std::string> outputs = {"t.csv", "i.csv", "i.svg", "g.csv", "g.svg"};
+  std::vector<std::string> first;
+  for (const std::string& name : outputs) first.push_back(readFile(suite.dir.path / name));
+  std::reverse(suite.files.begin(), suite.files.end());
+  const ProcessResult again =
+      suite.collect({"--out", "t.csv", "--ida", "i.csv", "--ida-plot", "i.svg", "--collapse",
+                     "PID=0.02", "--fragility", "C:collapse", "--fragility", "DS1:PID>0.0115",
+                     "--fragility-out", "g.csv", "--fragility-plot", "g.svg"});
+  ASSERT_EQ(again.exitStatus, 0) << again.err;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    EXPECT_EQ(readFile(suite.dir.path / outputs[i]), first[i]) << outputs[i];
+  }
 }
 
 TEST(CollectSuite, DamageStatesWhoseRunsDefineNoFitAreRefusedWithTheReason) {
@@ -275,6 +294,73 @@ TEST(CollectSuite, DamageStatesWhoseRunsDefineNoFitAreRefusedWithTheReason) {
   ASSERT_EQ(fragility.size(), 3u);
   EXPECT_EQ(fragility[1][5] + fragility[1][7], "");
   EXPECT_EQ(fragility[1][10], "no run exceeds it");
+}
+
+// The nonlinear example over six records at four scales, each run's intensity SA(0.4) of the
+// ground motion applied: the runs that collapse (make_workdir says which) are points of the IDA
+// marked as collapses and the exceedances of the collapse fragility, never failures.
+TEST(CollectSuite, ASuiteOfTheNonlinearExampleGivesItsIdaAndCollapseFragility) {
+  TempDir root;
+  std::vector<std::string> arguments = {"collect"};
+  std::set<std::string> collapsed;
+  std::vector<std::pair<double, bool>> trials;
+  for (int r = 1; r <= 6; ++r) {
+    for (int s = 2; s <= 8; s += 2) {
+      const std::string label = "rec-" + std::to_string(r) + "-s" + std::to_string(s);
+      const fs::path dir = root.path / label;
+      const std::string make = quoted(TAV_MAKE_WORKDIR) +
+                               " --steps 601 --yield-drift 0.005 --record " + std::to_string(r) +
+                               " --scale " + std::to_string(s) + " " + quoted(dir.string()) + " >" +
+                               quoted((root.path / "said.txt").string());
+      ASSERT_EQ(std::system(make.c_str()), 0) << make;
+      const bool fell =
+          readFile(root.path / "said.txt").find("collapsed at step") != std::string::npos;
+      if (fell) collapsed.insert(label);
+      const ProcessResult run =
+          runTav({"--workdir", dir.string(), "--floors", "1,10,19,28,37", "--storey-heights", "3.5",
+                  "--demands", label + ".json", "--ground-acceleration",
+                  "X=" + (dir / "ground-x.txt").string(), "--intensity-period", "0.4",
+                  "--record-name", "rec-" + std::to_string(r), "--label", label},
+                 root.path);
+      ASSERT_EQ(run.exitStatus, fell ? 1 : 0) << run.err;
+      auto demands = readDemandFile(readFile(root.path / (label + ".json")), label);
+      ASSERT_TRUE(demands.ok() && demands->intensity);
+      trials.emplace_back(demands->intensity->value, fell);
+      arguments.push_back(label + ".json");
+    }
+  }
+  ASSERT_GE(collapsed.size(), 1u);
+  ASSERT_LT(collapsed.size(), 24u);
+  for (const char* option : {"--out", "t.csv", "--failed", "f.csv", "--ida", "i.csv", "--fragility",
+                             "C:collapse", "--fragility-out", "g.csv"}) {
+    arguments.push_back(option);
+  }
+  const ProcessResult result = runTav(arguments, root.path);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find(std::to_string(24 - collapsed.size()) + " of 24 runs in t.csv; " +
+                            std::to_string(collapsed.size()) + " collapsed"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(readFile(root.path / "f.csv"), "file,label,reason\r\n");
+
+  std::set<std::string> marked;
+  int points = 0;
+  for (const auto& row : csvRows(readFile(root.path / "i.csv"))) {
+    if (row[0] != "run") continue;
+    ++points;
+    if (row[5] == "yes") marked.insert(row[2]);
+  }
+  EXPECT_EQ(points, 24);
+  EXPECT_EQ(marked, collapsed);
+
+  const auto fragility = csvRows(readFile(root.path / "g.csv"));
+  ASSERT_EQ(fragility.size(), 2u);
+  EXPECT_EQ(fragility[1][4] + "," + fragility[1][6] + "," + fragility[1][8] + "," + fragility[1][9],
+            "SA(0.4),m/sec2,24," + std::to_string(collapsed.size()));
+  auto fit = fitFragility(fragilityLevels(trials));
+  ASSERT_TRUE(fit.ok()) << fit.error().message;
+  EXPECT_NEAR(number(fragility[1][5]), fit->theta, fit->theta * 1e-8);
+  EXPECT_NEAR(number(fragility[1][7]), fit->beta, fit->beta * 1e-8);
 }
 
 TEST(CollectSuite, RefusesOptionValuesNamingWhatIsWrong) {

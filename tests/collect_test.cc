@@ -250,16 +250,19 @@ TEST(Collect, ADemandFileOfSeventyMegabytesIsRead) {
 }
 
 // The committed demand files: two complete runs (one with a label a spreadsheet would take for
-// a formula), an incomplete one and one named that does not exist.
-TEST(Collect, GoldenBytesOfTheTableTheStatisticsAndTheFailedList) {
+// a formula), an incomplete one and one named that does not exist; with the profiles and the
+// acceptance of their drifts.
+TEST(Collect, GoldenBytesOfTheTableItsStatisticsFailuresProfilesAndAcceptance) {
   TempDir out;
-  const ProcessResult result =
-      runTav({"collect", "--list", (kCollectDir / "list.txt").string(), "--out",
-              (out.path / "table.csv").string(), "--stats", (out.path / "stats.csv").string(),
-              "--failed", (out.path / "failed.csv").string()},
-             kCollectDir);
+  const ProcessResult result = runTav(
+      {"collect", "--list", (kCollectDir / "list.txt").string(), "--out",
+       (out.path / "table.csv").string(), "--stats", (out.path / "stats.csv").string(), "--failed",
+       (out.path / "failed.csv").string(), "--profiles", (out.path / "profiles.csv").string(),
+       "--limit", "PID=0.003", "--acceptance", (out.path / "acceptance.csv").string()},
+      kCollectDir);
   EXPECT_EQ(result.exitStatus, 1) << result.err;
-  for (const char* name : {"table.csv", "stats.csv", "failed.csv"}) {
+  for (const char* name :
+       {"table.csv", "stats.csv", "failed.csv", "profiles.csv", "acceptance.csv"}) {
     const fs::path golden = kCollectDir / name;
     if (std::getenv("TAV_UPDATE_GOLDEN") != nullptr) writeFile(golden, readFile(out.path / name));
     EXPECT_EQ(readFile(out.path / name), readFile(golden)) << name;

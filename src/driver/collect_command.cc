@@ -34,9 +34,10 @@ constexpr OptionRow kCollectRows[] = {
     valueOption("--stats", "STATS.csv", "the statistics of every column over the runs"),
     valueOption("--failed", "FAILED.csv", "the runs that gave no row, and why"),
     valueOption("--profiles", "FILE.csv",
-                "per demand type along the height (PID, RID by storey; PFA, PFV, PFD by\n"
-                "floor), direction and location: count, mean, median, beta, 84th percentile\n"
-                "(median exp(beta) and counted) and maximum over the complete runs"),
+                "per demand type along the height (PID, RID by storey; PFA, PFV, PFD\n"
+                "by floor), direction and location: count, mean, median, beta, the 84th\n"
+                "percentile (median exp(beta) and counted) and the maximum over the\n"
+                "complete runs"),
     valueOption("--profiles-plot", "FILE.svg",
                 "the profiles drawn: a panel per type and direction, a line per run"),
     repeatableOption("--limit", "TYPE=VALUE",
@@ -45,19 +46,19 @@ constexpr OptionRow kCollectRows[] = {
     valueOption("--accept", "STAT", "the statistic compared with the limit: mean, median or p84",
                 "mean", "--limit"),
     valueOption("--acceptance", "FILE.csv",
-                "per location and direction the statistic, the limit and pass or fail", {},
+                "per location and direction: the statistic, the limit, pass or fail", {},
                 "--limit"),
     valueOption("--ida", "FILE.csv",
-                "per record the runs' intensity and demand in order of intensity, collapses\n"
-                "marked; across the records the 16%, 50% and 84% curves"),
+                "per record the runs' intensity and demand in order of intensity,\n"
+                "collapses marked; across the records the 16%, 50% and 84% curves"),
     valueOption("--ida-plot", "FILE.svg", "the IDA curves drawn, with the three fractiles"),
     valueOption("--ida-demand", "TYPE",
                 "the demand of a run in its IDA: its largest value of the type over\n"
                 "storeys, floors and directions",
                 "PID", "--ida --ida-plot"),
     valueOption("--collapse", "TYPE=VALUE",
-                "a run whose largest demand of the type passes VALUE collapsed (as does a run\n"
-                "that stopped early)",
+                "a run whose largest demand of the type passes VALUE collapsed (as\n"
+                "does a run that stopped early)",
                 {}, "--ida --ida-plot --fragility"),
     repeatableOption("--fragility", "NAME:TYPE>VALUE",
                      "a damage state (NAME:collapse for collapse), fitted as a lognormal\n"

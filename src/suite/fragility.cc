@@ -112,6 +112,13 @@ std::vector<FragilityLevel> fragilityLevels(const std::vector<std::pair<double, 
 
 Expected<FragilityFit> fitFragility(const std::vector<FragilityLevel>& levels) {
   if (levels.empty()) return Error{"no run has an intensity", 1};
+  for (const FragilityLevel& level : levels) {
+    if (!(level.intensity > 0.0) || !std::isfinite(level.intensity)) {
+      return Error{"the intensity " + statisticText(level.intensity) +
+                       " is not a finite number above zero, as a lognormal function needs",
+                   1};
+    }
+  }
   if (auto why = undefinedFit(levels)) return Error{*why, 1};
   // The logarithms of the intensities about their mean, so that a and b are not tied together.
   double centre = 0.0;

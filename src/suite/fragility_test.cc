@@ -113,6 +113,7 @@ TEST(Fragility, SetsThatDefineNoMaximumAreRefusedWithTheReason) {
       // Quasi-separation: the two sides meet at one intensity; the likelihood still has no top.
       {{{0.2, 3, 0}, {0.5, 3, 1}, {0.7, 3, 3}}, "the runs separate: none exceeds above 0.5"},
       {{{0.2, 3, 3}, {0.5, 3, 0}}, "the exceedances fall as the intensity rises"},
+      {{{0.0, 3, 1}, {0.5, 3, 2}}, "the intensity 0 is not a finite number above zero"},
   };
   for (const auto& c : cases) {
     auto fit = fitFragility(c.levels);

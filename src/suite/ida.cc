@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "outputs/json_text.h"
 #include "outputs/value_table.h"
 #include "suite/demand_table.h"
 #include "suite/suite_picture.h"
@@ -92,16 +93,15 @@ std::string idaCsv(const IdaCurves& curves, const IdaNames& names) {
   for (const IdaRecord& record : curves.records) {
     for (const IdaRun& run : record.runs) {
       text += "run," + csvField(record.name) + "," + csvField(run.label) + "," +
-              statisticText(run.intensity) + "," + cell(run.demand) + "," +
+              jsonNumber(run.intensity) + "," + cell(run.demand) + "," +
               (run.collapsed ? "yes" : "no");
       text += kLineEnd;
     }
   }
   for (int f = 0; f < 3; ++f) {
     for (const IdaLevel& level : curves.levels) {
-      text += "fractile," + std::to_string(kIdaFractiles[f]) + "%,," +
-              statisticText(level.intensity) + "," + cell(level.fractile[f]) + "," +
-              (level.fractile[f] ? "no" : "yes");
+      text += "fractile," + std::to_string(kIdaFractiles[f]) + "%,," + jsonNumber(level.intensity) +
+              "," + cell(level.fractile[f]) + "," + (level.fractile[f] ? "no" : "yes");
       text += kLineEnd;
     }
   }
