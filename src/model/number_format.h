@@ -50,6 +50,18 @@ std::string numberText(float x, FieldKind kind);
 /// returns its length. Allocation-free: the report's hot path uses it for every value.
 std::size_t trimmedNumberTo(char* out, float x, FieldKind kind);
 
+/// The number text of x without its trailing blanks, as a string: the form of every number a
+/// message or a column-placed table shows.
+std::string trimmedNumber(float x, FieldKind kind);
+
+/// The shortest text that reads back to the same single-precision number, with a dot whatever
+/// the locale (std::to_chars: "0.1", "1e+10"); returns its length (at most 16). The form of the
+/// outputs read by programs (CSV).
+std::size_t shortestRealTo(char* out, float x);
+
+/// shortestRealTo as a string.
+std::string shortestReal(float x);
+
 /// |x| (finite, not negative) rounded to precision + 1 significant digits, ties to even on the
 /// exact value: the digits go to `digits`, the decimal exponent of the first digit is returned.
 /// roundSignificant takes a fast path and falls back to roundSignificantExact near ties.

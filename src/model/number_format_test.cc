@@ -23,11 +23,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr std::array<FieldKind, 6> kAllKinds = {K::G14_7,  K::PG14_6, K::F14_6,
                                                 K::PE14_6, K::PE10_3, K::PE16_6};
 
-std::string trimmedNumber(float x, FieldKind kind) {
-  char out[kNumberTextLength];
-  return std::string(out, trimmedNumberTo(out, x, kind));
-}
-
 struct FieldCase {
   float value;
   FieldKind kind;
@@ -102,6 +97,27 @@ TEST(NumberFormatTest, FieldsAndNumberTexts) {
     const std::string text = numberText(c.value, c.kind);
     EXPECT_EQ(text, padded(c.text, kNumberTextLength));
     EXPECT_EQ(trimmedNumber(c.value, c.kind), c.text);
+  }
+}
+
+// The shortest texts of the outputs read by programs: they read back to the same float, with a
+// dot and no padding.
+TEST(NumberFormatTest, ShortestRealTexts) {
+  const std::pair<float, std::string_view> cases[] = {
+      {0.1f, "0.1"},
+      {100.0f, "100"},
+      {-2.5f, "-2.5"},
+      {-0.0f, "-0"},
+      {1e10f, "1e+10"},
+      {5.8199997f, "5.8199997"},
+      {1.4e-45f, "1e-45"},
+      {3.4028235e38f, "3.4028235e+38"},
+      {-1.17549435e-38f, "-1.1754944e-38"},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(shortestReal(value), text);
+    char out[16];
+    EXPECT_EQ(std::string_view(out, shortestRealTo(out, value)), text);
   }
 }
 

@@ -26,7 +26,7 @@ std::string numberLine(const std::vector<int32_t>& numbers, int32_t count, std::
 
 // A time as the messages show it: its number text without blanks.
 std::string timeText(float time) {
-  return std::string(trimBlanks(numberText(time, FieldKind::G14_7)));
+  return trimmedNumber(time, FieldKind::G14_7);
 }
 
 }  // namespace

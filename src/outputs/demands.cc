@@ -26,11 +26,6 @@ void takeLargest(DemandTracker& tracker, DemandSeries series, Extreme& extreme, 
   if (!extreme.found || size > extreme.value) extreme = Extreme{size, step, time, true};
 }
 
-std::string realText(float value, FieldKind kind) {
-  char text[kNumberTextLength];
-  return std::string(text, trimmedNumberTo(text, value, kind));
-}
-
 std::string demandName(std::string_view type, std::size_t location, std::size_t direction) {
   return "1-" + std::string(type) + "-" + std::to_string(location) + "-" +
          std::to_string(direction);
@@ -171,9 +166,9 @@ std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
   }
   line(std::string(texts.driftTitle) + std::to_string(tracker.firstStep) +
        std::string(texts.peaksTo) + std::to_string(tracker.lastStep) + " (" +
-       realText(tracker.firstTime, FieldKind::PG14_6) + std::string(texts.peaksTo) +
-       realText(tracker.lastTime, FieldKind::PG14_6) + " sec)");
-  if (limit) line(std::string(texts.driftLimit) + realText(*limit, FieldKind::G14_7));
+       trimmedNumber(tracker.firstTime, FieldKind::PG14_6) + std::string(texts.peaksTo) +
+       trimmedNumber(tracker.lastTime, FieldKind::PG14_6) + " sec)");
+  if (limit) line(std::string(texts.driftLimit) + trimmedNumber(*limit, FieldKind::G14_7));
   line("");
   const int nodeWidth = digitWidth(model.nodeCount);
   const int stepWidth = std::max({digitWidth(tracker.firstStep), digitWidth(tracker.lastStep),
@@ -210,15 +205,15 @@ std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
       placeAt(row, nodesColumn,
               std::to_string(tracker.floors.nodes[s]) + "-" +
                   std::to_string(tracker.floors.nodes[s + 1]));
-      placeAt(row, heightColumn, realText(tracker.floors.heights[s], FieldKind::G14_7));
+      placeAt(row, heightColumn, trimmedNumber(tracker.floors.heights[s], FieldKind::G14_7));
       placeAt(row, directionColumn, kComponentNames[d]);
       if (peak.found) {
-        placeAt(row, peakColumn, realText(peak.value, FieldKind::G14_7));
+        placeAt(row, peakColumn, trimmedNumber(peak.value, FieldKind::G14_7));
         placeAt(row, stepColumn, formatInt(peak.step, stepWidth));
-        placeAt(row, timeColumn, realText(peak.time, FieldKind::PG14_6));
+        placeAt(row, timeColumn, trimmedNumber(peak.time, FieldKind::PG14_6));
       }
       placeAt(row, residualColumn,
-              realText(tracker.lastDrift[s * directions + d], FieldKind::G14_7));
+              trimmedNumber(tracker.lastDrift[s * directions + d], FieldKind::G14_7));
       if (limit && peak.found) {
         placeAt(row, exceededColumn, peak.value > *limit ? texts.yesWord : texts.noWord);
       }

@@ -33,11 +33,6 @@ void observe(SeriesPeaks& peaks, float value, int32_t step, float time) {
        std::fabs(value) > std::fabs(peaks.largestAbsolute.value));
 }
 
-std::string realText(float value, FieldKind kind) {
-  char text[kNumberTextLength];
-  return std::string(text, trimmedNumberTo(text, value, kind));
-}
-
 struct Layout {
   const LanguageTexts* texts;
   int stepWidth;
@@ -83,10 +78,10 @@ void writeRow(OutputWriter& out, const Layout& layout, int32_t item, int itemWid
     const Extreme& extreme = *extremes[group];
     if (!extreme.found) continue;
     const std::size_t column = groupColumn(layout, group);
-    placeAt(line, column, realText(extreme.value, FieldKind::G14_7));
+    placeAt(line, column, trimmedNumber(extreme.value, FieldKind::G14_7));
     placeAt(line, column + kValueWidth, formatInt(extreme.step, layout.stepWidth));
     placeAt(line, column + kValueWidth + static_cast<std::size_t>(layout.stepWidth) + 2,
-            realText(extreme.time, FieldKind::PG14_6));
+            trimmedNumber(extreme.time, FieldKind::PG14_6));
   }
   if (peaks.notNumbers > 0) {
     placeAt(line, groupColumn(layout, 3),
@@ -159,8 +154,9 @@ void writePeakTable(OutputWriter& out, const PeakTable& table, const ModelData& 
                       metNotNumbers(table)};
   appendLine(out, std::string(texts.peaksTitle) + std::to_string(table.firstStep) +
                       std::string(texts.peaksTo) + std::to_string(table.lastStep) + " (" +
-                      realText(table.firstTime, FieldKind::PG14_6) + std::string(texts.peaksTo) +
-                      realText(table.lastTime, FieldKind::PG14_6) + " sec)");
+                      trimmedNumber(table.firstTime, FieldKind::PG14_6) +
+                      std::string(texts.peaksTo) +
+                      trimmedNumber(table.lastTime, FieldKind::PG14_6) + " sec)");
   const HeadingUnits units = buildHeadingUnits(model);
   if (!selection.selectedNodes.empty()) {
     writeNodeSection(out, layout, headingWithUnit(texts.displacements, model.unitNames[0]),

@@ -4,21 +4,13 @@
 #include <limits>
 #include <numbers>
 
+#include "model/number_format.h"
 #include "model/text_util.h"
 #include "outputs/value_table.h"
 #include "platform/output_writer.h"
 #include "report/step_tables.h"
 
 namespace tav {
-
-namespace {
-
-std::string realText(double value) {
-  char text[24];
-  return std::string(text, shortestRealTo(text, static_cast<float>(value)));
-}
-
-}  // namespace
 
 SpectraTracker makeSpectraTracker(const ModelData& model, const Selection& selection,
                                   SpectraChoice choice) {
@@ -86,10 +78,11 @@ void writeSpectraTable(OutputWriter& writer, const SpectraTracker& tracker,
         broadened.push_back(broadenSpectrum(periods, spectrum, *tracker.choice.broadening));
       }
     }
-    const std::string dampingText = realText(tracker.choice.dampings[d]) + ",";
+    const std::string dampingText =
+        shortestReal(static_cast<float>(tracker.choice.dampings[d])) + ",";
     for (std::size_t p = 0; p < periods.size(); ++p) {
       const double omega = 2 * std::numbers::pi / periods[p];
-      const std::string prefix = dampingText + realText(periods[p]) + ",";
+      const std::string prefix = dampingText + shortestReal(static_cast<float>(periods[p])) + ",";
       const auto lines = [&](std::string_view quantity, const std::string& unit, auto value) {
         for (std::size_t n = 0; n < tracker.nodes.size(); ++n) {
           for (std::size_t c = 0; c < K; ++c) {
@@ -97,7 +90,7 @@ void writeSpectraTable(OutputWriter& writer, const SpectraTracker& tracker,
             line += quantity;
             line += "," + std::to_string(tracker.nodes[n]) + ",";
             line += kComponents[c];
-            line += "," + realText(value(n * K + c)) + unit;
+            line += "," + shortestReal(static_cast<float>(value(n * K + c))) + unit;
             appendLine(writer, line);
           }
         }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/number_format.h"
 #include "model/utf8_text.h"
 
 namespace tav {
@@ -113,9 +114,7 @@ std::string svgEscaped(std::string_view text) {
 }
 
 std::string svgNumber(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, static_cast<float>(value));
-  return std::string(text, result.ptr);
+  return shortestReal(static_cast<float>(value));
 }
 
 std::string svgSeconds(double value) {

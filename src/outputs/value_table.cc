@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/decimal_text.h"
+#include "model/number_format.h"
 #include "model/text_util.h"
 #include "report/step_tables.h"
 
@@ -68,11 +69,6 @@ ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& s
     addLine(layout, "slope", element, "", "");
   }
   return layout;
-}
-
-std::size_t shortestRealTo(char* out, float value) {
-  const auto result = std::to_chars(out, out + 16, value);
-  return static_cast<std::size_t>(result.ptr - out);
 }
 
 float stepTimeValue(int64_t step, float DT) {

@@ -29,10 +29,6 @@ inline constexpr std::string_view kValueTableHeader = "step,time,quantity,id,com
 /// Prepares the lines' fixed parts; quantities and components are named in English always.
 ValueTableLayout makeValueTableLayout(const ModelData& model, const Selection& selection);
 
-/// The shortest text that reads back to the same single-precision number, with a dot whatever
-/// the locale; returns its length (at most 16).
-std::size_t shortestRealTo(char* out, float value);
-
 /// The text of a step's time in every output that writes the shortest texts: the shortest text
 /// of the time the step stands for, the step times DT as DT's own shortest text says (step 582
 /// of DT 0.01 is 5.82, not the float product's 5.8199997); returns its length (at most 16).

@@ -20,11 +20,6 @@ constexpr std::array<std::string_view, 3> kResultNames = {"U01.unf", "U2.unf", "
 constexpr std::array<ResultFile, 3> kResultFiles = {ResultFile::motion, ResultFile::acceleration,
                                                     ResultFile::element};
 
-std::string realText(float value) {
-  char text[kNumberTextLength];
-  return std::string(text, trimmedNumberTo(text, value, FieldKind::G14_7));
-}
-
 std::string rangesText(const std::vector<std::pair<int32_t, int32_t>>& ranges) {
   std::string text;
   for (const auto& [first, last] : ranges) {
@@ -138,8 +133,9 @@ void checkModel(WorkDirInfo& info) {
   const ModelData& model = info.model;
   if (!(model.TT > 0.0f)) {
     // A run refuses every window then: its start must come before TT.
-    info.problems.push_back("the analysed duration TT = " + realText(model.TT) +
-                            " is not a positive number: every time window is refused");
+    info.problems.push_back(
+        "the analysed duration TT = " + trimmedNumber(model.TT, FieldKind::G14_7) +
+        " is not a positive number: every time window is refused");
     return;
   }
   if (!(model.DT > 0.0f) || !std::isfinite(model.DT) || !std::isfinite(model.TT)) return;
@@ -147,10 +143,10 @@ void checkModel(WorkDirInfo& info) {
   if (last >= 0 && last <= kLastAddressableStep) {
     info.expectedSteps = static_cast<int64_t>(last) + 1;
   } else {
-    info.problems.push_back("TT / DT = " + realText(model.TT) + " / " + realText(model.DT) +
-                            " is beyond the largest step number " +
-                            std::to_string(kLastAddressableStep) +
-                            ": the steps the model expects are unknown");
+    info.problems.push_back(
+        "TT / DT = " + trimmedNumber(model.TT, FieldKind::G14_7) + " / " +
+        trimmedNumber(model.DT, FieldKind::G14_7) + " is beyond the largest step number " +
+        std::to_string(kLastAddressableStep) + ": the steps the model expects are unknown");
   }
 }
 
@@ -235,7 +231,7 @@ std::string workDirInfoText(const WorkDirInfo& info) {
     text += field(label, std::to_string(group.group) + ": elements " +
                              std::to_string(group.firstElement) + "-" +
                              std::to_string(group.lastElement) + ", reference value " +
-                             realText(group.referenceValue));
+                             trimmedNumber(group.referenceValue, FieldKind::G14_7));
     label.clear();
   }
   if (info.groups.empty()) text += field(label, "none");

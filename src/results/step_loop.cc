@@ -24,11 +24,6 @@ float stepTime(int64_t step, float dt) {
   return static_cast<float>(step) * dt;
 }
 
-std::string numberTextOf(float value) {
-  char text[kNumberTextLength];
-  return std::string(text, trimmedNumberTo(text, value, FieldKind::G14_7));
-}
-
 Error undefinedElement(int32_t element) {
   std::string line(kUndefinedElement1);
   line += formatInt(element, 12);
@@ -190,7 +185,7 @@ int chooseWorkers(const StepLoopTuning& tuning, const Selection& selection,
 
 Error passesLastStep(const ModelData& model, const StepWindow& window) {
   return Error{"the time window goes on past step " + std::to_string(window.lastStep) +
-                   ", the largest step number (DT = " + numberTextOf(model.DT) +
+                   ", the largest step number (DT = " + trimmedNumber(model.DT, FieldKind::G14_7) +
                    "); the report ends there",
                1};
 }
@@ -444,8 +439,8 @@ double nearestInteger(float value) {
 
 Status checkModelForSteps(const ModelData& model, const std::string& modelFile) {
   if (!(model.DT > 0.0f) || !std::isfinite(model.DT)) {
-    return Error{"the time step DT = " + numberTextOf(model.DT) + " is not a positive number" +
-                     unitAndFile(kModelUnit, modelFile),
+    return Error{"the time step DT = " + trimmedNumber(model.DT, FieldKind::G14_7) +
+                     " is not a positive number" + unitAndFile(kModelUnit, modelFile),
                  1};
   }
   if (!isReadableDofCount(model.dofPerNode)) {
@@ -461,9 +456,10 @@ Expected<StepWindow> stepWindow(const ModelData& model, const Selection& selecti
   const double first = nearestInteger(selection.tStart / dt);
   const float limit = dt * 0.5f + selection.tEnd;
   if (!(first >= -kLastAddressableStep && first <= kLastAddressableStep)) {
-    return Error{"the time window starts at step " + numberTextOf(static_cast<float>(first)) +
+    return Error{"the time window starts at step " +
+                     trimmedNumber(static_cast<float>(first), FieldKind::G14_7) +
                      ", beyond the largest step number " + std::to_string(kLastAddressableStep) +
-                     " (DT = " + numberTextOf(dt) + ")",
+                     " (DT = " + trimmedNumber(dt, FieldKind::G14_7) + ")",
                  1};
   }
   StepWindow window;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "model/number_format.h"
 #include "outputs/json_text.h"
 #include "outputs/value_table.h"
 
@@ -21,11 +22,6 @@ struct Column {
   std::string unit;
   std::string unitSource;
 };
-
-std::string realText(float value) {
-  char text[24];
-  return std::string(text, shortestRealTo(text, value));
-}
 
 // The complete runs by label (refusing a label given twice) and the failures, each sorted.
 struct Sorted {
@@ -179,7 +175,7 @@ double countedPercentile(const std::vector<double>& sorted, double p) {
 }
 
 double shownValue(float value) {
-  const std::string text = realText(value);
+  const std::string text = shortestReal(value);
   double shown = 0.0;
   std::from_chars(text.data(), text.data() + text.size(), shown);
   return shown;
@@ -257,7 +253,7 @@ Expected<DemandTables> collectDemands(const std::vector<DemandSource>& sources) 
     for (const Demand& demand : source->run->demands) {
       const std::size_t at = place.find(demand.name)->second;
       // The statistics take the value the table shows, not the binary float's long expansion.
-      cells[at] = realText(demand.value);
+      cells[at] = shortestReal(demand.value);
       double shown = 0.0;
       std::from_chars(cells[at].data(), cells[at].data() + cells[at].size(), shown);
       values[at].push_back(shown);
