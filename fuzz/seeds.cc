@@ -143,6 +143,15 @@ std::vector<std::string> spectraSeeds() {
           "1\0 \0001.5\0Y=\0000;1\r\n1;2\r\n\r\n"s, "0.05\0002-1:10\0\0W=x\0000\n\n1\n"s};
 }
 
+std::vector<std::string> serveSeeds() {
+  return {"/w/0/report.rez?nodes=10,13,45&elements=1,37,60&start=4.0&end=6.0&language=english",
+          "/w/0/drift.txt?floors=1,4,7&storey-heights=3.5&drift-limit=0.005",
+          "/w/0/spectra.csv?nodes=1-3&damping=0.02,0.05&periods=0.1-2:10&broaden=0.15",
+          "/?token=0123456789abcdef0123456789abcdef",
+          "/w/0/histories.json?nodes=all&columns=7",
+          "/w/0/..%2f..%2fetc%2fpasswd?label=%c3%a9%2B&start=nan"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,5 +177,6 @@ int main(int argc, char** argv) {
   writeSeeds(out / "demands", demandSeeds());
   writeSeeds(out / "collect", collectSeeds());
   writeSeeds(out / "spectra", spectraSeeds());
+  writeSeeds(out / "serve", serveSeeds());
   return 0;
 }

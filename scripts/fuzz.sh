@@ -11,7 +11,7 @@ seconds=${1:-20}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_model_reader fuzz_number_texts fuzz_batch_run fuzz_json_reader
-  fuzz_demand_file fuzz_collect_command fuzz_spectra_options)
+  fuzz_demand_file fuzz_collect_command fuzz_spectra_options fuzz_serve_request)
 build=build-fuzz
 run=$build/fuzz-run
 cxx=$(command -v clang++ || ls /usr/bin/clang++-[0-9]* | sort -V | tail -n 1)
@@ -37,6 +37,7 @@ options_for() {
     fuzz_json_reader | fuzz_demand_file) echo "demands -dict=fuzz/json.dict" ;;
     fuzz_collect_command) echo "collect" ;;
     fuzz_spectra_options) echo "spectra" ;;
+    fuzz_serve_request) echo "serve -max_len=4096" ;;
   esac
 }
 

@@ -37,7 +37,10 @@ struct CollectOptions {
 /// The most bytes of a `--list` file.
 inline constexpr int64_t kLargestList = int64_t{64} << 20;
 
-/// Parses the arguments after "collect"; errors have exit status 2.
+/// A bad command line of `tav collect` (exit status 2): the message, then the usage lines.
+Error collectUsageError(const std::string& message);
+
+/// Parses the arguments after "collect" (driver/collect_options.cc); errors have exit status 2.
 Expected<CollectOptions> parseCollectArguments(const std::vector<std::string>& arguments);
 
 /// Every output path of the options, the table's first (an empty one is not asked).

@@ -227,6 +227,7 @@ Status runServe(const ServeOptions& options,
   if (!token) return token.error();
   ServeState state{options, *token, options.bind, options.port};
   for (std::string& dir : state.options.workDirs) dir = absolutePath(dir);
+  if (!state.options.suite.empty()) state.options.suite = absolutePath(state.options.suite);
   auto server = startServer(std::move(state));
   if (!server) return server.error();
   const ServeState& served = servedState(**server);

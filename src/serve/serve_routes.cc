@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/batch.h"
+#include "driver/collect_command.h"
 #include "driver/info_command.h"
 #include "driver/work_files.h"
 #include "model/file_errors.h"
@@ -192,6 +193,30 @@ HttpResponse workDirInfo(const ServeState& state, std::size_t dir) {
   return jsonResponse(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+// The suite's merged table, statistics or failed list, as `tav collect --list` writes them.
+HttpResponse suiteOutput(const ServeState& state, std::string_view file) {
+  constexpr std::string_view kFiles[] = {"table.csv", "stats.csv", "failed.csv"};
+  if (state.options.suite.empty() ||
+      std::find(std::begin(kFiles), std::end(kFiles), file) == std::end(kFiles)) {
+    return plain(404, "not found");
+  }
+  const std::string folder(kDownloadFolder);
+  auto options =
+      parseCollectArguments({"--list", state.options.suite, "--out", folder + "table.csv",
+                             "--stats", folder + "stats.csv", "--failed", folder + "failed.csv"});
+  if (!options) return refused(options.error());
+  MemoryOutputs outputs(kLargestDownload);
+  Platform platform;
+  platform.writeLine = [](std::string_view) {};
+  platform.errorLine = [](std::string_view) {};
+  platform.fileSystem = &outputs.system;
+  Status status = runCollect(*options, platform);
+  // Runs that gave no row still leave the table of the others, and the failed list names them.
+  auto written = outputs.files.find(folder + std::string(file));
+  if (written == outputs.files.end()) return refused(status.error);
+  return HttpResponse{200, "text/csv", std::move(written->second), {}};
+}
+
 HttpResponse workDirs(const ServeState& state) {
   nlohmann::json list = nlohmann::json::array();
   for (std::size_t i = 0; i < state.options.workDirs.size(); ++i) {
@@ -213,6 +238,7 @@ HttpResponse route(const ServeState& state, std::string_view path,
     }
   }
   if (path == "/api/workdirs.json") return workDirs(state);
+  if (path.starts_with("/suite/")) return suiteOutput(state, path.substr(7));
   auto dir = workDirPath(state, path);
   if (!dir) return plain(404, "not found");
   if (dir->second == "info.json") return workDirInfo(state, dir->first);

@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""The README's walk of tav serve in a real browser (headless Chromium driven by Selenium).
+
+Usage: walk.py TAV WORKDIR OUTDIR
+Starts `TAV serve --workdir WORKDIR --port 0`, chooses nodes 10, 13, 45, elements 1, 37, 60 and the
+window 4.0 to 6.0 by clicks and keys, checks that the charts draw, that the peak table is the batch
+command's --peaks, that the downloaded report is the batch report byte for byte, and that a refused
+selection shows its message, that the spectra, the drift profile and the suite table draw;
+keeps screenshots in OUTDIR. Exit status 0 when all hold.
+"""
+import os
+import signal
+import subprocess
+import sys
+import time
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+tav, work, out = sys.argv[1:4]
+os.makedirs(out, exist_ok=True)
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+# A suite of two runs of the example, for the suite's table.
+suite = os.path.join(out, "suite")
+os.makedirs(suite, exist_ok=True)
+for label, end in (("whole", "20"), ("first-half", "10")):
+    subprocess.run([tav, "--workdir", work, "--elements", "1,37,85", "--floors", "1,10,19,28,37",
+                    "--storey-heights", "3.5", "--end", end, "--label", label, "--demands",
+                    os.path.join(suite, label + ".json")], check=True, stdout=subprocess.DEVNULL)
+with open(os.path.join(suite, "list.txt"), "w", encoding="utf-8") as f:
+    f.write("".join(os.path.abspath(os.path.join(suite, name)) + "\n"
+                    for name in ("whole.json", "first-half.json")))
+
+server = subprocess.Popen([tav, "serve", "--workdir", work, "--suite",
+                           os.path.join(suite, "list.txt"), "--port", "0"],
+                          stdout=subprocess.PIPE, text=True)
+line = server.stdout.readline().strip()
+url = line.split(" ", 2)[2]
+base, token = url.split("/?token=")
+print(line)
+
+options = webdriver.ChromeOptions()
+for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
+                 "--window-size=1280,1600"):
+    options.add_argument(argument)
+driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+wait = WebDriverWait(driver, 30)
+try:
+    driver.get(url)
+    wait.until(lambda d: d.find_element(By.ID, "status").text == "Ready")
+    check("frame" in driver.find_element(By.ID, "info").text.lower() or
+          driver.find_element(By.ID, "info").text != "", "the work directory's facts show")
+
+    # Nodes by typed numbers; elements by clicks, Ctrl+click and Shift+click.
+    driver.find_element(By.ID, "node-filter").send_keys("10,13,45")
+    check(driver.find_element(By.ID, "node-count").text.startswith("3 of"), "typed nodes select 3")
+    rows = driver.find_elements(By.CSS_SELECTOR, "#element-list div[data-number]")
+    rows[0].click()
+    ActionChains(driver).key_down(Keys.SHIFT).click(rows[4]).key_up(Keys.SHIFT).perform()
+    check(driver.find_element(By.ID, "element-count").text.startswith("5 of"),
+          "a click and a Shift+click select elements 1-5")
+    element_filter = driver.find_element(By.ID, "element-filter")
+    element_filter.send_keys("36-38")
+    check(driver.find_element(By.ID, "element-count").text.startswith("3 of"),
+          "a typed range selects 3 elements")
+    element_filter.clear()
+    element_filter.send_keys("1,37,60")
+    check(driver.find_element(By.ID, "element-count").text.startswith("3 of"),
+          "typed elements select 3")
+    for field, value in (("start", "4.0"), ("end", "6.0")):
+        box = driver.find_element(By.ID, field)
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(value)
+    driver.find_element(By.ID, "show").click()
+    wait.until(lambda d: d.find_element(By.ID, "status").text.startswith("Steps"))
+    check(driver.find_element(By.ID, "status").text == "Steps 400 to 600", "the window is 400-600")
+
+    charts = driver.find_elements(By.CSS_SELECTOR, "figure.chart")
+    check([c.get_attribute("data-quantity") for c in charts] ==
+          ["displacement", "velocity", "acceleration", "sigma"], "four charts draw")
+    titles = [c.find_element(By.CLASS_NAME, "u-title").text for c in charts]
+    check(titles[0] == "displacement (m)", "the first chart's title reads back: " + titles[0])
+    x_ticks = charts[0].get_attribute("data-x-ticks").split()
+    check(len(x_ticks) >= 2 and 4.0 <= float(x_ticks[0]) and float(x_ticks[-1]) <= 6.0,
+          "the time axis reads " + " ".join(x_ticks))
+    check(len(charts[0].get_attribute("data-y-ticks").split()) >= 2, "the value axis has texts")
+    check(int(charts[0].get_attribute("data-points")) == 201 * 9,
+          "201 steps of 9 node components drawn")
+    highest = float(charts[0].get_attribute("data-highest"))
+    driver.execute_script("document.getElementById('charts-section').scrollIntoView()")
+    driver.save_screenshot(os.path.join(out, "serve-histories.png"))
+
+    # The peak table is the batch command's --peaks.
+    batch_dir = os.path.join(out, "batch")
+    os.makedirs(batch_dir, exist_ok=True)
+    subprocess.run([tav, "--workdir", work, "--report", os.path.join(batch_dir, "frame.rez"),
+                    "--peaks", os.path.join(batch_dir, "frame-peaks.txt"), "--nodes", "10,13,45",
+                    "--elements", "1,37,60", "--start", "4.0", "--end", "6.0"],
+                   check=True, stdout=subprocess.DEVNULL)
+    with open(os.path.join(batch_dir, "frame-peaks.txt"), encoding="utf-8") as f:
+        batch_peaks = [line.split() for line in f.read().splitlines() if line.strip()]
+    page_peaks = driver.execute_script(
+        "return [...document.querySelectorAll('#peaks tr')].map(r => r.innerText)")
+    page_words = [row.split() for row in page_peaks]
+    check(page_words == batch_peaks, "the peak table equals the batch command's --peaks")
+    maxima = [float(row[2]) for row in batch_peaks[3:12]]
+    check(abs(highest - max(maxima)) <= 1e-6 * abs(max(maxima)),
+          "the chart's highest displacement is the peak table's")
+
+    # A click on a peak centres the charts on it.
+    driver.find_element(By.CSS_SELECTOR, "#peaks tr.peak-row").click()
+    wait.until(lambda d: d.find_element(By.ID, "status").text.startswith("Steps") and
+               d.find_element(By.ID, "status").text != "Steps 400 to 600")
+    check(True, "a click on a peak zooms to " + driver.find_element(By.ID, "status").text)
+
+    # The downloaded report is the batch report byte for byte.
+    link = driver.find_element(By.LINK_TEXT, "report.rez").get_attribute("href")
+    request = urllib.request.Request(link, headers={"X-Tav-Token": token})
+    with urllib.request.urlopen(request) as response:
+        served = response.read()
+    with open(os.path.join(batch_dir, "frame.rez"), "rb") as f:
+        check(served == f.read(), "the downloaded report equals the batch report")
+
+    # The spectra of the selected nodes: psa of 3 nodes x 3 components at 5% damping.
+    driver.find_element(By.ID, "spectra").click()
+    wait.until(lambda d: d.find_element(By.ID, "spectra-chart").get_attribute("data-curves"))
+    check(driver.find_element(By.ID, "spectra-chart").get_attribute("data-curves") == "9",
+          "the spectra draw 9 curves")
+
+    # The storey drifts: floors and heights typed as --floors and --storey-heights.
+    driver.find_element(By.ID, "floors").send_keys("1,10,19,28,37")
+    driver.find_element(By.ID, "storey-heights").send_keys("3.5")
+    driver.find_element(By.ID, "drift-limit").send_keys("0.005")
+    driver.find_element(By.ID, "drifts").click()
+    wait.until(lambda d: d.find_element(By.ID, "drift-chart").get_attribute("data-storeys"))
+    check(driver.find_element(By.ID, "drift-chart").get_attribute("data-storeys") == "4",
+          "the drift profile has 4 storeys")
+    driver.execute_script("document.getElementById('spectra-section').scrollIntoView()")
+    driver.save_screenshot(os.path.join(out, "serve-spectra-drifts.png"))
+
+    # The suite's table loads, and sorts by a click on a heading.
+    rows = driver.find_elements(By.CSS_SELECTOR, "#suite-table tr")
+    check(len(rows) == 4, "the suite's table has its headings, units and 2 runs")
+    driver.find_element(By.CSS_SELECTOR, "#suite-table th").click()
+    check(driver.find_element(By.ID, "suite-status").text == "2 runs", "the suite counts 2 runs")
+    driver.execute_script("document.getElementById('suite-section').scrollIntoView()")
+    driver.save_screenshot(os.path.join(out, "serve-suite.png"))
+
+    # A refused selection shows its message and changes nothing else.
+    peaks_before = driver.find_element(By.ID, "peaks").text
+    box = driver.find_element(By.ID, "start")
+    box.send_keys(Keys.CONTROL, "a")
+    box.send_keys("7")
+    driver.find_element(By.ID, "show").click()
+    wait.until(lambda d: "refused" in d.find_element(By.ID, "status").get_attribute("class"))
+    message = driver.find_element(By.ID, "status").text
+    check("start" in message.lower() or "end" in message.lower(), "the refusal says: " + message)
+    check(driver.find_element(By.ID, "peaks").text == peaks_before, "the peak table stays")
+    driver.save_screenshot(os.path.join(out, "serve-refused.png"))
+finally:
+    driver.quit()
+    server.send_signal(signal.SIGTERM)
+    code = server.wait(timeout=30)
+    check(code == 143, "SIGTERM ends the server with 143")
+
+sys.exit(1 if failures else 0)
