@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the demands of a suite of 20 work directories on a one-node Slurm cluster started on this
-# machine (the job array and the dependent collect job of scripts/slurm/), and checks that the
-# table equals, byte for byte, the one made on this machine with GNU parallel. Installs Debian's
+# Runs the demands of the README's suite (11 records x 8 scales of the nonlinear example, 88 work
+# directories, some collapsing) on a one-node Slurm cluster started on this machine (the job array
+# and the dependent collect job of scripts/slurm/), and checks that the table, the statistics,
+# the profiles, the acceptance table, the IDA curves and the fragility functions (CSV files and
+# pictures) equal, byte for byte, the ones made on this machine with GNU parallel. Installs Debian's
 # slurm-wlm, munge and parallel when missing; stops every daemon it started on every way out.
 # Needs root (the daemons run as on a cluster's nodes).
 set -euo pipefail
@@ -49,21 +51,36 @@ trap stop_daemons EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-step="write 20 work directories with distinct records"
+step="write the README's suite: 11 records x 8 scales of the nonlinear building"
 mkdir -p "$T/suite"
-for n in $(seq 1 20); do
-  dir=$(printf '%s/suite/rec-%02d' "$T" "$n")
-  "$make_workdir" --record "$n" --scale "0.$(( 5 + n % 5 ))" --steps 801 "$dir" >/dev/null
-  echo "$dir" >>"$T/suite.txt"
-done
-options=(--floors 1,10,19,28,37 --storey-heights 3.5 --elements 1,37,85 --nodes 37)
+for n in $(seq -w 1 11); do
+  for s in 0.5 1 2 3 4 5 6 8; do
+    printf '%s\t%s\t%s\n' "$n" "$s" "$T/suite/rec-$n-s$s"
+    printf '%s\trec-%s\n' "$T/suite/rec-$n-s$s" "$n" >>"$T/suite.txt"
+  done
+done | parallel -j"$(nproc)" --colsep '\t' --halt now,fail=1 \
+  "$make_workdir" --record {1} --scale {2} --yield-drift 0.005 {3} ">/dev/null"
+options=(--intensity-period 0.4 --ground-acceleration 'X={dir}/ground-x.txt'
+  --ground-acceleration 'Y={dir}/ground-y.txt' --floors 1,10,19,28,37 --storey-heights 3.5
+  --elements 1,37,85)
+collect=(--profiles profiles.csv --profiles-plot profiles.svg --limit PID=0.02
+  --acceptance acceptance.csv --ida ida.csv --ida-plot ida.svg --fragility 'DS1:PID>0.01'
+  --fragility 'DS2:PID>0.03' --fragility collapse:collapse --fragility-out fragility.csv
+  --fragility-plot fragility.svg)
+outputs=(demands.csv stats.csv profiles.csv profiles.svg acceptance.csv ida.csv ida.svg
+  fragility.csv fragility.svg)
 
 step="run the suite with GNU parallel on this machine"
 mkdir -p "$T/local"
-parallel -j"$(nproc)" --halt now,fail=1 \
-  "$tav" --workdir {} --demands "$T/local/{/}.json" --label {/} "${options[@]}" ">/dev/null" \
-  :::: "$T/suite.txt"
-"$tav" collect "$T"/local/*.json --out "$T/local-table.csv" >/dev/null
+# A collapsed run exits with status 1 after writing its demand file; every run must write one.
+local_options=()
+for option in "${options[@]}"; do local_options+=("${option//'{dir}'/'{1}'}"); done
+parallel -j"$(nproc)" --colsep '\t' "$tav" --workdir {1} --demands "$T/local/{1/}.json" \
+  --label {1/} --record-name {2} "${local_options[@]}" ">/dev/null 2>&1" \
+  :::: "$T/suite.txt" || true
+[ "$(ls "$T"/local/*.json | wc -l)" -eq 88 ] || fail "the local runs wrote $(ls "$T"/local/*.json | wc -l) demand files, not 88"
+(cd "$T/local" && "$tav" collect ./*.json --out demands.csv --stats stats.csv "${collect[@]}" \
+  >/dev/null) || fail "tav collect of the local runs failed"
 
 step="start munged"
 if munge -n 2>/dev/null | unmunge >/dev/null 2>&1; then
@@ -124,7 +141,9 @@ sinfo -h -o %t | grep -Eq '^(idle|mix|alloc)' ||
 
 step="submit the job array and the dependent collect job"
 export TAV=$tav
-ids=$(bash scripts/slurm/submit.sh "$T/suite.txt" "$T/cluster" 4 "${options[@]}")
+mkdir -p "$T/cluster"
+ids=$(cd "$T/cluster" && bash "$root/scripts/slurm/submit.sh" "$T/suite.txt" "$T/cluster" 4 \
+  "${options[@]}" -- "${collect[@]}")
 echo "check-slurm: $ids"
 
 step="wait for the jobs"
@@ -134,14 +153,20 @@ for _ in $(seq 600); do
 done
 [ -z "$(squeue -h)" ] || fail "jobs still queued after 300 s: $(squeue -h 2>&1 | head -n 5)"
 
-step="compare the cluster's table with the local one"
+step="compare the cluster's outputs with the local ones"
 [ -f "$T/cluster/demands.csv" ] ||
   fail "the collect job wrote no table; its output: $(cat "$T"/cluster/slurm-collect-*.out 2>/dev/null)"
-cmp "$T/local-table.csv" "$T/cluster/demands.csv" ||
-  fail "the tables differ: $(diff "$T/local-table.csv" "$T/cluster/demands.csv" | head -n 5)"
+for output in "${outputs[@]}"; do
+  cmp "$T/local/$output" "$T/cluster/$output" ||
+    fail "$output differs: $(diff "$T/local/$output" "$T/cluster/$output" | head -n 5)"
+done
 [ "$(tail -n +2 "$T/cluster/failed.csv" | wc -l)" -eq 0 ] ||
   fail "runs failed on the cluster: $(cat "$T/cluster/failed.csv")"
+# The runs without a row are the collapsed ones, which the IDA table marks.
+collapsed=$(grep -c '^run,.*,yes'$'\r''$' "$T/cluster/ida.csv" || true)
 rows=$(( $(wc -l <"$T/cluster/demands.csv") - 2 ))
-[ "$rows" -eq 20 ] || fail "the table has $rows rows, not 20"
+[ "$collapsed" -gt 0 ] || fail "no run of the suite collapsed"
+[ $(( rows + collapsed )) -eq 88 ] ||
+  fail "the table holds $rows runs and the IDA $collapsed collapses, not 88 runs in all"
 step="stop the daemons"
-echo "check-slurm: the cluster's table of 20 runs equals the local one byte for byte"
+echo "check-slurm: the cluster's ${outputs[*]} of 88 runs equal the local ones byte for byte"

@@ -7,13 +7,16 @@
 #
 #   sbatch --array=0-9 scripts/slurm/demands-array.sh LIST OUTDIR [tav options ...]
 #
-# LIST names one work directory per line (empty lines and lines beginning with # are skipped).
-# Task k of an array of n tasks takes the directories on the k-th, (k+n)-th, (k+2n)-th ...
-# lines, so any number of tasks shares any list evenly. Each run writes OUTDIR/NAME.json, NAME
-# being the work directory's folder name, which is also the run's label; the options after OUTDIR
-# go to every run (--floors, --storey-heights, --nodes, ...). TAV names the program (default:
-# tav on the PATH). A run that fails leaves its demand file incomplete or missing, and
-# tav collect lists it; the task goes on with the next directory and ends with status 1.
+# LIST names one work directory per line, optionally followed by a tab and the name of the ground
+# motion (record) of the run, which goes to tav as --record-name (empty lines and lines beginning
+# with # are skipped). Task k of an array of n tasks takes the directories on the k-th, (k+n)-th,
+# (k+2n)-th ... lines, so any number of tasks shares any list evenly. Each run writes
+# OUTDIR/NAME.json, NAME being the work directory's folder name, which is also the run's label;
+# the options after OUTDIR go to every run (--floors, --storey-heights, --intensity-period, ...),
+# with {dir} in them replaced by the run's work directory (--ground-acceleration
+# 'X={dir}/ground-x.txt'). TAV names the program (default: tav on the PATH). A run that fails
+# leaves its demand file incomplete (a collapse: the result files end early) or missing, and
+# tav collect tells which; the task goes on with the next directory and ends with status 1.
 set -uo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: sbatch --array=0-N $0 LIST OUTDIR [tav options ...]" >&2
@@ -27,13 +30,17 @@ tasks=${SLURM_ARRAY_TASK_COUNT:-1}
 mkdir -p "$outdir"
 status=0
 line=0
-while IFS= read -r dir || [ -n "$dir" ]; do
-  dir=${dir%$'\r'}
-  dir=$(printf '%s' "$dir" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
+while IFS= read -r entry || [ -n "$entry" ]; do
+  entry=${entry%$'\r'}
+  dir=$(printf '%s' "${entry%%$'\t'*}" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
   [ -z "$dir" ] || [ "${dir#\#}" != "$dir" ] && continue
   if [ $(( line % tasks )) -eq "$task" ]; then
     name=$(basename "$dir")
-    if ! "$tav" --workdir "$dir" --demands "$outdir/$name.json" --label "$name" "$@" >/dev/null; then
+    options=()
+    for option in "$@"; do options+=("${option//\{dir\}/$dir}"); done
+    if [ "$entry" != "${entry#*$'\t'}" ]; then options+=(--record-name "${entry#*$'\t'}"); fi
+    if ! "$tav" --workdir "$dir" --demands "$outdir/$name.json" --label "$name" \
+      "${options[@]}" >/dev/null; then
       echo "tav-demands: the run on $dir failed (task $task)" >&2
       status=1
     fi
