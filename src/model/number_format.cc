@@ -445,10 +445,6 @@ std::string trimmedNumber(float x, FieldKind kind) {
   return std::string(text, trimmedNumberTo(text, x, kind));
 }
 
-std::size_t shortestRealTo(char* out, float x) {
-  return static_cast<std::size_t>(std::to_chars(out, out + 16, x).ptr - out);
-}
-
 std::string shortestReal(float x) {
   char text[16];
   return std::string(text, shortestRealTo(text, x));

@@ -3,6 +3,7 @@
 // trimmed 24-character number text. Digits come from the exact binary value, identically on
 // every platform (no C runtime printf).
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,8 +57,10 @@ std::string trimmedNumber(float x, FieldKind kind);
 
 /// The shortest text that reads back to the same single-precision number, with a dot whatever
 /// the locale (std::to_chars: "0.1", "1e+10"); returns its length (at most 16). The form of the
-/// outputs read by programs (CSV).
-std::size_t shortestRealTo(char* out, float x);
+/// outputs read by programs (CSV). Inline: the table of values calls it for every value.
+inline std::size_t shortestRealTo(char* out, float x) {
+  return static_cast<std::size_t>(std::to_chars(out, out + 16, x).ptr - out);
+}
 
 /// shortestRealTo as a string.
 std::string shortestReal(float x);
