@@ -76,6 +76,17 @@ http::response<http::string_body> toResponse(const HttpResponse& answer, unsigne
   return response;
 }
 
+// Reads and drops what the client still sends until it closes or its time is up: closing a
+// socket with unread bytes would reset the connection and lose the answer before it is read.
+void drainThenClose(const Server& server, const Link& link) {
+  link->buffer.consume(link->buffer.size());
+  link->stream.async_read_some(link->buffer.prepare(64 * 1024),
+                               [server, link](beast::error_code error, std::size_t) {
+                                 if (error) return closeLink(server, link);
+                                 drainThenClose(server, link);
+                               });
+}
+
 void writeResponse(const Server& server, const Link& link, bool counted) {
   link->stream.expires_after(std::chrono::seconds(server->limits.writeSeconds));
   http::async_write(link->stream, link->response,
@@ -83,7 +94,11 @@ void writeResponse(const Server& server, const Link& link, bool counted) {
                       const bool again = !error && link->response.keep_alive() && !server->stopping;
                       if (counted) --server->busy;
                       if (again) return readRequest(server, link);
-                      closeLink(server, link);
+                      if (error || server->stopping) return closeLink(server, link);
+                      beast::error_code ignored;
+                      link->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                      link->stream.expires_after(std::chrono::seconds(server->limits.readSeconds));
+                      drainThenClose(server, link);
                     });
 }
 
