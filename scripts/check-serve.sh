@@ -8,7 +8,7 @@ bash scripts/setup.sh
 source scripts/install-missing.sh
 install_missing chromium chromium-driver python3-selenium
 build=build-serve
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAV_WERROR=ON -DTAV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target tav make_workdir
 rm -rf "$build/example"
 "$build/tools/make_workdir/make_workdir" "$build/example/work" >/dev/null

@@ -1,7 +1,7 @@
 // The page of tav serve: the work directory, the selection, the histories with their peaks, the
 // downloads. Every request carries the token in the cookie the page was given with it.
 import { drawCharts } from './charts.js';
-import { drawDrifts, drawSpectra, sortableTable } from './panels.js';
+import { drawDrifts, drawSpectra, driftProfile, sortableTable } from './panels.js';
 import { makeList } from './selection.js';
 
 const $ = (id) => document.getElementById(id);
@@ -10,6 +10,7 @@ const DOWNLOADS = ['report.rez', 'peaks.txt', 'values.csv', 'plot.svg', 'spectra
 let dir = 0;
 let plots = [];
 let shown = null; // the query the charts show
+let offered = new Set(); // the nodes the lists offer
 
 function status(text, refused) {
   $('status').textContent = text;
@@ -132,7 +133,18 @@ async function spectra() {
 async function drifts() {
   const query = optional(choices(), ['floors', 'storey-heights', 'drift-limit']);
   const text = await panelText(`/w/${dir}/drift.txt?${query}`, 'drift-status');
-  if (text !== null) drawDrifts($('drift-chart'), $('drift-table'), text);
+  if (text === null) return;
+  drawDrifts($('drift-chart'), $('drift-table'), text);
+  // The profile at a step: the floors' displacements over the window, the fixed ones left out.
+  const floors = $('floors').value.split(',').map((f) => Number(f.trim()));
+  const heights = $('storey-heights').value.split(',').map(Number);
+  const moving = floors.filter((f) => offered.has(f));
+  const floorQuery = new URLSearchParams({ nodes: moving.join(','), start: $('start').value, end: $('end').value });
+  const csv = await panelText(`/w/${dir}/values.csv?${floorQuery}`, 'drift-status');
+  if (csv === null) return;
+  const chart = $('drift-chart').dataset;
+  const envelope = JSON.parse(chart.envelope);
+  driftProfile($('drift-profile'), $('drift-step'), $('drift-step-label'), $('drift-play'), floors, heights, csv, envelope);
 }
 
 async function suite() {
@@ -165,6 +177,7 @@ async function openDir(index) {
     item.textContent = typeof problem === 'string' ? problem : JSON.stringify(problem);
     $('problems').appendChild(item);
   }
+  offered = new Set(data.nodes);
   nodes.setItems(data.nodes);
   elements.setItems(Array.from({ length: data.elementCount }, (_, i) => i + 1));
   $('start').value = '0';

@@ -15,6 +15,7 @@ function chart(box, title, xLabel, series, columns, logX) {
     height: 300,
     series: [{ label: xLabel }, ...series],
     scales: { x: { time: false, distr: logX ? 3 : 1 } },
+    axes: [{}, { size: 70 }],
     legend: { live: false },
   }, columns, box);
 }
@@ -71,6 +72,10 @@ export function drawDrifts(box, table, text) {
     columns.push(storeys.map(() => limit));
   }
   box.dataset.storeys = String(storeys.length);
+  // The peaks and the limit, for the profile at a step drawn beside them.
+  const envelope = series.map((line, i) => ({ label: line.label, values: columns[i + 1] }))
+    .filter((line) => line.label.startsWith('peak') || line.label === 'limit');
+  box.dataset.envelope = JSON.stringify(envelope);
   return chart(box, 'drift ratio by storey (ground first)', 'storey', series, columns, false);
 }
 
@@ -111,4 +116,72 @@ export function sortableTable(table, text) {
   }
   draw();
   return rows.length;
+}
+
+// The drift profile at any step, from the floors' displacements in the table of values (a
+// floor the lists do not offer is fixed in every direction, so it does not move); a slider
+// picks the step and Play runs through the window.
+export function driftProfile(box, slider, label, play, floors, heights, csv, envelope) {
+  const moves = new Map(); // step -> "node direction" -> displacement
+  const times = new Map();
+  for (const [step, time, quantity, id, component, value] of csvRows(csv).slice(1)) {
+    if (quantity !== 'displacement' || component === 'Z') continue;
+    if (!moves.has(step)) moves.set(step, new Map());
+    moves.get(step).set(`${id} ${component}`, Number(value));
+    times.set(step, time);
+  }
+  const steps = [...moves.keys()];
+  const storeys = floors.slice(1).map((_, i) => i + 1);
+  const at = (index) => {
+    const move = moves.get(steps[index]);
+    const ratio = (direction) => storeys.map((s) => {
+      const upper = move.get(`${floors[s]} ${direction}`) ?? 0;
+      const lower = move.get(`${floors[s - 1]} ${direction}`) ?? 0;
+      return (upper - lower) / heights[Math.min(s - 1, heights.length - 1)];
+    });
+    return [storeys, ratio('X'), ratio('Y'), ...envelope.map((line) => line.values)];
+  };
+  box.replaceChildren();
+  const plot = new uPlot({
+    title: 'drift ratio by storey at the chosen step, beside the peaks',
+    width: Math.max(400, box.clientWidth - 20),
+    height: 300,
+    series: [{ label: 'storey' },
+      { label: 'X at the step', stroke: colour(0, 2), width: 2 },
+      { label: 'Y at the step', stroke: colour(1, 2), width: 2 },
+      ...envelope.map((line) => ({ label: line.label, stroke: '#888', width: 1, dash: [4, 3] }))],
+    axes: [{}, { size: 70 }],
+    scales: { x: { time: false }, y: { range: (u, min, max) => [Math.min(min, -max), Math.max(max, -min)] } },
+    legend: { live: false },
+  }, at(0), box);
+  slider.max = String(Math.max(0, steps.length - 1));
+  slider.value = '0';
+  const show = () => {
+    const index = Number(slider.value);
+    plot.setData(at(index));
+    label.textContent = `step ${steps[index]} (${times.get(steps[index])} s)`;
+    box.dataset.step = steps[index];
+    box.dataset.ratios = at(index)[1].map((v) => v.toPrecision(4)).join(' ');
+  };
+  slider.oninput = show;
+  let timer = null;
+  play.onclick = () => {
+    if (timer) {
+      clearInterval(timer);
+      timer = null;
+      return;
+    }
+    const stride = Math.max(1, Math.round(steps.length / 200));
+    timer = setInterval(() => {
+      const next = Number(slider.value) + stride;
+      if (next >= steps.length) {
+        clearInterval(timer);
+        timer = null;
+        return;
+      }
+      slider.value = String(next);
+      show();
+    }, 50);
+  };
+  show();
 }

@@ -148,6 +148,16 @@ try:
     wait.until(lambda d: d.find_element(By.ID, "drift-chart").get_attribute("data-storeys"))
     check(driver.find_element(By.ID, "drift-chart").get_attribute("data-storeys") == "4",
           "the drift profile has 4 storeys")
+    wait.until(lambda d: d.find_element(By.ID, "drift-profile").get_attribute("data-step"))
+    profile = driver.find_element(By.ID, "drift-profile")
+    before = (profile.get_attribute("data-step"), profile.get_attribute("data-ratios"))
+    slider = driver.find_element(By.ID, "drift-step")
+    slider.click()  # the middle of the window
+    for _ in range(5):
+        slider.send_keys(Keys.ARROW_RIGHT)
+    after = (profile.get_attribute("data-step"), profile.get_attribute("data-ratios"))
+    check(after[0] != before[0] and after[1] != before[1],
+          f"the slider moves the profile: step {before[0]} to {after[0]}, ratios {after[1]}")
     driver.execute_script("document.getElementById('spectra-section').scrollIntoView()")
     driver.save_screenshot(os.path.join(out, "serve-spectra-drifts.png"))
 
