@@ -189,11 +189,12 @@ Status writeOutputs(const ReportRun& run) {
   Status looped = runSteps(StepRun{run.model, run.selection, run.window, *results, steps,
                                    watched(run.progress, watch), run.tuning});
   closeResultFiles(*results);
-  PassEnd end{run.window.firstStep, run.window.lastStep, feeds.lastSeen, kNoStep, {}};
+  PassEnd end{run.window.firstStep, run.window.lastStep, feeds.lastSeen, kNoStep, {}, {}};
   for (std::size_t kind = 0; kind < kOutputKinds; ++kind) {
     const OutputFeed& feed = feeds.feeds[kind];
     if (feed.finish) feed.finish(*open->writers[kind], looped.ok());
     if (feed.held) end.held[kind] = feed.held();
+    end.perStep[kind] = static_cast<bool>(feed.formatStep);
   }
   Status closed = closeOutputs(*open, looped);
   if (closed.ok()) return closed;

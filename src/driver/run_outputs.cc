@@ -165,7 +165,7 @@ std::string introduction(const OpenOutputs& open, const PassEnd& end) {
   int64_t given = end.lastSeen;
   for (const OutputEntry& entry : kOutputEntries) {
     const auto& writer = open.writers[static_cast<std::size_t>(entry.kind)];
-    if (writer && entry.perStep) given = lastStepGiven(*writer);
+    if (writer && end.perStep[static_cast<std::size_t>(entry.kind)]) given = lastStepGiven(*writer);
   }
   return "tav: every output was given " + stepsText(end.firstStep, given) + window + ", and holds:";
 }
@@ -173,17 +173,18 @@ std::string introduction(const OpenOutputs& open, const PassEnd& end) {
 std::string heldBy(const OutputEntry& entry, const OutputWriter& writer, const PassEnd& end) {
   const bool cut = end.cutStep != kNoStep;
   const OutputHeld& held = end.held[static_cast<std::size_t>(entry.kind)];
+  const bool perStep = end.perStep[static_cast<std::size_t>(entry.kind)];
   // A text written once the steps are read holds none of them when its own write failed.
-  if (!entry.perStep && !writer.status.ok()) {
+  if (!perStep && !writer.status.ok()) {
     return (writer.file.written == 0 ? std::string("nothing") : "a part of its text only") +
            ", and it may end inside a line";
   }
-  int64_t whole = entry.perStep ? lastWholeStep(writer) : held.lastStep;
-  bool part = cut && (entry.perStep ? holdsAPart(writer)
-                                    : !held.wholeStepsOnly && held.lastStep == end.cutStep);
-  if (cut && !entry.perStep) whole = std::min(whole, end.cutStep - 1);
+  int64_t whole = perStep ? lastWholeStep(writer) : held.lastStep;
+  bool part =
+      cut && (perStep ? holdsAPart(writer) : !held.wholeStepsOnly && held.lastStep == end.cutStep);
+  if (cut && !perStep) whole = std::min(whole, end.cutStep - 1);
   std::string text = stepsText(end.firstStep, whole);
-  if (entry.perStep) text += " whole";
+  if (perStep) text += " whole";
   if (part) text += ", then a part of step " + std::to_string(end.cutStep);
   if (!writer.status.ok() || writer.mayEndInsideStep) text += ", and it may end inside a line";
   return text;

@@ -50,14 +50,12 @@ enum class OutputKind { report, peaks, values, plot, drift, demands, spectra, sp
 inline constexpr std::size_t kOutputKinds = 8;
 
 /// One output: its name in messages, its path among the run's outputs, the closing line that
-/// names its file, and whether its text grows step by step in the pass (else it is written
-/// from what it gathered once the pass ends).
+/// names its file; how it takes part in the pass is its unit's (driver/output_units.h).
 struct OutputEntry {
   OutputKind kind;
   OutputName name;
   std::string RunOutputs::*path;
   std::string_view LanguageTexts::*inFile;
-  bool perStep;
   std::string_view option;  ///< the batch command's option that names its file
   bool needsSelection;      ///< it shows selected nodes or elements (else the floors suffice)
 };
@@ -68,56 +66,48 @@ inline constexpr std::array<OutputEntry, kOutputKinds> kOutputEntries{{
      {"the report", "the report file", kReportUnit},
      &RunOutputs::report,
      &LanguageTexts::resultsInFile,
-     true,
      "--report",
      true},
     {OutputKind::peaks,
      {"the peak table", "the peak table file", 0},
      &RunOutputs::peaks,
      &LanguageTexts::peaksInFile,
-     false,
      "--peaks",
      true},
     {OutputKind::values,
      {"the table of values", "the file of the table of values", 0},
      &RunOutputs::csv,
      &LanguageTexts::valuesInFile,
-     true,
      "--csv",
      true},
     {OutputKind::plot,
      {"the plot", "the plot file", 0},
      &RunOutputs::plot,
      &LanguageTexts::plotInFile,
-     false,
      "--plot",
      true},
     {OutputKind::drift,
      {"the drift table", "the drift table file", 0},
      &RunOutputs::drift,
      &LanguageTexts::driftInFile,
-     false,
      "--drift",
      false},
     {OutputKind::demands,
      {"the demand file", "the demand file", 0},
      &RunOutputs::demands,
      &LanguageTexts::demandsInFile,
-     false,
      "--demands",
      false},
     {OutputKind::spectra,
      {"the table of spectra", "the file of the table of spectra", 0},
      &RunOutputs::spectra,
      &LanguageTexts::spectraInFile,
-     false,
      "--spectra",
      true},
     {OutputKind::spectraPlot,
      {"the picture of the spectra", "the file of the picture of the spectra", 0},
      &RunOutputs::spectraPlot,
      &LanguageTexts::spectraPlotInFile,
-     false,
      "--spectra-plot",
      true},
 }};
@@ -182,6 +172,8 @@ struct PassEnd {
   int64_t lastSeen = kNoStep;  ///< the last step the outputs written after the pass took values of
   int64_t cutStep = kNoStep;   ///< the step whose reading failed part-way, or kNoStep
   std::array<OutputHeld, kOutputKinds> held;  ///< by OutputKind, of the outputs written after
+  /// By OutputKind, whether its text grew step by step in the pass (else it was written after).
+  std::array<bool, kOutputKinds> perStep{};
 };
 
 /// After an output failed or the reading stopped inside a step, the failure followed by a line
