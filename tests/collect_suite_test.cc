@@ -287,7 +287,7 @@ TEST(CollectSuite, DamageStatesWhoseRunsDefineNoFitAreRefusedWithTheReason) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("no fragility function for DS1 (PID > 0.01): the runs separate: "
-                            "none exceeds above 0.21 and every one exceeds from 0.31 on"),
+                            "none exceeds up to 0.21 and every one exceeds from 0.31 on"),
             std::string::npos)
       << result.err;
   const auto fragility = csvRows(readFile(suite.dir.path / "g.csv"));

@@ -109,10 +109,16 @@ TEST(Fragility, SetsThatDefineNoMaximumAreRefusedWithTheReason) {
       {{{0.2, 3, 3}, {0.5, 3, 3}}, "every run exceeds it"},
       {{{0.5, 6, 2}}, "every run has one intensity, 0.5; a fit needs two or more"},
       {{{0.2, 3, 0}, {0.3, 2, 0}, {0.5, 3, 3}},
-       "the runs separate: none exceeds above 0.3 and every one exceeds from 0.5 on"},
+       "the runs separate: none exceeds up to 0.3 and every one exceeds from 0.5 on"},
       // Quasi-separation: the two sides meet at one intensity; the likelihood still has no top.
-      {{{0.2, 3, 0}, {0.5, 3, 1}, {0.7, 3, 3}}, "the runs separate: none exceeds above 0.5"},
-      {{{0.2, 3, 3}, {0.5, 3, 0}}, "the exceedances fall as the intensity rises"},
+      {{{0.2, 3, 0}, {0.5, 3, 1}, {0.7, 3, 3}},
+       "the runs separate at 0.5: none exceeds below it and every one exceeds above it"},
+      {{{0.2, 3, 3}, {0.5, 3, 0}},
+       "the exceedances fall as the intensity rises: every run exceeds up to 0.2 and none from "
+       "0.5 on"},
+      {{{0.2, 3, 3}, {0.5, 3, 1}, {0.7, 2, 0}},
+       "the exceedances fall as the intensity rises: every run exceeds below 0.5 and none above "
+       "it"},
       {{{0.0, 3, 1}, {0.5, 3, 2}}, "the intensity 0 is not a finite number above zero"},
   };
   for (const auto& c : cases) {
