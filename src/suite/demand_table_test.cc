@@ -146,6 +146,9 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
       {"\"record\": \"rec 7\"", "\"record\": 7", "line 3: \"record\" is not a string"},
       {"{\"name\": \"SA(0.5)\", ", "{", "line 4: \"name\" is missing"},
       {"\"value\": 0.30000000000000004", "\"value\": \"0.3\"", "\"value\" is not a number"},
+      {"\"value\": 0.30000000000000004", "\"value\": -0.3",
+       "line 4: the intensity's \"value\" = -0.3 is below 0"},
+      {"\"name\": \"SA(0.5)\"", "\"name\": \"\"", "line 4: the intensity's \"name\" is empty"},
       {"\"intensity\": {", "\"intensity\": 5, \"x\": {", "line 4: \"intensity\" is not an object"},
   };
   for (const auto& fault : faults) {
