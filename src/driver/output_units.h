@@ -38,13 +38,20 @@ consteval std::size_t outputIndex(std::string_view option) {
 /// The report, which the interactive run writes alone.
 inline constexpr std::size_t kReportOutputIndex = outputIndex("--report");
 
-// Every output has a name, an option and a start; the options differ.
+// Every output has a name, an option, a closing line in both languages, a download and a
+// start; no two share an option or a download name.
 static_assert([] {
   for (std::size_t i = 0; i < kOutputCount; ++i) {
     const OutputUnit& unit = kOutputs[i];
-    if (unit.name.title.empty() || unit.option.empty() || unit.start == nullptr) return false;
+    if (unit.name.title.empty() || unit.option.empty() || unit.closingLine.english.empty() ||
+        unit.closingLine.romanian.empty() || unit.download.empty() || unit.contentType.empty() ||
+        unit.start == nullptr) {
+      return false;
+    }
     for (std::size_t j = 0; j < i; ++j) {
-      if (kOutputs[j].option == unit.option) return false;
+      if (kOutputs[j].option == unit.option || kOutputs[j].download == unit.download) {
+        return false;
+      }
     }
   }
   return true;

@@ -73,10 +73,12 @@ inline std::string_view inLanguage(const LanguageText& text, bool isRomanian) {
 
 /// One output of a run.
 struct OutputUnit {
-  OutputName name;            ///< in messages: "the peak table", "the peak table file"
-  std::string_view option;    ///< the batch command's option that names its file
-  LanguageText closingLine;   ///< the closing console line above its file's path
-  bool needsSelection = true;     ///< it shows selected nodes or elements (else floors suffice)
+  OutputName name;                   ///< in messages: "the peak table", "the peak table file"
+  std::string_view option;           ///< the batch command's option that names its file
+  LanguageText closingLine;          ///< the closing console line above its file's path
+  std::string_view download;         ///< its file's name as a download of tav serve: "peaks.txt"
+  std::string_view contentType;      ///< the download's media type: "text/plain"
+  bool needsSelection = true;        ///< it shows selected nodes or elements (else floors suffice)
   bool mayBeStandardOutput = false;  ///< "-" writes it to standard output (the report only)
   /// What is wrong with a file name the output cannot honour (nothing when it can), or nullptr.
   std::optional<std::string> (*nameFault)(const std::string& given) = nullptr;

@@ -66,6 +66,8 @@ inline constexpr OutputUnit kPeaksOutput{
     .option = "--peaks",
     .closingLine = {.english = " * Peak values in file: ",
                     .romanian = " * Valorile extreme in fisierul: "},
+    .download = "peaks.txt",
+    .contentType = "text/plain",
     .start = startPeaks,
 };
 

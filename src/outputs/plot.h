@@ -75,6 +75,8 @@ inline constexpr OutputUnit kPlotOutput{
     .name = {"the plot", "the plot file", 0},
     .option = "--plot",
     .closingLine = {.english = " * Plot in file: ", .romanian = " * Graficul in fisierul: "},
+    .download = "plot.svg",
+    .contentType = "image/svg+xml",
     .nameFault = plotNameFault,
     .start = startPlot,
 };

@@ -14,6 +14,8 @@ inline constexpr OutputUnit kReportOutput{
     .name = {"the report", "the report file", kReportUnit},
     .option = "--report",
     .closingLine = {.english = " * Results in file: ", .romanian = " * Rezultatele in fisierul: "},
+    .download = "report.rez",
+    .contentType = "text/plain",
     .mayBeStandardOutput = true,
     .start = startReport,
 };

@@ -22,6 +22,8 @@ inline constexpr OutputUnit kSpectraPlotOutput{
     .option = "--spectra-plot",
     .closingLine = {.english = " * Spectra plot in file: ",
                     .romanian = " * Graficul spectrelor in fisierul: "},
+    .download = "spectra.svg",
+    .contentType = "image/svg+xml",
     .start = startSpectraPlot,
 };
 

@@ -69,6 +69,8 @@ inline constexpr OutputUnit kSpectraOutput{
     .option = "--spectra",
     .closingLine = {.english = " * Response spectra in file: ",
                     .romanian = " * Spectrele de raspuns in fisierul: "},
+    .download = "spectra.csv",
+    .contentType = "text/csv",
     .start = startSpectra,
 };
 

@@ -55,6 +55,8 @@ inline constexpr OutputUnit kValuesOutput{
     .name = {"the table of values", "the file of the table of values", 0},
     .option = "--csv",
     .closingLine = {.english = " * Values in file: ", .romanian = " * Valorile in fisierul: "},
+    .download = "values.csv",
+    .contentType = "text/csv",
     .start = startValues,
 };
 
