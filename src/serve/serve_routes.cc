@@ -206,9 +206,9 @@ HttpResponse suiteOutput(const ServeState& state, std::string_view file) {
   }
   const std::string folder(kDownloadFolder);
   auto options = parseCollectArguments(
-      {"--list", state.options.suite, "--out", folder + "table.csv", "--stats", folder + "stats.csv",
-       "--failed", folder + "failed.csv", "--profiles", folder + "profiles.csv", "--profiles-plot",
-       folder + "profiles.svg"});
+      {"--list", state.options.suite, "--out", folder + "table.csv", "--stats",
+       folder + "stats.csv", "--failed", folder + "failed.csv", "--profiles",
+       folder + "profiles.csv", "--profiles-plot", folder + "profiles.svg"});
   if (!options) return refused(options.error());
   MemoryOutputs outputs(kLargestDownload);
   Platform platform;

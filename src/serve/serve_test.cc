@@ -222,10 +222,10 @@ TEST(ServeRoutes, SuiteProfilesAreCollectsAndRunsNameTheirServedDirectory) {
   };
   std::string list;
   for (const Run& run : runs) {
-    auto batch = testing::runTav({"--workdir", run.dir.string(), "--floors", "1,10,19,28,37",
-                                  "--storey-heights", "3.5", "--end", run.end, "--label", run.label,
-                                  "--demands", run.file.string()},
-                                 served.root.path);
+    auto batch = testing::runTav(
+        {"--workdir", run.dir.string(), "--floors", "1,10,19,28,37", "--storey-heights", "3.5",
+         "--end", run.end, "--label", run.label, "--demands", run.file.string()},
+        served.root.path);
     ASSERT_EQ(batch.exitStatus, 0) << batch.err;
     list += run.file.string() + "\n";
   }
