@@ -150,6 +150,13 @@ async function drifts() {
 
 async function openDir(index) {
   dir = index;
+  // Nothing of the directory shown before stays beside this one's facts.
+  for (const plot of plots) plot.destroy();
+  plots = [];
+  shown = null;
+  for (const id of ['charts', 'peaks', 'downloads', 'spectra-chart', 'drift-chart', 'drift-profile', 'drift-table']) {
+    $(id).replaceChildren();
+  }
   const data = JSON.parse(await fetchText(`/w/${dir}/info.json`));
   const info = data.info ?? {};
   const files = (info.resultFiles ?? []).map((f) => `${f.name} ${f.found ? `${f.completeSteps} steps` : 'missing'}`);

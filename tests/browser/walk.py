@@ -222,6 +222,8 @@ try:
           "the runs of served work directories open with a click, the other does not")
     driver.execute_script("document.getElementById('suite-section').scrollIntoView()")
     driver.save_screenshot(os.path.join(out, "serve-suite.png"))
+    driver.execute_script("document.getElementById('suite-profiles').scrollIntoView()")
+    driver.save_screenshot(os.path.join(out, "serve-suite-profiles.png"))
     next(b for b in openers if b.text == "first-half").click()
     wait.until(lambda d: d.find_element(By.ID, "status").text.startswith("Opened"))
     check(driver.find_element(By.ID, "workdir").get_attribute("value") == "1" and
