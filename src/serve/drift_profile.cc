@@ -33,8 +33,13 @@ Expected<std::string> driftProfileJson(const CheckedBatch& run, std::optional<in
                                run.files.element);
   if (!files) return files.error();
   const auto only = static_cast<int32_t>(at);
-  Status read = runSteps(StepRun{run.model, none, StepWindow{only, only, false}, *files,
-                                 std::move(outputs), {}, StepLoopTuning{1, 0, ResultReading::blocks}});
+  Status read = runSteps(StepRun{run.model,
+                                 none,
+                                 StepWindow{only, only, false},
+                                 *files,
+                                 std::move(outputs),
+                                 {},
+                                 StepLoopTuning{1, 0, ResultReading::blocks}});
   closeResultFiles(*files);
   if (!read.ok()) return read.error;
   const auto floorMotion = [&](std::size_t floor) -> const NodeMotionRecord& {
@@ -42,12 +47,11 @@ Expected<std::string> driftProfileJson(const CheckedBatch& run, std::optional<in
     return motion[static_cast<std::size_t>(place - ascending.begin())];
   };
   const std::size_t directions = shownComponents(run.model.dofPerNode) == 3 ? 2 : 1;
-  std::string json = "{\"firstStep\":" + std::to_string(window.firstStep) +
-                     ",\"lastStep\":" + std::to_string(window.lastStep) +
-                     ",\"step\":" + std::to_string(at) +
-                     ",\"time\":" + jsonReal(stepTimeValue(at, run.model.DT)) +
-                     ",\"directions\":" + (directions == 2 ? "[\"X\",\"Y\"]" : "[\"X\"]") +
-                     ",\"ratios\":[";
+  std::string json =
+      "{\"firstStep\":" + std::to_string(window.firstStep) +
+      ",\"lastStep\":" + std::to_string(window.lastStep) + ",\"step\":" + std::to_string(at) +
+      ",\"time\":" + jsonReal(stepTimeValue(at, run.model.DT)) +
+      ",\"directions\":" + (directions == 2 ? "[\"X\",\"Y\"]" : "[\"X\"]") + ",\"ratios\":[";
   for (std::size_t d = 0; d < directions; ++d) {
     json += d == 0 ? "[" : ",[";
     for (std::size_t storey = 0; storey < floors.heights.size(); ++storey) {

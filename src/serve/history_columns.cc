@@ -151,7 +151,7 @@ Expected<std::string> historyColumnsJson(const CheckedBatch& run, std::size_t co
                                  *files,
                                  std::move(outputs),
                                  {},
-                                 StepLoopTuning{1, 0, ResultReading::mapped}});
+                                 StepLoopTuning{1, 0, ResultReading::mapped, true}});
   closeResultFiles(*files);
   if (!read.ok()) return read.error;
   return chartsJson(gathered, run, K);

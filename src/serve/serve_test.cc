@@ -296,9 +296,8 @@ TEST(ServeRoutes, HistoriesAreTheTableOfValuesLowestAndHighestPerColumn) {
 TEST(ServeRoutes, DriftProfileAtAStepHoldsTheDriftTablesRatios) {
   Served served;
   const std::string choices = "floors=1,10,19,28,37&storey-heights=3.5&start=4.0&end=6.0";
-  HttpResponse demands = answerRequest(
-      served.state,
-      served.get("/w/0/demands.json?" + choices + "&label=a"));
+  HttpResponse demands =
+      answerRequest(served.state, served.get("/w/0/demands.json?" + choices + "&label=a"));
   ASSERT_EQ(demands.status, 200) << demands.body;
   const auto file = nlohmann::json::parse(demands.body);
   const int64_t lastStep = file["window"]["lastStep"];
