@@ -102,7 +102,7 @@ void checkOutcome(const tav::Status& status, const fs::path& report) {
 tav::BatchOptions batchOptions(const fs::path& dir) {
   tav::BatchOptions options;
   options.workDir = dir.string();
-  options.outputs.report = (dir / "report.rez").string();
+  options.outputs.paths[tav::kReportOutputIndex] = (dir / "report.rez").string();
   options.nodes = "10,12";
   options.elements = "1,3";
   return options;
@@ -121,7 +121,7 @@ tav::Status runInChunks(const tav::BatchOptions& options, const std::string& rep
   auto window = tav::prepareSteps(*model, *selection, *files);
   require(window.ok(), "the stages before the report pass again");
   tav::RunOutputs outputs;
-  outputs.report = reportPath;
+  outputs.paths[tav::kReportOutputIndex] = reportPath;
   return tav::writeOutputs(tav::ReportRun{*model,
                                           *selection,
                                           texts,
@@ -166,14 +166,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tav::Platform console;
   console.writeLine = [](std::string_view) {};
   const tav::Status status = tav::runBatch(options, console, tav::StepProgress{});
-  checkOutcome(status, options.outputs.report);
-  expected.insert(options.outputs.report);
+  checkOutcome(status, options.outputs.paths[tav::kReportOutputIndex]);
+  expected.insert(options.outputs.paths[tav::kReportOutputIndex]);
 
-  if (fs::exists(options.outputs.report)) {
+  if (fs::exists(options.outputs.paths[tav::kReportOutputIndex])) {
     const std::string chunked = (space.dir / "chunked.rez").string();
-    require(sameEnd(runInChunks(options, chunked), chunked, status, options.outputs.report),
+    require(sameEnd(runInChunks(options, chunked), chunked, status,
+                    options.outputs.paths[tav::kReportOutputIndex]),
             "the same end in chunks");
-    require(readFile(chunked) == readFile(options.outputs.report), "the same report in chunks");
+    require(readFile(chunked) == readFile(options.outputs.paths[tav::kReportOutputIndex]),
+            "the same report in chunks");
     expected.insert(chunked);
   }
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -70,9 +70,7 @@ void checkArguments(std::string_view text) {
     require(options.error().exitStatus == 2, "a bad command line has status 2");
   } else if (!options->help && !options->version) {
     bool anOutput = false;
-    for (const tav::OutputEntry& entry : tav::kOutputEntries) {
-      anOutput = anOutput || !(options->outputs.*entry.path).empty();
-    }
+    for (const std::string& path : options->outputs.paths) anOutput = anOutput || !path.empty();
     require(!options->workDir.empty() && anOutput, "work directory and an output given");
   }
 }

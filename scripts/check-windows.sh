@@ -3,8 +3,9 @@
 # as errors, so that the Windows side of the platform layer compiles and links.
 # tav.exe must need no DLLs but Windows' own. With --wine it also runs them under Wine: tav --help,
 # the example's batch run from a work directory with a non-ASCII name, whose report must equal
-# the Linux build's byte for byte, and the interactive run driven through its real dialogs
-# (scripts/windows-dialogs.sh; a screenshot of each dialog is left in build-windows).
+# the Linux build's byte for byte, tav serve's answer that the server is Linux only, and the
+# interactive run driven through its real dialogs (scripts/windows-dialogs.sh; a screenshot of
+# each dialog is left in build-windows).
 # Installs what is missing from Debian's packages. Usage: scripts/check-windows.sh [--wine]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,6 +78,18 @@ for second in "wörk-дир/TWICE.REZ" "wörk-дир/New.txt"; do
 done
 [ "$(cat "wörk-дир/Twice.rez")" = kept ] && [ ! -e "wörk-дир/new.TXT" ] && [ ! -e "wörk-дир/New.txt" ]
 echo "Under Wine: one file named twice in other letter cases is refused and nothing is touched."
+
+# The server is the Linux program's alone: the Windows one says so and ends with status 1.
+status=0
+"$wine" "$windows_tav" serve --workdir example >serve.out 2>serve.err || status=$?
+said=$(grep -v "^wine:" serve.err | tr -d '\r')
+if [ "$status" != 1 ] || [ "$said" != "tav serve: the server is available in the Linux program only" ] ||
+  [ -s serve.out ]; then
+  echo "under Wine, tav serve did not say that it is Linux only (status $status):" >&2
+  cat serve.out serve.err >&2
+  exit 1
+fi
+echo "Under Wine: tav serve says that the server is Linux only, with status 1."
 
 bash "$root/scripts/windows-dialogs.sh" "$windows_tav" "$linux_tav" \
   "$root/$native/tools/make_workdir/make_workdir" "$root/$windows/selection-dialog.png"

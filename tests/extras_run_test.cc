@@ -265,10 +265,10 @@ PassFiles writePass(const SixNodeFrame& frame, const std::string& tag, bool repo
   auto window = prepareSteps(*model, selection, *files);
   RunOutputs outputs;
   const std::string base = (frame.work.path / tag).string();
-  if (report) outputs.report = base + ".rez";
-  outputs.peaks = base + ".peaks";
-  outputs.csv = base + ".csv";
-  outputs.plot = base + ".svg";
+  if (report) outputs.paths[outputIndex("--report")] = base + ".rez";
+  outputs.paths[outputIndex("--peaks")] = base + ".peaks";
+  outputs.paths[outputIndex("--csv")] = base + ".csv";
+  outputs.paths[outputIndex("--plot")] = base + ".svg";
   const Status status =
       writeOutputs(ReportRun{*model,
                              selection,
@@ -279,8 +279,8 @@ PassFiles writePass(const SixNodeFrame& frame, const std::string& tag, bool repo
                              {},
                              StepLoopTuning{.workers = workers, .stepsPerChunk = perChunk}});
   EXPECT_TRUE(status.ok()) << status.error.message;
-  return {readFile(base + ".rez"), readFile(outputs.peaks), readFile(outputs.csv),
-          readFile(outputs.plot)};
+  return {readFile(base + ".rez"), readFile(base + ".peaks"), readFile(base + ".csv"),
+          readFile(base + ".svg")};
 }
 
 TEST(ExtraOutputs, OnePassGivesTheSameFilesOnOneThreadOrSeveralAndLeavesTheReportAlone) {
@@ -317,12 +317,16 @@ TEST(ExtraOutputs, AStopInsideAStepKeepsWhatWasRead) {
     selection.selectedElements = {1, 3};
     selection.tEnd = 0.2f;
     auto window = prepareSteps(*model, selection, *files);
+    const std::string csvPath = frame.file("cut.csv").string();
+    const std::string peaksPath = frame.file("cut.peaks").string();
+    const std::string driftPath = frame.file("cut.drift").string();
+    const std::string demandsPath = frame.file("cut.json").string();
     RunOutputs outputs;
-    outputs.csv = (frame.work.path / "cut.csv").string();
-    outputs.peaks = (frame.work.path / "cut.peaks").string();
-    outputs.drift = (frame.work.path / "cut.drift").string();
-    outputs.demands = (frame.work.path / "cut.json").string();
-    outputs.floors = {{1, 2}, {3.0f}};
+    outputs.paths[outputIndex("--csv")] = csvPath;
+    outputs.paths[outputIndex("--peaks")] = peaksPath;
+    outputs.paths[outputIndex("--drift")] = driftPath;
+    outputs.paths[outputIndex("--demands")] = demandsPath;
+    outputs.choices.floors = {{1, 2}, {3.0f}};
     const Status status =
         writeOutputs(ReportRun{*model,
                                selection,
@@ -341,22 +345,22 @@ TEST(ExtraOutputs, AStopInsideAStepKeepsWhatWasRead) {
     EXPECT_EQ(message.substr(message.find("\ntav:")),
               "\ntav: the run stopped in step 20 of the window 0 to 20; the outputs hold:"
               "\n the peak table, file " +
-                  outputs.peaks +
+                  peaksPath +
                   ": steps 0 to 19, then a part of step 20"
                   "\n the table of values, file " +
-                  outputs.csv +
+                  csvPath +
                   ": steps 0 to 19 whole, then a part of step 20"
                   "\n the drift table, file " +
-                  outputs.drift +
+                  driftPath +
                   ": steps 0 to 19"
                   "\n the demand file, file " +
-                  outputs.demands + ": steps 0 to 19");
-    const std::string csv = readFile(outputs.csv);
+                  demandsPath + ": steps 0 to 19");
+    const std::string csv = readFile(csvPath);
     const std::string lastStep = csv.substr(csv.find("\r\n20,"));
     EXPECT_NE(lastStep.find(",acceleration,2,Z,"), std::string::npos);
     EXPECT_NE(lastStep.find(",sigma,1,,"), std::string::npos);
     EXPECT_EQ(lastStep.find(",sigma,3,,"), std::string::npos);
-    EXPECT_NE(readFile(outputs.peaks).find("steps 0 to 20"), std::string::npos);
+    EXPECT_NE(readFile(peaksPath).find("steps 0 to 20"), std::string::npos);
   }
 }
 

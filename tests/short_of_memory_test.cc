@@ -207,10 +207,10 @@ TEST(ShortOfMemory, StepsSharedAmongThreads) {
     auto window = prepareSteps(*model, selection, *files);
     if (!window) return window.error();
     RunOutputs outputs;
-    outputs.report = frame.file(std::to_string(failing) + "-t.rez");
-    outputs.peaks = frame.file(std::to_string(failing) + "-t.txt");
-    outputs.csv = frame.file(std::to_string(failing) + "-t.csv");
-    outputs.plot = frame.file(std::to_string(failing) + "-t.svg");
+    outputs.paths[outputIndex("--report")] = frame.file(std::to_string(failing) + "-t.rez");
+    outputs.paths[outputIndex("--peaks")] = frame.file(std::to_string(failing) + "-t.txt");
+    outputs.paths[outputIndex("--csv")] = frame.file(std::to_string(failing) + "-t.csv");
+    outputs.paths[outputIndex("--plot")] = frame.file(std::to_string(failing) + "-t.svg");
     std::string shown;
     return writeOutputs(ReportRun{*model, selection, buildInfoTexts(*model), *window, *files,
                                   outputs, allocatingProgress(shown),

@@ -1,8 +1,9 @@
 // The page of tav serve: the work directory, the selection, the histories with their peaks, the
 // downloads. Every request carries the token in the cookie the page was given with it.
 import { drawCharts } from './charts.js';
-import { drawDrifts, drawSpectra, driftProfile, sortableTable } from './panels.js';
+import { drawDrifts, drawSpectra, driftProfile } from './panels.js';
 import { makeList } from './selection.js';
+import { showSuite } from './suite.js';
 
 const $ = (id) => document.getElementById(id);
 const DOWNLOADS = ['report.rez', 'peaks.txt', 'values.csv', 'plot.svg', 'spectra.csv',
@@ -142,20 +143,15 @@ async function drifts() {
   driftProfile($('drift-profile'), $('drift-step'), $('drift-step-label'), $('drift-play'), JSON.parse(first), profileAt, envelope);
 }
 
-async function suite() {
-  $('suite-section').hidden = false;
-  const table = await panelText('/suite/table.csv', 'suite-status');
-  if (table === null) return;
-  const runs = sortableTable($('suite-table'), table);
-  const stats = await panelText('/suite/stats.csv', 'suite-status');
-  if (stats !== null) sortableTable($('suite-stats'), stats);
-  const failed = await panelText('/suite/failed.csv', 'suite-status');
-  if (failed !== null) sortableTable($('suite-failed'), failed);
-  $('suite-status').textContent = `${runs} runs`;
-}
-
 async function openDir(index) {
   dir = index;
+  // Nothing of the directory shown before stays beside this one's facts.
+  for (const plot of plots) plot.destroy();
+  plots = [];
+  shown = null;
+  for (const id of ['charts', 'peaks', 'downloads', 'spectra-chart', 'drift-chart', 'drift-profile', 'drift-table']) {
+    $(id).replaceChildren();
+  }
   const data = JSON.parse(await fetchText(`/w/${dir}/info.json`));
   const info = data.info ?? {};
   const files = (info.resultFiles ?? []).map((f) => `${f.name} ${f.found ? `${f.completeSteps} steps` : 'missing'}`);
@@ -191,7 +187,14 @@ async function start() {
   $('whole').addEventListener('click', () => show());
   $('spectra').addEventListener('click', spectra);
   $('drifts').addEventListener('click', drifts);
-  if (served.suite) await suite();
+  // A suite's run served here opens at the top of the page, as the list above would open it.
+  const openRun = async (index) => {
+    $('workdir').value = String(index);
+    await openDir(index);
+    window.scrollTo(0, 0);
+    status(`Opened ${$('workdir').selectedOptions[0].textContent}`);
+  };
+  if (served.suite) await showSuite(panelText, openRun);
   if (served.workDirs.length > 0) await openDir(0);
   status('Ready');
 }

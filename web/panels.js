@@ -79,8 +79,9 @@ export function drawDrifts(box, table, text) {
   return chart(box, 'drift ratio by storey (ground first)', 'storey', series, columns, false);
 }
 
-// A table a click on whose heading sorts it by that column (again: the other way).
-export function sortableTable(table, text) {
+// A table a click on whose heading sorts it by that column (again: the other way);
+// `cellContent(row, column)` may give an element to show in a data cell instead of its text.
+export function sortableTable(table, text, cellContent = () => null) {
   const [header, ...rows] = csvRows(text);
   // The table's unit row stays under the headings, out of the sorting and the count.
   const units = rows.length > 0 && rows[0][0] === 'unit' ? rows.shift() : null;
@@ -106,11 +107,13 @@ export function sortableTable(table, text) {
     table.appendChild(head);
     for (const row of units ? [units, ...rows] : rows) {
       const tr = document.createElement('tr');
-      for (const cell of row) {
+      row.forEach((cell, column) => {
         const td = document.createElement('td');
-        td.textContent = cell;
+        const content = row === units ? null : cellContent(row, column);
+        if (content) td.appendChild(content);
+        else td.textContent = cell;
         tr.appendChild(td);
-      }
+      });
       table.appendChild(tr);
     }
   }

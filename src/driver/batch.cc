@@ -97,8 +97,8 @@ Status setLanguageOption(BatchOptions& options, const std::string& value) {
 constexpr std::string_view kDemandOutputs = "--drift --demands";
 constexpr std::string_view kSpectraOutputs = "--spectra --spectra-plot";
 
-// The batch command's options: the outputs first (each named as kOutputEntries names it), then
-// the choices, then the options that only some outputs use.
+// The batch command's options: the outputs first (each named as its row of kOutputs names it),
+// then the choices, then the options that only some outputs use.
 constexpr OptionRow kBatchRows[] = {
     valueOption("--workdir", "DIR", "the work directory: comdin.dat and the result files"),
     valueOption("--report", "FILE|-",
@@ -161,10 +161,10 @@ constexpr OptionRow kBatchRows[] = {
     flagOption("--version", "the program's version"),
 };
 
-// The outputs' rows follow --workdir in the order of kOutputEntries, which the help text shows.
+// The outputs' rows follow --workdir in the order of kOutputs, which the help text shows.
 static_assert([] {
-  for (std::size_t i = 0; i < kOutputKinds; ++i) {
-    if (kBatchRows[i + 1].name != kOutputEntries[i].option) return false;
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    if (kBatchRows[i + 1].name != kOutputs[i].option) return false;
   }
   return true;
 }());
@@ -231,18 +231,18 @@ Expected<std::optional<float>> timeOption(const std::optional<std::string>& text
   return reading.time;
 }
 
-// The plot is always SVG: a name that promises another format would mislead whoever opens it.
-Status checkPlotName(const std::string& plot) {
-  constexpr std::string_view kExtension = ".svg";
-  const std::string_view name =
-      std::string_view(plot).substr(std::min(plot.size(), plot.find_last_of("/\\") + 1));
-  if (plot.empty() ||
-      (name.size() > kExtension.size() &&
-       equalIgnoringAsciiCase(name.substr(name.size() - kExtension.size()), kExtension))) {
-    return {};
+// Whether an asked output is one of those an option serves (the usedWith of its row).
+bool usedByAnAsked(const RunOutputs& outputs, std::string_view option) {
+  const std::string_view users = kBatchRows[row(option)].usedWith;
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    if (outputs.paths[i].empty()) continue;
+    for (std::string_view rest = users; !rest.empty();) {
+      const std::size_t blank = std::min(rest.find(' '), rest.size());
+      if (rest.substr(0, blank) == kOutputs[i].option) return true;
+      rest.remove_prefix(std::min(blank + 1, rest.size()));
+    }
   }
-  return optionRefusal("--plot: the plot is written as SVG and wants a name ending in .svg, not '" +
-                       plot + "'");
+  return false;
 }
 
 // The ground records by component, each from step 0 to the window's last step.
@@ -321,18 +321,21 @@ Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& argum
   // Trailing blanks are no part of a name: the file written and the file named agree.
   bool anyOutput = false;
   std::vector<std::string_view> outputOptions;
-  for (const OutputEntry& entry : kOutputEntries) {
-    const std::size_t at = optionIndex(kBatchRows, entry.option);
-    std::string& name = options.outputs.*entry.path;
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    const std::size_t at = row(kOutputs[i].option);
+    std::string& name = options.outputs.paths[i];
     name = std::string(trimTrailing(parsed->value(at)));
     if (parsed->given(at) && name.empty()) {
-      return optionRefusal(std::string(entry.option) + " needs a file name");
+      return optionRefusal(std::string(kOutputs[i].option) + " needs a file name");
     }
     anyOutput = anyOutput || !name.empty();
-    outputOptions.push_back(entry.option);
+    outputOptions.push_back(kOutputs[i].option);
   }
-  Status plotName = checkPlotName(options.outputs.plot);
-  if (!plotName.ok()) return plotName.error;
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    const auto fault = kOutputs[i].nameFault;
+    if (fault == nullptr) continue;
+    if (auto refusal = fault(options.outputs.paths[i])) return optionRefusal(*refusal);
+  }
   if (options.workDir.empty()) return optionRefusal("--workdir is required");
   if (!anyOutput) return optionRefusal(joinNames(outputOptions, "or") + " is required");
   Status users = checkOptionUsers(*parsed);
@@ -455,8 +458,8 @@ std::string batchUsage() {
          "Writes the history report and the other outputs of the chosen nodes and elements\n"
          "over the time window from the model description and result files of the work\n"
          "directory DIR, all in one pass over the result files. At least one OUTPUT:\n" +
-         optionHelp(OptionRows(kBatchRows).subspan(1, kOutputKinds)) + "Options:\n" +
-         optionHelp(OptionRows(kBatchRows).subspan(kOutputKinds + 1)) +
+         optionHelp(OptionRows(kBatchRows).subspan(1, kOutputCount)) + "Options:\n" +
+         optionHelp(OptionRows(kBatchRows).subspan(kOutputCount + 1)) +
          "LIST is comma-separated numbers and ranges, such as 5,117 or 1-10,15; a range\n"
          "takes the offered nodes inside it; all selects every offered node or element.\n"
          "A time is one number such as 1.5 or 2.5E-3; the start may not follow the end.\n"
@@ -476,33 +479,34 @@ Expected<CheckedBatch> checkBatch(const BatchOptions& options, const Platform& c
   auto files = findWorkFiles(workDir, fileSystem);
   if (!files) return files.error();
   RunOutputs outputs;
-  for (const OutputEntry& entry : kOutputEntries) {
-    const std::string& given = options.outputs.*entry.path;
-    if (!given.empty()) outputs.*entry.path = outputPath(given);
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    const std::string& given = options.outputs.paths[i];
+    if (!given.empty()) outputs.paths[i] = outputPath(given);
   }
   Status distinct = checkOutputPaths(outputs, *files);
   if (!distinct.ok()) return distinct.error;
 
   auto model = readModel(fileSystem, files->model, kModelUnit);
   if (!model) return model.error();
-  if (!outputs.drift.empty() || !outputs.demands.empty()) {
+  OutputChoices& choices = outputs.choices;
+  if (usedByAnAsked(outputs, "--floors")) {
     auto floors = parseFloorChoice(options.floors, options.storeyHeights, model->nodeCount);
     if (!floors) return floors.error();
     auto limit = parseDriftLimit(options.driftLimit);
     if (!limit) return limit.error();
-    outputs.floors = std::move(*floors);
-    outputs.driftLimit = *limit;
-    outputs.label = options.label;
-    outputs.record = options.recordName;
+    choices.floors = std::move(*floors);
+    choices.driftLimit = *limit;
   }
+  choices.label = options.label;
+  choices.record = options.recordName;
   auto selection = batchSelection(options, *model);
   if (!selection) return selection.error();
   // Outputs that show no selection read the floors' nodes alone.
   bool floorsSuffice = true;
-  for (const OutputEntry& entry : kOutputEntries) {
-    if (entry.needsSelection && !(outputs.*entry.path).empty()) floorsSuffice = false;
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    if (kOutputs[i].needsSelection && !outputs.paths[i].empty()) floorsSuffice = false;
   }
-  if (floorsSuffice) selection->floorNodes = outputs.floors.nodes;
+  if (floorsSuffice) selection->floorNodes = choices.floors.nodes;
   if (auto refusal = checkSelection(*selection, *model, console.writeLine)) {
     return Error{std::string(refusal->text), 2};
   }
@@ -522,20 +526,20 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   const ModelData& model = checked->model;
   const Selection& selection = checked->selection;
   RunOutputs& outputs = checked->outputs;
+  OutputChoices& choices = outputs.choices;
   const InfoTexts texts = buildInfoTexts(model);
-  if (!outputs.demands.empty()) {
+  if (usedByAnAsked(outputs, "--intensity")) {
     auto intensity = runIntensity(options, model, fileSystem);
     if (!intensity) return intensity.error();
-    outputs.intensity = std::move(*intensity);
+    choices.intensity = std::move(*intensity);
   }
-
-  if (!outputs.spectra.empty() || !outputs.spectraPlot.empty()) {
+  if (usedByAnAsked(outputs, "--damping")) {
     if (selection.selectedNodes.empty()) {
       return optionRefusal("--spectra and --spectra-plot need nodes (--nodes)");
     }
     auto spectra = spectraChoice(options, model, checked->window, fileSystem);
     if (!spectra) return spectra.error();
-    outputs.spectraChoice = std::move(*spectra);
+    choices.spectra = std::move(*spectra);
   }
   echoSelection(selection, model, texts, console.writeLine);
   StepProgress hooks = progress;

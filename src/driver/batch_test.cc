@@ -60,7 +60,7 @@ TEST(ParseBatchArguments, ReadsOptionsInBothSpellings) {
       {"--workdir=w", "--report", "r.rez", "--end", "3", "--language", "ROMANIAN"});
   ASSERT_TRUE(options.ok());
   EXPECT_EQ(options->workDir, "w");
-  EXPECT_EQ(options->outputs.report, "r.rez");
+  EXPECT_EQ(options->outputs.paths[kReportOutputIndex], "r.rez");
   EXPECT_FALSE(options->start.has_value());
   EXPECT_EQ(options->end, "3");
   EXPECT_EQ(options->language, "Romanian");

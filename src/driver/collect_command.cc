@@ -194,6 +194,18 @@ Expected<std::vector<std::string>> namedInputs(const CollectOptions& options,
   return inputs;
 }
 
+Expected<std::vector<DemandSource>> readSources(const Platform& platform,
+                                                const std::vector<std::string>& inputs) {
+  std::vector<DemandSource> sources;
+  sources.reserve(inputs.size());
+  for (const std::string& path : inputs) {
+    auto source = readSource(platform, path);
+    if (!source) return source.error();
+    sources.push_back(std::move(*source));
+  }
+  return sources;
+}
+
 // The texts of the outputs beyond the table, made only when asked.
 struct SuiteTexts {
   std::string profiles;
@@ -245,23 +257,25 @@ void warnFailures(const std::vector<DemandSource>& sources, const Platform& plat
 
 }  // namespace
 
+Expected<std::vector<DemandSource>> readCollectSources(const CollectOptions& options,
+                                                       const Platform& platform) {
+  auto inputs = namedInputs(options, platform);
+  if (!inputs) return inputs.error();
+  return readSources(platform, *inputs);
+}
+
 Status runCollect(const CollectOptions& options, const Platform& platform) {
   auto inputs = namedInputs(options, platform);
   if (!inputs) return inputs.error();
   Status distinct = checkOutputs(options, *inputs);
   if (!distinct.ok()) return distinct;
-  std::vector<DemandSource> sources;
-  sources.reserve(inputs->size());
-  for (const std::string& path : *inputs) {
-    auto source = readSource(platform, path);
-    if (!source) return source.error();
-    sources.push_back(std::move(*source));
-  }
-  auto tables = collectDemands(sources);
+  auto sources = readSources(platform, *inputs);
+  if (!sources) return sources.error();
+  auto tables = collectDemands(*sources);
   if (!tables) return tables.error();
   if (const int status = interruption(platform)) return interrupted(status);
 
-  auto curves = suiteCurves(sources, curveChoices(options));
+  auto curves = suiteCurves(*sources, curveChoices(options));
   if (!curves) return curves.error();
   const SuiteTexts suite = suiteTexts(options, *tables);
   const CollectOutput asked[] = {
@@ -308,7 +322,7 @@ Status runCollect(const CollectOptions& options, const Platform& platform) {
                      std::to_string(options.states.size()) + " damage states",
                  1};
   }
-  warnFailures(sources, platform);
+  warnFailures(*sources, platform);
   return Error{"tav collect: " + std::to_string(tables->failedCount) + " of " +
                    std::to_string(inputs->size()) + " runs gave no row" +
                    (options.failed.empty() ? "" : "; they are listed in " + options.failed),

@@ -9,6 +9,7 @@
 #include "model/error.h"
 #include "platform/platform.h"
 #include "suite/collect_specs.h"
+#include "suite/demand_table.h"
 
 namespace tav {
 
@@ -48,6 +49,12 @@ std::vector<const std::string*> collectOutputPaths(const CollectOptions& options
 
 /// The text of `tav collect --help`.
 std::string collectUsage();
+
+/// The runs the options name (their list and files, each file once), each read or with the reason
+/// it gives no run, in the order named; an error only for a list that cannot be read or an
+/// interrupt.
+Expected<std::vector<DemandSource>> readCollectSources(const CollectOptions& options,
+                                                       const Platform& platform);
 
 /// Reads the demand files through the platform's file system and writes the outputs; the
 /// closing line and the acceptance's verdict go to `writeLine`, a line per run that gave no row to

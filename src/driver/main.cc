@@ -124,7 +124,9 @@ int runBatchCommand(const std::vector<std::string>& arguments, tav::ConsoleOutpu
   }
   if (options->reading == tav::ResultReading::mapped) tav::endRunWhenAMappedFileShrinks();
   // The report itself may take standard output: the console lines then go to standard error.
-  if (tav::isStandardOutput(options->outputs.report)) console.out = console.err;
+  if (tav::isStandardOutput(options->outputs.paths[tav::kReportOutputIndex])) {
+    console.out = console.err;
+  }
   tav::Status status =
       tav::runBatch(*options, tav::consolePlatform(console), terminalProgress(console));
   if (!status.ok()) {

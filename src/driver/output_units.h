@@ -1,59 +1,60 @@
 #pragma once
-// Each output of a run as one unit: what it needs read beyond the selection, what it gathers
-// from each step and how it writes its text. The driver goes through the table of units and
-// never asks which output it is.
+// The table of outputs: every output of a run, each one unit of its own (outputs/output_unit.h).
+// The driver goes through the table and never asks which output a row is.
 
 #include <array>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <span>
-#include <vector>
+#include <cstddef>
+#include <string_view>
 
-#include "driver/run_outputs.h"
-#include "platform/output_writer.h"
-#include "results/step_loop.h"
+#include "outputs/demands.h"
+#include "outputs/output_unit.h"
+#include "outputs/peaks.h"
+#include "outputs/plot.h"
+#include "outputs/report_unit.h"
+#include "outputs/spectra_plot.h"
+#include "outputs/spectra_table.h"
+#include "outputs/value_table.h"
 
 namespace tav {
 
-struct ReportRun;
-struct SharedGathering;
-struct FloorGathering;
-struct SpectraGathering;
-
-/// What one asked output does in the single pass over the steps; every member may be empty.
-struct OutputFeed {
-  /// Appends one step's text from its values, step by step (may run on several threads).
-  std::function<void(const StepValues&, OutputWriter&)> formatStep;
-  int64_t bytesPerStep = 0;  ///< about the bytes of one step's text
-  /// Sees every step's values in step order, on the calling thread.
-  std::function<void(const StepValues&)> observe;
-  /// Writes what it gathered once the pass is over; `complete` when it saw the whole window.
-  std::function<void(OutputWriter&, bool complete)> finish;
-  /// The steps it took, for an output written after the pass.
-  std::function<OutputHeld()> held;
+/// Every output, in the order they are opened, named and closed; a row's place is the output's
+/// place among the run's outputs (RunOutputs::paths). The report comes first: every run writes
+/// it.
+inline constexpr std::array kOutputs{
+    kReportOutput, kPeaksOutput,   kValuesOutput,  kPlotOutput,
+    kDriftOutput,  kDemandsOutput, kSpectraOutput, kSpectraPlotOutput,
 };
 
-/// How one output takes part in a run.
-struct OutputUnit {
-  OutputKind kind;
-  /// The nodes it needs read at every step beyond the selection (any order), or nullptr.
-  std::vector<int32_t> (*watches)(const ReportRun& run);
-  /// Prepares what it gathers and writes its first lines; `watched` are the nodes of
-  /// StepValues::watchedMotion and watchedAcceleration, ascending; `shared` is what the
-  /// outputs of one run gather together (one bank of oscillators for the spectra and their
-  /// picture).
-  OutputFeed (*start)(const ReportRun& run, std::span<const int32_t> watched,
-                      SharedGathering& shared, OutputWriter& out);
-};
+inline constexpr std::size_t kOutputCount = kOutputs.size();
 
-/// What the outputs of one run gather together, made by the first unit that needs it.
-struct SharedGathering {
-  std::shared_ptr<FloorGathering> floors;     ///< the demands of the drift table and demand file
-  std::shared_ptr<SpectraGathering> spectra;  ///< the oscillators of the spectra and their picture
-};
+/// The place of the output whose file an option names; an option no output has does not build.
+consteval std::size_t outputIndex(std::string_view option) {
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    if (kOutputs[i].option == option) return i;
+  }
+  throw "no output has this option";
+}
 
-/// The unit of every output, by OutputKind.
-extern const std::array<OutputUnit, kOutputKinds> kOutputUnits;
+/// The report, which the interactive run writes alone.
+inline constexpr std::size_t kReportOutputIndex = outputIndex("--report");
+
+// Every output has a name, an option, a closing line in both languages, a download and a
+// start; no two share an option or a download name.
+static_assert([] {
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    const OutputUnit& unit = kOutputs[i];
+    if (unit.name.title.empty() || unit.option.empty() || unit.closingLine.english.empty() ||
+        unit.closingLine.romanian.empty() || unit.download.empty() || unit.contentType.empty() ||
+        unit.start == nullptr) {
+      return false;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kOutputs[j].option == unit.option || kOutputs[j].download == unit.download) {
+        return false;
+      }
+    }
+  }
+  return true;
+}());
 
 }  // namespace tav

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/output_units.h"
 #include "model/file_errors.h"
 #include "model/text_util.h"
 #include "model/texts.h"
@@ -56,11 +55,24 @@ int32_t largest(const std::vector<int32_t>& items) {
   return items.empty() ? 0 : *std::max_element(items.begin(), items.end());
 }
 
+// The nodes the asked outputs need read beyond the selection, ascending and each once.
+std::vector<int32_t> watchedNodes(const RunOutputs& outputs) {
+  std::vector<int32_t> nodes;
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    if (outputs.paths[i].empty() || kOutputs[i].watches == nullptr) continue;
+    const std::vector<int32_t> more = kOutputs[i].watches(outputs.choices);
+    nodes.insert(nodes.end(), more.begin(), more.end());
+  }
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  return nodes;
+}
+
 }  // namespace
 
 void noteFilesEndingEarly(const ReportRun& run, const LineSink& writeLine) {
   const int32_t lastNode =
-      std::max(largest(run.selection.selectedNodes), largest(run.outputs.floors.nodes));
+      std::max(largest(run.selection.selectedNodes), largest(watchedNodes(run.outputs)));
   const struct {
     ResultFile kind;
     const std::string& path;
@@ -75,11 +87,7 @@ void noteFilesEndingEarly(const ReportRun& run, const LineSink& writeLine) {
     if (reach[i]) end = std::min(end, reach[i]->lastServedStep);
   }
   if (end >= run.window.lastStep) return;
-  bool othersAsked = false;
-  for (const OutputEntry& entry : kOutputEntries) {
-    othersAsked =
-        othersAsked || (entry.kind != OutputKind::report && !(run.outputs.*entry.path).empty());
-  }
+  const bool othersAsked = anotherOutputAsked(run.outputs);
   const std::string outputs = othersAsked ? "the outputs" : "the report";
   const std::string outputsOwn = othersAsked ? "the outputs'" : "the report's";
   // The loop writes a step cut inside up to its first missing record, so the note names the
@@ -106,38 +114,26 @@ bool anOutputFailed(const OpenOutputs& open) {
   return false;
 }
 
-// The nodes the asked outputs need read beyond the selection, ascending and each once.
-std::vector<int32_t> watchedNodes(const ReportRun& run, const OpenOutputs& open) {
-  std::vector<int32_t> nodes;
-  for (const OutputUnit& unit : kOutputUnits) {
-    if (!open.writers[static_cast<std::size_t>(unit.kind)] || unit.watches == nullptr) continue;
-    const std::vector<int32_t> more = unit.watches(run);
-    nodes.insert(nodes.end(), more.begin(), more.end());
-  }
-  std::sort(nodes.begin(), nodes.end());
-  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-  return nodes;
-}
-
-// What every asked output does in the pass, by OutputKind, and the last step any observer took
-// values of.
+// What every asked output does in the pass, by its place in kOutputs, and the last step any
+// observer took values of.
 struct Feeds {
-  std::array<OutputFeed, kOutputKinds> feeds;
+  std::array<OutputFeed, kOutputCount> feeds;
   std::vector<std::function<void(const StepValues&)>> observers;
   int64_t lastSeen = kNoStep;
 };
 
 // Where each step's values go: every asked output's unit says what it takes.
-StepOutputs stepOutputs(const ReportRun& run, OpenOutputs& open, Feeds& feeds) {
+StepOutputs stepOutputs(const ReportRun& report, const OutputRun& run, OpenOutputs& open,
+                        Feeds& feeds) {
   StepOutputs steps;
-  steps.watchedNodes = watchedNodes(run, open);
+  steps.watchedNodes = watchedNodes(report.outputs);
   SharedGathering shared;
-  for (const OutputUnit& unit : kOutputUnits) {
-    OutputWriter* writer = writerOf(open, unit.kind);
-    if (writer == nullptr) continue;
-    OutputFeed& feed = feeds.feeds[static_cast<std::size_t>(unit.kind)];
-    feed = unit.start(run, steps.watchedNodes, shared, *writer);
-    if (feed.formatStep) steps.texts.push_back({writer, feed.formatStep, feed.bytesPerStep});
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    if (!open.writers[i]) continue;
+    OutputWriter& writer = *open.writers[i];
+    OutputFeed& feed = feeds.feeds[i];
+    feed = kOutputs[i].start(run, steps.watchedNodes, shared, writer);
+    if (feed.formatStep) steps.texts.push_back({&writer, feed.formatStep, feed.bytesPerStep});
     if (feed.observe) feeds.observers.push_back(feed.observe);
   }
   if (!feeds.observers.empty()) {
@@ -146,7 +142,7 @@ StepOutputs stepOutputs(const ReportRun& run, OpenOutputs& open, Feeds& feeds) {
       if (broughtValues(values) || !values.watchedMotion.empty()) feeds.lastSeen = values.step;
     };
   }
-  steps.holders = outputsHold(run.outputs);
+  steps.holders = outputsHold(report.outputs);
   return steps;
 }
 
@@ -181,7 +177,10 @@ Status writeOutputs(const ReportRun& run) {
   auto open = openOutputs(run.outputs, run.files);
   if (!open) return open.error();
   Feeds feeds;
-  const StepOutputs steps = stepOutputs(run, *open, feeds);
+  // The units keep references to it until they have written their texts.
+  const OutputRun unitRun{run.model,  run.selection, run.texts,
+                          run.window, run.files.dir, run.outputs.choices};
+  const StepOutputs steps = stepOutputs(run, unitRun, *open, feeds);
   auto results = openResultFiles(*run.files.system, run.files.motion, run.files.acceleration,
                                  run.files.element);
   if (!results) return closeOutputs(*open, results.error());
@@ -190,11 +189,11 @@ Status writeOutputs(const ReportRun& run) {
                                    watched(run.progress, watch), run.tuning});
   closeResultFiles(*results);
   PassEnd end{run.window.firstStep, run.window.lastStep, feeds.lastSeen, kNoStep, {}, {}};
-  for (std::size_t kind = 0; kind < kOutputKinds; ++kind) {
-    const OutputFeed& feed = feeds.feeds[kind];
-    if (feed.finish) feed.finish(*open->writers[kind], looped.ok());
-    if (feed.held) end.held[kind] = feed.held();
-    end.perStep[kind] = static_cast<bool>(feed.formatStep);
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    const OutputFeed& feed = feeds.feeds[i];
+    if (feed.finish) feed.finish(*open->writers[i], looped.ok());
+    if (feed.held) end.held[i] = feed.held();
+    end.perStep[i] = static_cast<bool>(feed.formatStep);
   }
   Status closed = closeOutputs(*open, looped);
   if (closed.ok()) return closed;
@@ -210,10 +209,10 @@ void writeClosingLines(const Platform& platform, const RunOutputs& outputs, bool
   const LanguageTexts& words = textsFor(isRomanian);
   platform.writeLine("");
   bool any = false;
-  for (const OutputEntry& entry : kOutputEntries) {
-    const std::string& path = outputs.*entry.path;
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    const std::string& path = outputs.paths[i];
     if (path.empty() || isStandardOutput(path)) continue;
-    platform.writeLine(words.*entry.inFile);
+    platform.writeLine(inLanguage(kOutputs[i].closingLine, isRomanian));
     platform.writeLine(" " + std::string(trimTrailing(path)));
     any = true;
   }

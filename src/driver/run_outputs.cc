@@ -68,22 +68,22 @@ Status checkNotInput(const OutputName& name, const std::string& path, const Work
 }
 
 Status checkOutputPaths(const RunOutputs& outputs, const WorkFiles& files) {
-  for (std::size_t i = 0; i < kOutputKinds; ++i) {
-    const OutputEntry& entry = kOutputEntries[i];
-    const std::string& path = outputs.*entry.path;
-    if (isStandardOutput(path) && entry.kind != OutputKind::report) {
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    const OutputUnit& unit = kOutputs[i];
+    const std::string& path = outputs.paths[i];
+    if (isStandardOutput(path) && !unit.mayBeStandardOutput) {
       return Error{"tav: only the report can go to standard output (-); name a file for " +
-                       std::string(entry.name.title),
+                       std::string(unit.name.title),
                    2};
     }
     if (path.empty() || isStandardOutput(path)) continue;
-    Status distinct = checkNotInput(entry.name, path, files);
+    Status distinct = checkNotInput(unit.name, path, files);
     if (!distinct.ok()) return distinct;
     for (std::size_t j = 0; j < i; ++j) {
-      const OutputEntry& other = kOutputEntries[j];
-      if (namesSameFile(path, outputs.*other.path)) {
-        return Error{std::string(entry.name.file) + " " + path + " is " +
-                         std::string(other.name.file) + " as well; give each output its own file",
+      if (namesSameFile(path, outputs.paths[j])) {
+        return Error{std::string(unit.name.file) + " " + path + " is " +
+                         std::string(kOutputs[j].name.file) +
+                         " as well; give each output its own file",
                      2};
       }
     }
@@ -95,16 +95,15 @@ Expected<OpenOutputs> openOutputs(const RunOutputs& outputs, const WorkFiles& fi
   Status checked = checkOutputPaths(outputs, files);
   if (!checked.ok()) return checked.error;
   std::vector<OutputRequest> requests;
-  for (const OutputEntry& entry : kOutputEntries) {
-    if (!(outputs.*entry.path).empty()) requests.push_back({entry.name, outputs.*entry.path});
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    if (!outputs.paths[i].empty()) requests.push_back({kOutputs[i].name, outputs.paths[i]});
   }
   auto writers = openWriters(*files.system, requests);
   if (!writers) return writers.error();
   OpenOutputs open;
   std::size_t next = 0;
-  for (const OutputEntry& entry : kOutputEntries) {
-    if ((outputs.*entry.path).empty()) continue;
-    open.writers[static_cast<std::size_t>(entry.kind)] = std::move((*writers)[next++]);
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    if (!outputs.paths[i].empty()) open.writers[i] = std::move((*writers)[next++]);
   }
   return open;
 }
@@ -124,11 +123,12 @@ namespace tav {
 
 std::string outputsHold(const RunOutputs& outputs) {
   std::vector<std::string> titles;
-  for (const OutputEntry& entry : kOutputEntries) {
-    const std::string& path = outputs.*entry.path;
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    const std::string& path = outputs.paths[i];
+    const OutputName& name = kOutputs[i].name;
     if (path.empty()) continue;
-    titles.push_back(isStandardOutput(path) ? std::string(entry.name.title) + " (standard output)"
-                                            : outputPlace(entry.name, path));
+    titles.push_back(isStandardOutput(path) ? std::string(name.title) + " (standard output)"
+                                            : outputPlace(name, path));
   }
   std::string text;
   for (std::size_t i = 0; i < titles.size(); ++i) {
@@ -163,17 +163,16 @@ std::string introduction(const OpenOutputs& open, const PassEnd& end) {
   }
   // Every output was given the same steps; the step-by-step ones know which.
   int64_t given = end.lastSeen;
-  for (const OutputEntry& entry : kOutputEntries) {
-    const auto& writer = open.writers[static_cast<std::size_t>(entry.kind)];
-    if (writer && end.perStep[static_cast<std::size_t>(entry.kind)]) given = lastStepGiven(*writer);
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    if (open.writers[i] && end.perStep[i]) given = lastStepGiven(*open.writers[i]);
   }
   return "tav: every output was given " + stepsText(end.firstStep, given) + window + ", and holds:";
 }
 
-std::string heldBy(const OutputEntry& entry, const OutputWriter& writer, const PassEnd& end) {
+std::string heldBy(std::size_t output, const OutputWriter& writer, const PassEnd& end) {
   const bool cut = end.cutStep != kNoStep;
-  const OutputHeld& held = end.held[static_cast<std::size_t>(entry.kind)];
-  const bool perStep = end.perStep[static_cast<std::size_t>(entry.kind)];
+  const OutputHeld& held = end.held[output];
+  const bool perStep = end.perStep[output];
   // A text written once the steps are read holds none of them when its own write failed.
   if (!perStep && !writer.status.ok()) {
     return (writer.file.written == 0 ? std::string("nothing") : "a part of its text only") +
@@ -194,10 +193,11 @@ std::string heldBy(const OutputEntry& entry, const OutputWriter& writer, const P
 
 Error withStepsHeld(const Error& failure, const OpenOutputs& open, const PassEnd& end) {
   std::string text = failure.message + "\n" + introduction(open, end);
-  for (const OutputEntry& entry : kOutputEntries) {
-    const auto& writer = open.writers[static_cast<std::size_t>(entry.kind)];
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    const auto& writer = open.writers[i];
     if (!writer) continue;
-    text += "\n " + outputPlace(entry.name, writer->file.path) + ": " + heldBy(entry, *writer, end);
+    text +=
+        "\n " + outputPlace(kOutputs[i].name, writer->file.path) + ": " + heldBy(i, *writer, end);
   }
   return Error{text, failure.exitStatus};
 }

@@ -80,7 +80,7 @@ std::optional<ReportChoice> chooseReport(const WorkDir& workDir, const WorkFiles
     // The dialog gives a full path; anything else is taken in the work directory.
     ReportChoice choice{*reportFile,
                         utf8PathText(utf8Path(workDir.directory) / utf8Path(*reportFile))};
-    Status distinct = checkNotInput(outputEntry(OutputKind::report).name, choice.path, files);
+    Status distinct = checkNotInput(kOutputs[kReportOutputIndex].name, choice.path, files);
     if (distinct.ok()) return choice;
     if (desktop.messageBox(kReportRefusedTitle, distinct.error.message) ==
             MessageBoxAnswer::cancel ||

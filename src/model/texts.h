@@ -13,8 +13,7 @@ struct LanguageTexts {
   std::string_view selectedNodes;
   std::string_view selectedElements;
   std::string_view none;
-  // Closing lines.
-  std::string_view resultsInFile;
+  // The closing line after the outputs' own (each output's is in its unit).
   std::string_view finished;
   // Step tables.
   std::string_view stepWord;
@@ -35,10 +34,6 @@ struct LanguageTexts {
   std::string_view stepColumn;
   std::string_view timeColumn;
   std::string_view notNumberColumn;  ///< shown only when a series met values that are no number
-  // Closing lines of the outputs beyond the report.
-  std::string_view peaksInFile;
-  std::string_view valuesInFile;
-  std::string_view plotInFile;
   // Drift table and demand file.
   std::string_view driftTitle;
   std::string_view driftLimit;
@@ -51,10 +46,6 @@ struct LanguageTexts {
   std::string_view exceededWord;
   std::string_view yesWord;
   std::string_view noWord;
-  std::string_view driftInFile;
-  std::string_view demandsInFile;
-  std::string_view spectraInFile;
-  std::string_view spectraPlotInFile;
   std::string_view pseudoAccelerationWord;
   std::string_view periodAxis;
   std::string_view broadenedWord;
@@ -66,7 +57,6 @@ inline constexpr LanguageTexts kEnglishTexts{
     .selectedNodes = " Selected Nodes:",
     .selectedElements = " Selected Elements:",
     .none = "None",
-    .resultsInFile = " * Results in file: ",
     .finished = " * TAV finished",
     .stepWord = "Step ",
     .momentWord = "  MOMENT ",
@@ -85,9 +75,6 @@ inline constexpr LanguageTexts kEnglishTexts{
     .stepColumn = "STEP",
     .timeColumn = "TIME (sec)",
     .notNumberColumn = "NaN COUNT, FIRST STEP",
-    .peaksInFile = " * Peak values in file: ",
-    .valuesInFile = " * Values in file: ",
-    .plotInFile = " * Plot in file: ",
     .driftTitle = " Storey drift ratios of the reported steps ",
     .driftLimit = " Drift ratio limit ",
     .storeyWord = "STOREY",
@@ -99,10 +86,6 @@ inline constexpr LanguageTexts kEnglishTexts{
     .exceededWord = "EXCEEDED",
     .yesWord = "yes",
     .noWord = "no",
-    .driftInFile = " * Storey drifts in file: ",
-    .demandsInFile = " * Demands in file: ",
-    .spectraInFile = " * Response spectra in file: ",
-    .spectraPlotInFile = " * Spectra plot in file: ",
     .pseudoAccelerationWord = "PSEUDO-ACCELERATION",
     .periodAxis = "PERIOD (sec)",
     .broadenedWord = "broadened",
@@ -113,7 +96,6 @@ inline constexpr LanguageTexts kRomanianTexts{
     .selectedNodes = " Noduri selectate:",
     .selectedElements = " Elemente selectate:",
     .none = "Nici unul",
-    .resultsInFile = " * Rezultatele in fisierul: ",
     .finished = " * TAV a terminat.",
     .stepWord = "Pasul ",
     .momentWord = "  MOMENTUL ",
@@ -132,9 +114,6 @@ inline constexpr LanguageTexts kRomanianTexts{
     .stepColumn = "PASUL",
     .timeColumn = "TIMP (sec)",
     .notNumberColumn = "NUMAR NaN, PRIMUL PAS",
-    .peaksInFile = " * Valorile extreme in fisierul: ",
-    .valuesInFile = " * Valorile in fisierul: ",
-    .plotInFile = " * Graficul in fisierul: ",
     .driftTitle = " Deplasari relative de nivel ale pasilor raportati ",
     .driftLimit = " Limita deplasarii relative ",
     .storeyWord = "NIVEL",
@@ -146,10 +125,6 @@ inline constexpr LanguageTexts kRomanianTexts{
     .exceededWord = "DEPASIT",
     .yesWord = "da",
     .noWord = "nu",
-    .driftInFile = " * Deplasarile relative de nivel in fisierul: ",
-    .demandsInFile = " * Cerintele in fisierul: ",
-    .spectraInFile = " * Spectrele de raspuns in fisierul: ",
-    .spectraPlotInFile = " * Graficul spectrelor in fisierul: ",
     .pseudoAccelerationWord = "PSEUDO-ACCELERATIE",
     .periodAxis = "PERIOADA (sec)",
     .broadenedWord = "largit",

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 
 #include "model/number_format.h"
 #include "model/text_util.h"
 #include "model/texts.h"
+#include "model/utf8_path.h"
+#include "outputs/output_choices.h"
 #include "outputs/series.h"
 #include "report/line_builder.h"
 #include "report/step_tables.h"
@@ -225,6 +229,115 @@ std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
          std::to_string(seen.count) + ", " + std::to_string(seen.firstStep));
   }
   return out;
+}
+
+}  // namespace tav
+
+// --- the drift table and the demand file as outputs: one tracker of the floors and elements ---
+
+namespace tav {
+
+struct FloorGathering {
+  DemandTracker tracker;
+  std::vector<std::size_t> floorSlots;  ///< each floor's place among the watched nodes
+  std::vector<NodeMotionRecord> floorMotion;
+  std::vector<NodeAccelerationRecord> floorAcceleration;
+};
+
+std::vector<int32_t> floorNodes(const OutputChoices& choices) {
+  return choices.floors.nodes;
+}
+
+namespace {
+
+// Hands one step to the demands with the floor records in floor order; a step whose watched
+// records are not all there hands fewer, and the tracker leaves it out.
+void observeFloors(FloorGathering& gathered, const StepValues& values) {
+  gathered.floorMotion.clear();
+  gathered.floorAcceleration.clear();
+  for (std::size_t slot : gathered.floorSlots) {
+    if (slot >= values.watchedMotion.size() || slot >= values.watchedAcceleration.size()) break;
+    gathered.floorMotion.push_back(values.watchedMotion[slot]);
+    gathered.floorAcceleration.push_back(values.watchedAcceleration[slot]);
+  }
+  observeDemands(gathered.tracker, values, gathered.floorMotion, gathered.floorAcceleration);
+}
+
+// The floors' tracker, made by the first of the two outputs; only that one observes the steps.
+OutputFeed floorFeed(const OutputRun& run, std::span<const int32_t> watched,
+                     SharedGathering& shared) {
+  OutputFeed feed;
+  if (!shared.floors) {
+    shared.floors = std::make_shared<FloorGathering>();
+    FloorGathering& gathered = *shared.floors;
+    gathered.tracker =
+        makeDemandTracker(run.model, run.choices.floors, run.selection.selectedElements);
+    for (int32_t node : gathered.tracker.floors.nodes) {
+      gathered.floorSlots.push_back(static_cast<std::size_t>(
+          std::lower_bound(watched.begin(), watched.end(), node) - watched.begin()));
+    }
+    feed.observe = [floors = shared.floors](const StepValues& values) {
+      observeFloors(*floors, values);
+    };
+  }
+  // The tracker keeps whole steps only.
+  feed.held = [floors = shared.floors] {
+    const DemandTracker& tracker = floors->tracker;
+    return OutputHeld{tracker.steps == 0 ? kNoStep : int64_t{tracker.lastStep}, true};
+  };
+  return feed;
+}
+
+// The work directory's folder name, the label of a run without --label.
+std::string folderName(const std::string& dir) {
+  std::filesystem::path path = utf8Path(dir);
+  while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path.filename().string();
+}
+
+// The facts of the run that the demand file gives beside its demands.
+RunDemands runDemands(const DemandTracker& tracker, const OutputRun& run, bool complete) {
+  const ModelData& model = run.model;
+  const OutputChoices& choices = run.choices;
+  RunDemands demands;
+  demands.label = choices.label.empty() ? folderName(run.workDir) : choices.label;
+  demands.record = choices.record.empty() ? demands.label : choices.record;
+  demands.intensity = choices.intensity;
+  demands.complete = complete;
+  demands.workDir = run.workDir;
+  demands.nodeCount = model.nodeCount;
+  demands.elementCount = model.elementCount;
+  demands.K = model.dofPerNode;
+  demands.DT = model.DT;
+  demands.TT = model.TT;
+  demands.start = run.selection.tStart;
+  demands.end = run.selection.tEnd;
+  demands.firstStep = run.window.firstStep;
+  demands.lastStep = run.window.lastStep;
+  demands.stepsRead = tracker.steps;
+  demands.demands = demandList(tracker, model);
+  return demands;
+}
+
+}  // namespace
+
+OutputFeed startDrift(const OutputRun& run, std::span<const int32_t> watched,
+                      SharedGathering& shared, OutputWriter&) {
+  OutputFeed feed = floorFeed(run, watched, shared);
+  feed.finish = [&run, floors = shared.floors](OutputWriter& out, bool) {
+    appendText(out, driftTableText(floors->tracker, run.model, run.selection.isRomanian,
+                                   run.choices.driftLimit));
+  };
+  return feed;
+}
+
+OutputFeed startDemands(const OutputRun& run, std::span<const int32_t> watched,
+                        SharedGathering& shared, OutputWriter&) {
+  OutputFeed feed = floorFeed(run, watched, shared);
+  feed.finish = [&run, floors = shared.floors](OutputWriter& out, bool complete) {
+    appendText(out, demandFileJson(runDemands(floors->tracker, run, complete)));
+  };
+  return feed;
 }
 
 }  // namespace tav

@@ -14,6 +14,7 @@
 #include "model/model_data.h"
 #include "model/result_records.h"
 #include "outputs/demand_file.h"
+#include "outputs/output_unit.h"
 #include "outputs/peaks.h"
 #include "results/step_loop.h"
 
@@ -81,5 +82,38 @@ std::vector<Demand> demandList(const DemandTracker& tracker, const ModelData& mo
 /// language chosen.
 std::string driftTableText(const DemandTracker& tracker, const ModelData& model, bool isRomanian,
                            std::optional<float> limit);
+
+/// The floor nodes the drift table and the demand file read at every step.
+std::vector<int32_t> floorNodes(const OutputChoices& choices);
+
+OutputFeed startDrift(const OutputRun& run, std::span<const int32_t> watched,
+                      SharedGathering& shared, OutputWriter& out);
+OutputFeed startDemands(const OutputRun& run, std::span<const int32_t> watched,
+                        SharedGathering& shared, OutputWriter& out);
+
+/// The drift table as one of the outputs; it shares the floors' tracker with the demand file.
+inline constexpr OutputUnit kDriftOutput{
+    .name = {"the drift table", "the drift table file", 0},
+    .option = "--drift",
+    .closingLine = {.english = " * Storey drifts in file: ",
+                    .romanian = " * Deplasarile relative de nivel in fisierul: "},
+    .download = "drift.txt",
+    .contentType = "text/plain",
+    .needsSelection = false,
+    .watches = floorNodes,
+    .start = startDrift,
+};
+
+/// The demand file (JSON) as one of the outputs.
+inline constexpr OutputUnit kDemandsOutput{
+    .name = {"the demand file", "the demand file", 0},
+    .option = "--demands",
+    .closingLine = {.english = " * Demands in file: ", .romanian = " * Cerintele in fisierul: "},
+    .download = "demands.json",
+    .contentType = "application/json",
+    .needsSelection = false,
+    .watches = floorNodes,
+    .start = startDemands,
+};
 
 }  // namespace tav

@@ -176,3 +176,15 @@ void writePeakTable(OutputWriter& out, const PeakTable& table, const ModelData& 
 }
 
 }  // namespace tav
+
+namespace tav {
+
+OutputFeed startPeaks(const OutputRun& run, std::span<const int32_t>, SharedGathering&,
+                      OutputWriter&) {
+  return gatheredFeed(std::make_shared<PeakTable>(makePeakTable(run.model, run.selection)),
+                      observePeaks, [&run](OutputWriter& out, const PeakTable& table) {
+                        writePeakTable(out, table, run.model, run.selection);
+                      });
+}
+
+}  // namespace tav

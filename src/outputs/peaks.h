@@ -8,6 +8,7 @@
 
 #include "model/model_data.h"
 #include "model/selection.h"
+#include "outputs/output_unit.h"
 #include "outputs/series.h"
 #include "platform/output_writer.h"
 #include "results/step_loop.h"
@@ -55,5 +56,19 @@ void observePeaks(PeakTable& table, const StepValues& values);
 /// Writes the table as text lines (CR LF) in the selection's language, with units.
 void writePeakTable(OutputWriter& out, const PeakTable& table, const ModelData& model,
                     const Selection& selection);
+
+OutputFeed startPeaks(const OutputRun& run, std::span<const int32_t> watched,
+                      SharedGathering& shared, OutputWriter& out);
+
+/// The peak table as one of the outputs, written once the pass is over.
+inline constexpr OutputUnit kPeaksOutput{
+    .name = {"the peak table", "the peak table file", 0},
+    .option = "--peaks",
+    .closingLine = {.english = " * Peak values in file: ",
+                    .romanian = " * Valorile extreme in fisierul: "},
+    .download = "peaks.txt",
+    .contentType = "text/plain",
+    .start = startPeaks,
+};
 
 }  // namespace tav

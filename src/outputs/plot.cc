@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "model/text_util.h"
 #include "model/texts.h"
 #include "outputs/svg_picture.h"
 #include "report/step_tables.h"
@@ -277,6 +279,28 @@ void writePlotSvg(OutputWriter& out, const Plot& plot) {
   }
   svg += "</svg>\n";
   appendBlock(out, svg.data(), svg.size());
+}
+
+}  // namespace tav
+
+namespace tav {
+
+OutputFeed startPlot(const OutputRun& run, std::span<const int32_t>, SharedGathering&,
+                     OutputWriter&) {
+  return gatheredFeed(std::make_shared<Plot>(makePlot(run.model, run.selection, run.window)),
+                      observePlot, writePlotSvg);
+}
+
+std::optional<std::string> plotNameFault(const std::string& plot) {
+  constexpr std::string_view kExtension = ".svg";
+  const std::string_view name =
+      std::string_view(plot).substr(std::min(plot.size(), plot.find_last_of("/\\") + 1));
+  if (plot.empty() ||
+      (name.size() > kExtension.size() &&
+       equalIgnoringAsciiCase(name.substr(name.size() - kExtension.size()), kExtension))) {
+    return std::nullopt;
+  }
+  return "--plot: the plot is written as SVG and wants a name ending in .svg, not '" + plot + "'";
 }
 
 }  // namespace tav

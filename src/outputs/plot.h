@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/model_data.h"
 #include "model/selection.h"
+#include "outputs/output_unit.h"
 #include "outputs/series.h"
 #include "platform/output_writer.h"
 #include "results/step_loop.h"
@@ -61,5 +63,22 @@ void observePlot(Plot& plot, const StepValues& values);
 
 /// Writes the picture as an SVG document.
 void writePlotSvg(OutputWriter& out, const Plot& plot);
+
+OutputFeed startPlot(const OutputRun& run, std::span<const int32_t> watched,
+                     SharedGathering& shared, OutputWriter& out);
+
+/// The plot is always SVG: a name that promises another format would mislead whoever opens it.
+std::optional<std::string> plotNameFault(const std::string& plot);
+
+/// The plot as one of the outputs, drawn once the pass is over.
+inline constexpr OutputUnit kPlotOutput{
+    .name = {"the plot", "the plot file", 0},
+    .option = "--plot",
+    .closingLine = {.english = " * Plot in file: ", .romanian = " * Graficul in fisierul: "},
+    .download = "plot.svg",
+    .contentType = "image/svg+xml",
+    .nameFault = plotNameFault,
+    .start = startPlot,
+};
 
 }  // namespace tav

@@ -190,3 +190,16 @@ std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model
 }
 
 }  // namespace tav
+
+namespace tav {
+
+OutputFeed startSpectraPlot(const OutputRun& run, std::span<const int32_t>, SharedGathering& shared,
+                            OutputWriter&) {
+  OutputFeed feed = spectraFeed(run, shared);
+  feed.finish = [&run, spectra = shared.spectra](OutputWriter& out, bool) {
+    appendText(out, spectraPlotSvg(settledSpectra(*spectra), run.model, run.selection.isRomanian));
+  };
+  return feed;
+}
+
+}  // namespace tav

@@ -5,11 +5,26 @@
 #include <string>
 
 #include "model/model_data.h"
+#include "outputs/output_unit.h"
 #include "outputs/spectra_table.h"
 
 namespace tav {
 
 /// The picture of the tracker's spectra, titles in the language chosen.
 std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model, bool isRomanian);
+
+OutputFeed startSpectraPlot(const OutputRun& run, std::span<const int32_t> watched,
+                            SharedGathering& shared, OutputWriter& out);
+
+/// The picture of the spectra as one of the outputs; it shares the bank with the table.
+inline constexpr OutputUnit kSpectraPlotOutput{
+    .name = {"the picture of the spectra", "the file of the picture of the spectra", 0},
+    .option = "--spectra-plot",
+    .closingLine = {.english = " * Spectra plot in file: ",
+                    .romanian = " * Graficul spectrelor in fisierul: "},
+    .download = "spectra.svg",
+    .contentType = "image/svg+xml",
+    .start = startSpectraPlot,
+};
 
 }  // namespace tav

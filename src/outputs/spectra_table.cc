@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include "model/number_format.h"
 #include "model/text_util.h"
+#include "outputs/output_choices.h"
 #include "outputs/value_table.h"
 #include "platform/output_writer.h"
 #include "report/step_tables.h"
@@ -103,6 +105,49 @@ void writeSpectraTable(OutputWriter& writer, const SpectraTracker& tracker,
       }
     }
   }
+}
+
+}  // namespace tav
+
+// --- the table of spectra and their picture as outputs: one bank of oscillators ---
+
+namespace tav {
+
+struct SpectraGathering {
+  SpectraTracker tracker;
+  bool settled = false;
+};
+
+OutputFeed spectraFeed(const OutputRun& run, SharedGathering& shared) {
+  OutputFeed feed;
+  if (!shared.spectra) {
+    shared.spectra = std::make_shared<SpectraGathering>();
+    shared.spectra->tracker = makeSpectraTracker(run.model, run.selection, run.choices.spectra);
+    feed.observe = [spectra = shared.spectra](const StepValues& values) {
+      observeSpectra(spectra->tracker, values);
+    };
+  }
+  // The oscillators take whole steps only.
+  feed.held = [&run, spectra = shared.spectra] {
+    const int64_t steps = spectra->tracker.steps;
+    return OutputHeld{steps == 0 ? kNoStep : run.window.firstStep + steps - 1, true};
+  };
+  return feed;
+}
+
+const SpectraTracker& settledSpectra(SpectraGathering& spectra) {
+  if (!spectra.settled) settleOscillators(spectra.tracker.bank);
+  spectra.settled = true;
+  return spectra.tracker;
+}
+
+OutputFeed startSpectra(const OutputRun& run, std::span<const int32_t>, SharedGathering& shared,
+                        OutputWriter&) {
+  OutputFeed feed = spectraFeed(run, shared);
+  feed.finish = [&run, spectra = shared.spectra](OutputWriter& out, bool) {
+    writeSpectraTable(out, settledSpectra(*spectra), run.model);
+  };
+  return feed;
 }
 
 }  // namespace tav

@@ -12,6 +12,7 @@
 
 #include "model/model_data.h"
 #include "model/selection.h"
+#include "outputs/output_unit.h"
 #include "results/step_loop.h"
 #include "spectra/oscillators.h"
 
@@ -52,5 +53,25 @@ void observeSpectra(SpectraTracker& tracker, const StepValues& values);
 /// Writes the table of spectra (with its header), CR LF line ends, line by line from the peaks; a
 /// channel that met a value that is not a number has nan throughout.
 void writeSpectraTable(OutputWriter& writer, const SpectraTracker& tracker, const ModelData& model);
+
+/// What the spectra and their picture gather together: one bank of oscillators.
+OutputFeed spectraFeed(const OutputRun& run, SharedGathering& shared);
+
+/// The bank stepped over its last part block, once, whichever output is written first.
+const SpectraTracker& settledSpectra(SpectraGathering& spectra);
+
+OutputFeed startSpectra(const OutputRun& run, std::span<const int32_t> watched,
+                        SharedGathering& shared, OutputWriter& out);
+
+/// The table of response spectra as one of the outputs.
+inline constexpr OutputUnit kSpectraOutput{
+    .name = {"the table of spectra", "the file of the table of spectra", 0},
+    .option = "--spectra",
+    .closingLine = {.english = " * Response spectra in file: ",
+                    .romanian = " * Spectrele de raspuns in fisierul: "},
+    .download = "spectra.csv",
+    .contentType = "text/csv",
+    .start = startSpectra,
+};
 
 }  // namespace tav

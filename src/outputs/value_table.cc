@@ -128,3 +128,21 @@ void writeValueTableStep(OutputWriter& out, const ValueTableLayout& layout,
 }
 
 }  // namespace tav
+
+namespace tav {
+
+OutputFeed startValues(const OutputRun& run, std::span<const int32_t>, SharedGathering&,
+                       OutputWriter& out) {
+  auto layout = std::make_shared<ValueTableLayout>(makeValueTableLayout(run.model, run.selection));
+  appendLine(out, kValueTableHeader);
+  OutputFeed feed;
+  feed.formatStep = [layout](const StepValues& values, OutputWriter& text) {
+    writeValueTableStep(text, *layout, values);
+  };
+  const auto nodes = static_cast<int64_t>(run.selection.selectedNodes.size());
+  const auto elements = static_cast<int64_t>(run.selection.selectedElements.size());
+  feed.bytesPerStep = nodes * 9 * 40 + elements * 3 * 40;
+  return feed;
+}
+
+}  // namespace tav

@@ -9,6 +9,7 @@
 
 #include "model/model_data.h"
 #include "model/selection.h"
+#include "outputs/output_unit.h"
 #include "platform/output_writer.h"
 #include "results/step_loop.h"
 
@@ -45,5 +46,18 @@ std::string csvField(std::string_view text);
 /// Appends the lines of one step's values (as many as the step holds).
 void writeValueTableStep(OutputWriter& out, const ValueTableLayout& layout,
                          const StepValues& values);
+
+OutputFeed startValues(const OutputRun& run, std::span<const int32_t> watched,
+                       SharedGathering& shared, OutputWriter& out);
+
+/// The table of values as one of the outputs: a text per step, formatted with the report's chunks.
+inline constexpr OutputUnit kValuesOutput{
+    .name = {"the table of values", "the file of the table of values", 0},
+    .option = "--csv",
+    .closingLine = {.english = " * Values in file: ", .romanian = " * Valorile in fisierul: "},
+    .download = "values.csv",
+    .contentType = "text/csv",
+    .start = startValues,
+};
 
 }  // namespace tav

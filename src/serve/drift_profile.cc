@@ -18,7 +18,7 @@ Expected<std::string> driftProfileJson(const CheckedBatch& run, std::optional<in
                      std::to_string(window.lastStep),
                  2};
   }
-  const FloorChoice& floors = run.outputs.floors;
+  const FloorChoice& floors = run.outputs.choices.floors;
   // Only the floors' records of that one step are read.
   Selection none = run.selection;
   none.selectedNodes.clear();

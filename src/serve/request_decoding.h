@@ -3,12 +3,14 @@
 // download the batch command's arguments it stands for. No request names a file: work
 // directories are chosen by index, outputs by their fixed names.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/output_units.h"
 #include "model/error.h"
 
 namespace tav {
@@ -34,12 +36,14 @@ struct DownloadKind {
   std::string_view contentType;
 };
 
-inline constexpr DownloadKind kDownloads[] = {
-    {"report.rez", "--report", "text/plain"}, {"peaks.txt", "--peaks", "text/plain"},
-    {"values.csv", "--csv", "text/csv"},      {"plot.svg", "--plot", "image/svg+xml"},
-    {"drift.txt", "--drift", "text/plain"},   {"demands.json", "--demands", "application/json"},
-    {"spectra.csv", "--spectra", "text/csv"}, {"spectra.svg", "--spectra-plot", "image/svg+xml"},
-};
+/// Every output of the table of outputs, under the download name its unit gives.
+inline constexpr auto kDownloads = [] {
+  std::array<DownloadKind, kOutputCount> kinds{};
+  for (std::size_t i = 0; i < kOutputCount; ++i) {
+    kinds[i] = {kOutputs[i].download, kOutputs[i].option, kOutputs[i].contentType};
+  }
+  return kinds;
+}();
 
 /// The download served under `file`, if any.
 const DownloadKind* findDownload(std::string_view file);

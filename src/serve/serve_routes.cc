@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "driver/batch.h"
@@ -10,6 +11,7 @@
 #include "driver/info_command.h"
 #include "driver/work_files.h"
 #include "model/file_errors.h"
+#include "platform/file_system.h"
 #include "platform/model_file.h"
 #include "serve/drift_profile.h"
 #include "serve/history_columns.h"
@@ -238,24 +240,61 @@ HttpResponse workDirInfo(const ServeState& state, std::size_t dir) {
   return jsonResponse(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// The suite's merged table, statistics or failed list, as `tav collect --list` writes them.
+// The suite's merged table, statistics, failed list and profiles along the height (their table
+// and picture), as `tav collect --list` writes them.
 HttpResponse suiteOutput(const ServeState& state, std::string_view file) {
-  constexpr std::string_view kFiles[] = {"table.csv", "stats.csv", "failed.csv"};
+  constexpr std::string_view kFiles[] = {"table.csv", "stats.csv", "failed.csv", "profiles.csv",
+                                         "profiles.svg"};
   if (state.options.suite.empty() ||
       std::find(std::begin(kFiles), std::end(kFiles), file) == std::end(kFiles)) {
     return plain(404, "not found");
   }
   const std::string folder(kDownloadFolder);
-  auto options =
-      parseCollectArguments({"--list", state.options.suite, "--out", folder + "table.csv",
-                             "--stats", folder + "stats.csv", "--failed", folder + "failed.csv"});
+  auto options = parseCollectArguments(
+      {"--list", state.options.suite, "--out", folder + "table.csv", "--stats",
+       folder + "stats.csv", "--failed", folder + "failed.csv", "--profiles",
+       folder + "profiles.csv", "--profiles-plot", folder + "profiles.svg"});
   if (!options) return refused(options.error());
   MemoryOutputs outputs(kLargestDownload);
   Status status = runCollect(*options, quietPlatform(outputs.system));
   // Runs that gave no row still leave the table of the others, and the failed list names them.
   auto written = outputs.files.find(folder + std::string(file));
   if (written == outputs.files.end()) return refused(status.error);
-  return HttpResponse{200, "text/csv", std::move(written->second), {}};
+  const bool picture = file.ends_with(".svg");
+  return HttpResponse{200, picture ? "image/svg+xml" : "text/csv", std::move(written->second), {}};
+}
+
+// The served work directory a run ran in: the one its demand file names, or else the folder the
+// file lies in, each compared as files (links and spellings resolved).
+std::optional<std::size_t> servedDirOf(const ServeState& state, const DemandSource& source) {
+  const std::string beside = std::filesystem::path(source.path).parent_path().string();
+  for (const std::string& candidate : {source.run->workDir, beside}) {
+    if (candidate.empty()) continue;
+    for (std::size_t i = 0; i < state.options.workDirs.size(); ++i) {
+      if (isSameFile(candidate, state.options.workDirs[i])) return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// The suite's runs by label, each with the index of the served work directory it ran in (null
+// when it is not served), so that the page opens it with a click on the run's row.
+HttpResponse suiteRuns(const ServeState& state) {
+  if (state.options.suite.empty()) return plain(404, "not found");
+  CollectOptions options;
+  options.list = state.options.suite;
+  auto sources = readCollectSources(options, Platform{});
+  if (!sources) return refused(sources.error());
+  nlohmann::json runs = nlohmann::json::array();
+  for (const DemandSource& source : *sources) {
+    if (!source.run) continue;
+    const auto served = servedDirOf(state, source);
+    runs.push_back({{"label", source.run->label},
+                    {"workDir", source.run->workDir},
+                    {"served", served ? nlohmann::json(*served) : nlohmann::json(nullptr)}});
+  }
+  nlohmann::json json = {{"runs", std::move(runs)}};
+  return jsonResponse(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 HttpResponse workDirs(const ServeState& state) {
@@ -279,6 +318,7 @@ HttpResponse route(const ServeState& state, std::string_view path,
     }
   }
   if (path == "/api/workdirs.json") return workDirs(state);
+  if (path == "/suite/runs.json") return suiteRuns(state);
   if (path.starts_with("/suite/")) return suiteOutput(state, path.substr(7));
   auto dir = workDirPath(state, path);
   if (!dir) return plain(404, "not found");

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -336,6 +338,71 @@ TEST(ServeRoutes, DriftProfileAtAStepHoldsTheDriftTablesRatios) {
     EXPECT_EQ(answer.status, 400) << query;
     EXPECT_NE(answer.body.find(message), std::string::npos) << answer.body;
   }
+}
+
+// A suite whose runs ran in the served directory, in a second one served through a link, and in
+// one not served (its demand file once beside the second one, once elsewhere): the page's
+// profiles are tav collect's, and each run names the served directory it ran in.
+TEST(ServeRoutes, SuiteProfilesAreCollectsAndRunsNameTheirServedDirectory) {
+  Served served;
+  const fs::path second = served.root.path / "second";
+  const fs::path unserved = served.root.path / "unserved";
+  fs::copy(served.work, second, fs::copy_options::recursive);
+  fs::copy(served.work, unserved, fs::copy_options::recursive);
+  fs::create_directory_symlink(second, served.root.path / "link");
+  served.state.options.workDirs.push_back((served.root.path / "link" / ".").string());
+  struct Run {
+    std::string label;
+    fs::path dir;
+    fs::path file;
+    std::string end;
+    std::optional<std::size_t> servedAs;
+  };
+  const Run runs[] = {
+      {"eq-1", served.work, served.root.path / "eq-1.json", "20", 0},
+      {"eq-2", second, served.root.path / "eq-2.json", "10", 1},
+      {"eq-3", unserved, second / "eq-3.json", "15", 1},
+      {"eq-4", unserved, served.root.path / "eq-4.json", "12", std::nullopt},
+  };
+  std::string list;
+  for (const Run& run : runs) {
+    auto batch = testing::runTav(
+        {"--workdir", run.dir.string(), "--floors", "1,10,19,28,37", "--storey-heights", "3.5",
+         "--end", run.end, "--label", run.label, "--demands", run.file.string()},
+        served.root.path);
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    list += run.file.string() + "\n";
+  }
+  const fs::path listFile = served.root.path / "list.txt";
+  std::ofstream(listFile) << list;
+  served.state.options.suite = listFile.string();
+  auto collect = testing::runTav({"collect", "--list", listFile.string(), "--out", "t.csv",
+                                  "--profiles", "p.csv", "--profiles-plot", "p.svg"},
+                                 served.root.path);
+  ASSERT_EQ(collect.exitStatus, 0) << collect.err;
+  for (const std::string file : {"profiles.csv", "profiles.svg"}) {
+    HttpResponse response = answerRequest(served.state, served.get("/suite/" + file));
+    ASSERT_EQ(response.status, 200) << response.body;
+    const std::string expected =
+        testing::readFile(served.root.path / (file == "profiles.csv" ? "p.csv" : "p.svg"));
+    EXPECT_NE(expected.find("PID"), std::string::npos);
+    EXPECT_EQ(testing::firstDifferingLines(response.body, expected), "") << file;
+  }
+  HttpResponse answer = answerRequest(served.state, served.get("/suite/runs.json"));
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  const auto json = nlohmann::json::parse(answer.body);
+  ASSERT_EQ(json["runs"].size(), std::size(runs));
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    const auto& run = json["runs"][i];
+    EXPECT_EQ(run["label"], runs[i].label);
+    if (runs[i].servedAs) {
+      EXPECT_EQ(run["served"], *runs[i].servedAs) << runs[i].label;
+    } else {
+      EXPECT_TRUE(run["served"].is_null()) << runs[i].label;
+    }
+  }
+  served.state.options.suite.clear();
+  EXPECT_EQ(answerRequest(served.state, served.get("/suite/runs.json")).status, 404);
 }
 
 // A raw connection to the server: what it sends and what comes back before it closes.

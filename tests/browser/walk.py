@@ -5,10 +5,12 @@ Usage: walk.py TAV WORKDIR OUTDIR
 Starts `TAV serve --workdir WORKDIR --port 0`, chooses nodes 10, 13, 45, elements 1, 37, 60 and the
 window 4.0 to 6.0 by clicks and keys, checks that the charts draw, that the peak table is the batch
 command's --peaks, that the downloaded report is the batch report byte for byte, and that a refused
-selection shows its message, that the spectra, the drift profile and the suite table draw;
-keeps screenshots in OUTDIR. Exit status 0 when all hold.
+selection shows its message, that the spectra, the drift profile, the suite's table and its
+profiles draw, and that a click on a suite's run opens its work directory; keeps screenshots in
+OUTDIR. Exit status 0 when all hold.
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -33,19 +35,30 @@ def check(condition, what):
         failures.append(what)
 
 
-# A suite of two runs of the example, for the suite's table.
+# A suite of three runs: one of the example, one of a copy also served, one of a copy not served.
 suite = os.path.join(out, "suite")
-os.makedirs(suite, exist_ok=True)
-for label, end in (("whole", "20"), ("first-half", "10")):
-    subprocess.run([tav, "--workdir", work, "--elements", "1,37,85", "--floors", "1,10,19,28,37",
+shutil.rmtree(suite, ignore_errors=True)
+second = os.path.join(suite, "second")
+unserved = os.path.join(suite, "unserved")
+shutil.copytree(work, second)
+shutil.copytree(work, unserved)
+runs = (("whole", work, "20"), ("first-half", second, "10"), ("unserved", unserved, "15"))
+for label, run_dir, end in runs:
+    subprocess.run([tav, "--workdir", run_dir, "--elements", "1,37,85", "--floors", "1,10,19,28,37",
                     "--storey-heights", "3.5", "--end", end, "--label", label, "--demands",
                     os.path.join(suite, label + ".json")], check=True, stdout=subprocess.DEVNULL)
-with open(os.path.join(suite, "list.txt"), "w", encoding="utf-8") as f:
-    f.write("".join(os.path.abspath(os.path.join(suite, name)) + "\n"
-                    for name in ("whole.json", "first-half.json")))
+suite_list = os.path.join(suite, "list.txt")
+with open(suite_list, "w", encoding="utf-8") as f:
+    f.write("".join(os.path.abspath(os.path.join(suite, label + ".json")) + "\n"
+                    for label, _, _ in runs))
+subprocess.run([tav, "collect", "--list", suite_list, "--out", os.path.join(suite, "table.csv"),
+                "--profiles", os.path.join(suite, "profiles.csv")], check=True,
+               stdout=subprocess.DEVNULL)
+with open(os.path.join(suite, "profiles.csv"), encoding="utf-8", newline="") as f:
+    collected_profiles = [line.split(",") for line in f.read().split("\r\n") if line]
 
-server = subprocess.Popen([tav, "serve", "--workdir", work, "--suite",
-                           os.path.join(suite, "list.txt"), "--port", "0"],
+server = subprocess.Popen([tav, "serve", "--workdir", work, "--workdir", second, "--suite",
+                           suite_list, "--port", "0"],
                           stdout=subprocess.PIPE, text=True)
 line = server.stdout.readline().strip()
 url = line.split(" ", 2)[2]
@@ -163,14 +176,6 @@ try:
     driver.execute_script("document.getElementById('spectra-section').scrollIntoView()")
     driver.save_screenshot(os.path.join(out, "serve-spectra-drifts.png"))
 
-    # The suite's table loads, and sorts by a click on a heading.
-    rows = driver.find_elements(By.CSS_SELECTOR, "#suite-table tr")
-    check(len(rows) == 4, "the suite's table has its headings, units and 2 runs")
-    driver.find_element(By.CSS_SELECTOR, "#suite-table th").click()
-    check(driver.find_element(By.ID, "suite-status").text == "2 runs", "the suite counts 2 runs")
-    driver.execute_script("document.getElementById('suite-section').scrollIntoView()")
-    driver.save_screenshot(os.path.join(out, "serve-suite.png"))
-
     # A refused selection shows its message and changes nothing else.
     peaks_before = driver.find_element(By.ID, "peaks").text
     box = driver.find_element(By.ID, "start")
@@ -182,6 +187,51 @@ try:
     check("start" in message.lower() or "end" in message.lower(), "the refusal says: " + message)
     check(driver.find_element(By.ID, "peaks").text == peaks_before, "the peak table stays")
     driver.save_screenshot(os.path.join(out, "serve-refused.png"))
+
+    # The suite's table loads, and sorts by a click on a heading.
+    rows = driver.find_elements(By.CSS_SELECTOR, "#suite-table tr")
+    check(len(rows) == 5, "the suite's table has its headings, units and 3 runs")
+    driver.find_element(By.CSS_SELECTOR, "#suite-table th").click()
+    check(driver.find_element(By.ID, "suite-status").text == "3 runs", "the suite counts 3 runs")
+
+    # The profiles along the height: the table is tav collect's --profiles, the picture has a
+    # panel per type and direction, a line per run in each and the median over every location.
+    page_profiles = driver.execute_script(
+        "return [...document.querySelectorAll('#suite-profile-table tr')]"
+        ".map(r => [...r.children].map(c => c.textContent))")
+    check(sorted(page_profiles) == sorted(collected_profiles),
+          "the page's profiles equal tav collect's --profiles")
+    panels = {(row[0], row[1], row[2]) for row in collected_profiles[1:]}
+    picture = driver.find_element(By.ID, "suite-profiles")
+    check(picture.get_attribute("data-panels") == str(len(panels)),
+          f"the profiles' picture has {len(panels)} panels")
+    lines = driver.execute_script(
+        "return [...document.querySelectorAll('#suite-profiles polyline')]"
+        ".map(l => [l.querySelector('title').textContent, l.getAttribute('points').split(' ').length])")
+    for label, _, _ in runs:
+        check(sum(1 for title, _ in lines if title == label) == len(panels),
+              f"the run {label} has a line in every panel")
+    # The legend's median has two points, each panel's one a point per storey or floor.
+    locations = [sum(1 for row in collected_profiles[1:] if (row[0], row[1], row[2]) == panel)
+                 for panel in panels]
+    medians = [points for title, points in lines if title == "median"]
+    check(sorted(medians) == sorted([2] + locations),
+          "the median is drawn over every storey or floor of each panel: " + str(sorted(medians)))
+
+    # A run whose work directory is served opens with a click; one not served is plain text.
+    openers = driver.find_elements(By.CSS_SELECTOR, "#suite-table button.open-run")
+    check(sorted(b.text for b in openers) == ["first-half", "whole"],
+          "the runs of served work directories open with a click, the other does not")
+    driver.execute_script("document.getElementById('suite-section').scrollIntoView()")
+    driver.save_screenshot(os.path.join(out, "serve-suite.png"))
+    driver.execute_script("document.getElementById('suite-profiles').scrollIntoView()")
+    driver.save_screenshot(os.path.join(out, "serve-suite-profiles.png"))
+    next(b for b in openers if b.text == "first-half").click()
+    wait.until(lambda d: d.find_element(By.ID, "status").text.startswith("Opened"))
+    check(driver.find_element(By.ID, "workdir").get_attribute("value") == "1" and
+          os.path.abspath(second) in driver.find_element(By.ID, "info").text,
+          "a click on the run first-half opens its work directory")
+    driver.save_screenshot(os.path.join(out, "serve-suite-opened.png"))
 finally:
     driver.quit()
     server.send_signal(signal.SIGTERM)
