@@ -233,13 +233,9 @@ Expected<std::optional<float>> timeOption(const std::optional<std::string>& text
 
 // Whether an asked output is one of those an option serves (the usedWith of its row).
 bool usedByAnAsked(const RunOutputs& outputs, std::string_view option) {
-  const std::string_view users = kBatchRows[row(option)].usedWith;
   for (std::size_t i = 0; i < kOutputCount; ++i) {
-    if (outputs.paths[i].empty()) continue;
-    for (std::string_view rest = users; !rest.empty();) {
-      const std::size_t blank = std::min(rest.find(' '), rest.size());
-      if (rest.substr(0, blank) == kOutputs[i].option) return true;
-      rest.remove_prefix(std::min(blank + 1, rest.size()));
+    if (!outputs.paths[i].empty() && serves(kBatchRows[row(option)], kOutputs[i].option)) {
+      return true;
     }
   }
   return false;
@@ -310,6 +306,13 @@ Expected<std::optional<RunIntensity>> runIntensity(const BatchOptions& options,
 }
 
 }  // namespace
+
+bool batchOptionServes(std::string_view option, std::string_view user) {
+  for (const OptionRow& candidate : kBatchRows) {
+    if (candidate.name == option) return serves(candidate, user);
+  }
+  return false;
+}
 
 Expected<BatchOptions> parseBatchArguments(const std::vector<std::string>& arguments) {
   auto parsed = parseOptions(kBatchRows, arguments, false);

@@ -71,6 +71,10 @@ Expected<std::vector<int32_t>> selectNodes(std::string_view text, const ModelDat
 /// times read whole (a text that is not wholly a number is refused with exit status 2).
 Expected<Selection> batchSelection(const BatchOptions& options, const ModelData& model);
 
+/// Whether the batch command's `option` serves `user` (an output's option or another option),
+/// as its row's usedWith says.
+bool batchOptionServes(std::string_view option, std::string_view user);
+
 /// The usage text of --help.
 std::string batchUsage();
 

@@ -123,6 +123,11 @@ Status checkOptionUsers(const ParsedOptions& parsed) {
   return {};
 }
 
+bool serves(const OptionRow& row, std::string_view user) {
+  const std::vector<std::string_view> users = userNames(row.usedWith);
+  return std::find(users.begin(), users.end(), user) != users.end();
+}
+
 std::string optionHelp(OptionRows rows) {
   constexpr std::size_t kHelpColumn = 26;
   std::string text;

@@ -92,6 +92,9 @@ Expected<ParsedOptions> parseOptions(OptionRows rows, const std::vector<std::str
 /// option given without one its row needs ("--d needs --e").
 Status checkOptionUsers(const ParsedOptions& parsed);
 
+/// Whether `user` is one of the options the row serves (its `usedWith`).
+bool serves(const OptionRow& row, std::string_view user);
+
 /// The help lines of the rows: name and value name, then the help and the default.
 std::string optionHelp(OptionRows rows);
 

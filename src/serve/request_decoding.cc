@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/batch.h"
 #include "model/utf8_text.h"
 
 namespace tav {
@@ -101,7 +102,7 @@ Expected<std::vector<std::string>> downloadArguments(const DownloadKind& kind,
     }
     arguments.push_back("--" + parameter.name + "=" + parameter.value);
   }
-  if (kind.option == "--spectra" || kind.option == "--spectra-plot") {
+  if (batchOptionServes("--ground-acceleration", kind.option)) {
     for (const std::string& record : ground) {
       arguments.push_back("--ground-acceleration=" + record);
     }

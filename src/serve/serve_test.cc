@@ -84,6 +84,13 @@ TEST(ServeRequests, QueriesDecodeOrAreRefused) {
       downloadArguments(*findDownload("report.rez"), {{"workdir", "/etc"}}, "/w", "/o", {});
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().message, "unknown parameter 'workdir'");
+  // The server's ground records go to the outputs that use them, and to no other.
+  for (const auto& [file, withGround] :
+       {std::pair{"spectra.csv", true}, {"spectra.svg", true}, {"peaks.txt", false}}) {
+    auto arguments = downloadArguments(*findDownload(file), {}, "/w", "/o", {"X=g.txt"});
+    ASSERT_TRUE(arguments) << file;
+    EXPECT_EQ(arguments->back() == "--ground-acceleration=X=g.txt", withGround) << file;
+  }
 }
 
 // The bundled example's work directory, and a state that serves it.
