@@ -11,7 +11,6 @@ const DOWNLOADS = ['report.rez', 'peaks.txt', 'values.csv', 'plot.svg', 'spectra
 let dir = 0;
 let plots = [];
 let shown = null; // the query the charts show
-let offered = new Set(); // the nodes the lists offer
 
 function status(text, refused) {
   $('status').textContent = text;
@@ -136,16 +135,12 @@ async function drifts() {
   const text = await panelText(`/w/${dir}/drift.txt?${query}`, 'drift-status');
   if (text === null) return;
   drawDrifts($('drift-chart'), $('drift-table'), text);
-  // The profile at a step: the floors' displacements over the window, the fixed ones left out.
-  const floors = $('floors').value.split(',').map((f) => Number(f.trim()));
-  const heights = $('storey-heights').value.split(',').map(Number);
-  const moving = floors.filter((f) => offered.has(f));
-  const floorQuery = new URLSearchParams({ nodes: moving.join(','), start: $('start').value, end: $('end').value });
-  const csv = await panelText(`/w/${dir}/values.csv?${floorQuery}`, 'drift-status');
-  if (csv === null) return;
-  const chart = $('drift-chart').dataset;
-  const envelope = JSON.parse(chart.envelope);
-  driftProfile($('drift-profile'), $('drift-step'), $('drift-step-label'), $('drift-play'), floors, heights, csv, envelope);
+  // The profile at a step: the server reads that step's records of the floors.
+  const profileAt = async (step) => JSON.parse(await fetchText(`/w/${dir}/drift-profile.json?${query}&step=${step}`));
+  const first = await panelText(`/w/${dir}/drift-profile.json?${query}`, 'drift-status');
+  if (first === null) return;
+  const envelope = JSON.parse($('drift-chart').dataset.envelope);
+  driftProfile($('drift-profile'), $('drift-step'), $('drift-step-label'), $('drift-play'), JSON.parse(first), profileAt, envelope);
 }
 
 async function openDir(index) {
@@ -173,7 +168,6 @@ async function openDir(index) {
     item.textContent = typeof problem === 'string' ? problem : JSON.stringify(problem);
     $('problems').appendChild(item);
   }
-  offered = new Set(data.nodes);
   nodes.setItems(data.nodes);
   elements.setItems(Array.from({ length: data.elementCount }, (_, i) => i + 1));
   $('start').value = '0';

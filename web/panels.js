@@ -121,50 +121,50 @@ export function sortableTable(table, text, cellContent = () => null) {
   return rows.length;
 }
 
-// The drift profile at any step, from the floors' displacements in the table of values (a
-// floor the lists do not offer is fixed in every direction, so it does not move); a slider
-// picks the step and Play runs through the window.
-export function driftProfile(box, slider, label, play, floors, heights, csv, envelope) {
-  const moves = new Map(); // step -> "node direction" -> displacement
-  const times = new Map();
-  for (const [step, time, quantity, id, component, value] of csvRows(csv).slice(1)) {
-    if (quantity !== 'displacement' || component === 'Z') continue;
-    if (!moves.has(step)) moves.set(step, new Map());
-    moves.get(step).set(`${id} ${component}`, Number(value));
-    times.set(step, time);
-  }
-  const steps = [...moves.keys()];
-  const storeys = floors.slice(1).map((_, i) => i + 1);
-  const at = (index) => {
-    const move = moves.get(steps[index]);
-    const ratio = (direction) => storeys.map((s) => {
-      const upper = move.get(`${floors[s]} ${direction}`) ?? 0;
-      const lower = move.get(`${floors[s - 1]} ${direction}`) ?? 0;
-      return (upper - lower) / heights[Math.min(s - 1, heights.length - 1)];
-    });
-    return [storeys, ratio('X'), ratio('Y'), ...envelope.map((line) => line.values)];
-  };
+// The drift profile at any step of the window, each step's ratios asked from the server (it
+// reads that step's records of the floors alone); a slider picks the step and Play runs through
+// the window. `first` is the profile at the window's first step, `profileAt(step)` fetches one.
+export function driftProfile(box, slider, label, play, first, profileAt, envelope) {
+  const storeys = first.ratios[0].map((_, i) => i + 1);
+  const columns = (profile) => [storeys, ...profile.ratios, ...envelope.map((line) => line.values)];
   box.replaceChildren();
   const plot = new uPlot({
     title: 'drift ratio by storey at the chosen step, beside the peaks',
     width: Math.max(400, box.clientWidth - 20),
     height: 300,
     series: [{ label: 'storey' },
-      { label: 'X at the step', stroke: colour(0, 2), width: 2 },
-      { label: 'Y at the step', stroke: colour(1, 2), width: 2 },
+      ...first.directions.map((d, i) => ({ label: `${d} at the step`, stroke: colour(i, 2), width: 2 })),
       ...envelope.map((line) => ({ label: line.label, stroke: '#888', width: 1, dash: [4, 3] }))],
     axes: [{}, { size: 70 }],
     scales: { x: { time: false }, y: { range: (u, min, max) => [Math.min(min, -max), Math.max(max, -min)] } },
     legend: { live: false },
-  }, at(0), box);
-  slider.max = String(Math.max(0, steps.length - 1));
-  slider.value = '0';
-  const show = () => {
-    const index = Number(slider.value);
-    plot.setData(at(index));
-    label.textContent = `step ${steps[index]} (${times.get(steps[index])} s)`;
-    box.dataset.step = steps[index];
-    box.dataset.ratios = at(index)[1].map((v) => v.toPrecision(4)).join(' ');
+  }, columns(first), box);
+  const draw = (profile) => {
+    plot.setData(columns(profile));
+    label.textContent = `step ${profile.step} (${profile.time} s)`;
+    box.dataset.step = String(profile.step);
+    box.dataset.ratios = profile.ratios[0].map((v) => v.toPrecision(4)).join(' ');
+  };
+  slider.min = String(first.firstStep);
+  slider.max = String(first.lastStep);
+  slider.value = String(first.firstStep);
+  // One request at a time: a step chosen while one is on its way is asked for when it is back.
+  let wanted = null;
+  let busy = false;
+  const show = async () => {
+    wanted = Number(slider.value);
+    if (busy) return;
+    busy = true;
+    while (wanted !== null) {
+      const step = wanted;
+      wanted = null;
+      try {
+        draw(await profileAt(step));
+      } catch (error) {
+        label.textContent = error.message;
+      }
+    }
+    busy = false;
   };
   slider.oninput = show;
   let timer = null;
@@ -174,10 +174,10 @@ export function driftProfile(box, slider, label, play, floors, heights, csv, env
       timer = null;
       return;
     }
-    const stride = Math.max(1, Math.round(steps.length / 200));
+    const stride = Math.max(1, Math.round((first.lastStep - first.firstStep + 1) / 200));
     timer = setInterval(() => {
       const next = Number(slider.value) + stride;
-      if (next >= steps.length) {
+      if (next > first.lastStep) {
         clearInterval(timer);
         timer = null;
         return;
@@ -186,5 +186,5 @@ export function driftProfile(box, slider, label, play, floors, heights, csv, env
       show();
     }, 50);
   };
-  show();
+  draw(first);
 }

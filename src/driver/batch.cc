@@ -478,8 +478,7 @@ std::string batchUsage() {
          "the files are consistent, 1 otherwise.\n";
 }
 
-Status runBatch(const BatchOptions& options, const Platform& console,
-                const StepProgress& progress) {
+Expected<CheckedBatch> checkBatch(const BatchOptions& options, const Platform& console) {
   const FileSystem& fileSystem = *console.fileSystem;
   const std::string workDir = absolutePath(options.workDir);
   if (!fileSystem.isDirectory(workDir))
@@ -492,11 +491,10 @@ Status runBatch(const BatchOptions& options, const Platform& console,
     if (!given.empty()) outputs.paths[i] = outputPath(given);
   }
   Status distinct = checkOutputPaths(outputs, *files);
-  if (!distinct.ok()) return distinct;
+  if (!distinct.ok()) return distinct.error;
 
   auto model = readModel(fileSystem, files->model, kModelUnit);
   if (!model) return model.error();
-  const InfoTexts texts = buildInfoTexts(*model);
   OutputChoices& choices = outputs.choices;
   if (usedByAnAsked(outputs, "--floors")) {
     auto floors = parseFloorChoice(options.floors, options.storeyHeights, model->nodeCount);
@@ -523,28 +521,42 @@ Status runBatch(const BatchOptions& options, const Platform& console,
   if (auto refusal = checkWindowOrder(*selection)) return optionRefusal(refusal->text);
   auto window = prepareSteps(*model, *selection, *files);
   if (!window) return window.error();
+  return CheckedBatch{std::move(*files), std::move(outputs), std::move(*model),
+                      std::move(*selection), *window};
+}
+
+Status runBatch(const BatchOptions& options, const Platform& console,
+                const StepProgress& progress) {
+  const FileSystem& fileSystem = *console.fileSystem;
+  auto checked = checkBatch(options, console);
+  if (!checked) return checked.error();
+  const ModelData& model = checked->model;
+  const Selection& selection = checked->selection;
+  RunOutputs& outputs = checked->outputs;
+  OutputChoices& choices = outputs.choices;
+  const InfoTexts texts = buildInfoTexts(model);
   if (usedByAnAsked(outputs, "--intensity")) {
-    auto intensity = runIntensity(options, *model, fileSystem);
+    auto intensity = runIntensity(options, model, fileSystem);
     if (!intensity) return intensity.error();
     choices.intensity = std::move(*intensity);
   }
   if (usedByAnAsked(outputs, "--damping")) {
-    if (selection->selectedNodes.empty()) {
+    if (selection.selectedNodes.empty()) {
       return optionRefusal("--spectra and --spectra-plot need nodes (--nodes)");
     }
-    auto spectra = spectraChoice(options, *model, *window, fileSystem);
+    auto spectra = spectraChoice(options, model, checked->window, fileSystem);
     if (!spectra) return spectra.error();
     choices.spectra = std::move(*spectra);
   }
-  echoSelection(*selection, *model, texts, console.writeLine);
+  echoSelection(selection, model, texts, console.writeLine);
   StepProgress hooks = progress;
   hooks.interrupted = console.interruption;
-  const ReportRun run{*model, *selection, texts, *window,
-                      *files, outputs,    hooks, StepLoopTuning{.reading = options.reading}};
+  const ReportRun run{model,          selection, texts, checked->window,
+                      checked->files, outputs,   hooks, StepLoopTuning{.reading = options.reading}};
   noteFilesEndingEarly(run, console.writeLine);
   Status written = writeOutputs(run);
   if (!written.ok()) return written;
-  writeClosingLines(console, outputs, selection->isRomanian);
+  writeClosingLines(console, outputs, selection.isRomanian);
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/run_outputs.h"
+#include "driver/work_files.h"
 #include "model/error.h"
 #include "model/model_data.h"
 #include "model/selection.h"
@@ -76,6 +77,20 @@ bool batchOptionServes(std::string_view option, std::string_view user);
 
 /// The usage text of --help.
 std::string batchUsage();
+
+/// A batch run's choices checked against its work directory before any output is opened: its
+/// files, the outputs asked (with the floors), the model, the selection and the window.
+struct CheckedBatch {
+  WorkFiles files;
+  RunOutputs outputs;
+  ModelData model;
+  Selection selection;
+  StepWindow window;
+};
+
+/// The checks runBatch makes up to the window, with their messages and exit statuses; the notes
+/// of the checks go to `console`.
+Expected<CheckedBatch> checkBatch(const BatchOptions& options, const Platform& console);
 
 /// Runs a batch: console lines go to `console`, progress to `progress`; the loop stops when
 /// `console.interruption` tells of an interrupt.

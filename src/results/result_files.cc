@@ -29,7 +29,7 @@ int64_t viewRun(ReadPlan& plan, bool newStep, uint64_t offset, std::size_t lengt
   MappedView& window = plan.window;
   const bool inside = window.bytes != nullptr && offset >= window.offset &&
                       offset + length <= window.offset + window.length;
-  if (!inside || newStep) {
+  if (!inside || (newStep && plan.sizeEveryStep)) {
     const int64_t size = files.fileSize(*plan.file);
     if (size < 0) return -1;
     plan.sizeAtStep = static_cast<uint64_t>(size);

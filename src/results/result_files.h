@@ -52,6 +52,8 @@ struct ReadPlan {
   ByteBuffer buffer;
   MappedView window;
   uint64_t sizeAtStep = 0;  ///< the file's size when the step being read was begun (mapped reads)
+  /// Mapped reads ask the file's size at every step; when false, only as a window is mapped.
+  bool sizeEveryStep = true;
   const unsigned char* bytes = nullptr;  ///< the bytes of the run last read
   std::size_t availableItems = 0;        ///< items of that run whose record was fully read
   ReadAhead ahead;                       ///< none until startReadAhead

@@ -244,8 +244,12 @@ struct WalkShape {
 };
 
 StepContext makeContext(const StepRun& run, const WalkShape& shape) {
-  return makeContext(run.model, run.selection, shape.nodes, run.files, shape.windowBytes,
-                     run.window.lastStep);
+  StepContext context = makeContext(run.model, run.selection, shape.nodes, run.files,
+                                    shape.windowBytes, run.window.lastStep);
+  for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
+    plan->sizeEveryStep = !run.tuning.filesUnchanged;
+  }
+  return context;
 }
 
 Status writeStepsInOrder(const StepRun& run, const WalkShape& shape) {

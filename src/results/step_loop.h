@@ -51,6 +51,9 @@ struct StepLoopTuning {
   int workers = 0;
   int64_t stepsPerChunk = 0;
   ResultReading reading = ResultReading::blocks;
+  /// The result files stay as they are during the walk (a few records a step read for a
+  /// chart): mapped windows then ask a file's size only as they are mapped, not at every step.
+  bool filesUnchanged = false;
 };
 
 /// NINT: the nearest integer, halves away from zero.

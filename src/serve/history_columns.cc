@@ -1,143 +1,160 @@
 #include "serve/history_columns.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <map>
-#include <nlohmann/json.hpp>
+#include <string_view>
 #include <vector>
+
+#include "model/model_data.h"
+#include "model/text_util.h"
+#include "outputs/json_text.h"
+#include "outputs/value_table.h"
+#include "report/step_tables.h"
+#include "results/step_loop.h"
 
 namespace tav {
 
 namespace {
 
-constexpr std::string_view kCharted[] = {"displacement", "velocity", "acceleration", "sigma"};
+// The charts in the order the page shows them; the nodes' quantities hold K curves per node.
+enum Charted : std::size_t { kDisplacement, kVelocity, kAcceleration, kSigma, kChartCount };
+constexpr std::string_view kQuantities[kChartCount] = {"displacement", "velocity", "acceleration",
+                                                       "sigma"};
 
-// One line of the table of values, split at its commas.
-struct ValueRow {
-  int64_t step = 0;
-  double time = 0;
-  std::string_view quantity;
-  std::string_view id;
-  std::string_view component;
-  double value = 0;
-  std::string_view unit;
+// Each curve's lowest and highest value per column, the curves of a chart one after another.
+struct Gathered {
+  std::size_t columns = 0;
+  int64_t firstStep = 0;
+  int64_t span = 1;
+  std::vector<float> times;             // the time of each column's first step
+  std::vector<float> low[kChartCount];  // curve * columns + column
+  std::vector<float> high[kChartCount];
 };
 
-bool readRow(std::string_view line, ValueRow& row) {
-  std::string_view parts[7];
-  for (std::string_view& part : parts) {
-    const std::size_t comma = line.find(',');
-    part = line.substr(0, comma);
-    line = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
-  }
-  const auto number = [](std::string_view text, auto& value) {
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size();
-  };
-  row.quantity = parts[2];
-  row.id = parts[3];
-  row.component = parts[4];
-  row.unit = parts[6];
-  return number(parts[0], row.step) && number(parts[1], row.time) && number(parts[5], row.value);
+std::size_t columnOf(const Gathered& gathered, int64_t step) {
+  return static_cast<std::size_t>(static_cast<uint64_t>(step - gathered.firstStep) *
+                                  gathered.columns / static_cast<uint64_t>(gathered.span));
 }
 
-struct Curve {
-  std::vector<double> low;
-  std::vector<double> high;
-};
+void take(Gathered& gathered, std::size_t chart, std::size_t curve, std::size_t column,
+          float value) {
+  float& low = gathered.low[chart][curve * gathered.columns + column];
+  float& high = gathered.high[chart][curve * gathered.columns + column];
+  low = std::min(low, value);
+  high = std::max(high, value);
+}
 
-struct Chart {
-  std::string unit;
-  std::vector<std::string> labels;  // in the table's order
-  std::map<std::string, Curve> curves;
-};
+void observe(Gathered& gathered, int K, float DT, const StepValues& values) {
+  const std::size_t column = columnOf(gathered, values.step);
+  if (std::isnan(gathered.times[column])) gathered.times[column] = stepTimeValue(values.step, DT);
+  const auto k = static_cast<std::size_t>(K);
+  for (std::size_t node = 0; node < values.motion.size(); ++node) {
+    for (std::size_t c = 0; c < k; ++c) {
+      take(gathered, kDisplacement, node * k + c, column, values.motion[node].displacement[c]);
+      take(gathered, kVelocity, node * k + c, column, values.motion[node].velocity[c]);
+    }
+  }
+  for (std::size_t node = 0; node < values.acceleration.size(); ++node) {
+    for (std::size_t c = 0; c < k; ++c) {
+      take(gathered, kAcceleration, node * k + c, column,
+           values.acceleration[node].acceleration[c]);
+    }
+  }
+  for (std::size_t element = 0; element < values.elements.size(); ++element) {
+    take(gathered, kSigma, element, column, values.elements[element].SIGMA);
+  }
+}
+
+// A list of reals; a column that holds no finite value is null, a gap in the curve.
+void appendReals(std::string& json, const float* values, std::size_t count) {
+  json += '[';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) json += ',';
+    json += jsonReal(values[i]);
+  }
+  json += ']';
+}
+
+std::string chartsJson(const Gathered& gathered, const CheckedBatch& run, int K) {
+  static constexpr std::string_view kComponents[] = {"X", "Y", "Z"};
+  const HeadingUnits units = buildHeadingUnits(run.model);
+  const std::string* chartUnits[kChartCount] = {&run.model.unitNames[0], &units.velocityUnit,
+                                                &units.accelerationUnit, &units.stressUnit};
+  const std::vector<int32_t>& nodes = run.selection.selectedNodes;
+  const std::vector<int32_t>& elements = run.selection.selectedElements;
+  std::string json = "{\"firstStep\":" + std::to_string(gathered.firstStep) +
+                     ",\"lastStep\":" + std::to_string(gathered.firstStep + gathered.span - 1) +
+                     ",\"times\":";
+  appendReals(json, gathered.times.data(), gathered.times.size());
+  json += ",\"charts\":[";
+  for (std::size_t chart = 0; chart < kChartCount; ++chart) {
+    const std::size_t curves =
+        gathered.low[chart].size() / std::max<std::size_t>(1, gathered.columns);
+    if (curves == 0) continue;
+    if (json.back() != '[') json += ',';
+    json += "{\"quantity\":\"" + std::string(kQuantities[chart]) +
+            "\",\"unit\":" + jsonString(trimTrailing(*chartUnits[chart])) + ",\"series\":[";
+    for (std::size_t curve = 0; curve < curves; ++curve) {
+      const std::string label =
+          chart == kSigma ? std::to_string(elements[curve])
+                          : std::to_string(nodes[curve / static_cast<std::size_t>(K)]) + " " +
+                                std::string(kComponents[curve % static_cast<std::size_t>(K)]);
+      json += (curve > 0 ? ",{\"label\":\"" : "{\"label\":\"") + label + "\",\"low\":";
+      appendReals(json, gathered.low[chart].data() + curve * gathered.columns, gathered.columns);
+      json += ",\"high\":";
+      appendReals(json, gathered.high[chart].data() + curve * gathered.columns, gathered.columns);
+      json += '}';
+    }
+    json += "]}";
+  }
+  return json + "]}";
+}
 
 }  // namespace
 
-Expected<std::string> historyColumnsJson(std::string_view csv, std::size_t columns) {
-  std::vector<std::string_view> lines;
-  for (std::size_t at = csv.find('\n'); at != std::string_view::npos; at = csv.find('\n')) {
-    lines.push_back(csv.substr(0, at));
-    csv.remove_prefix(at + 1);
+Expected<std::string> historyColumnsJson(const CheckedBatch& run, std::size_t columns) {
+  const int K = shownComponents(run.model.dofPerNode);
+  const std::size_t curves[kChartCount] = {
+      run.selection.selectedNodes.size() * static_cast<std::size_t>(K),
+      run.selection.selectedNodes.size() * static_cast<std::size_t>(K),
+      run.selection.selectedNodes.size() * static_cast<std::size_t>(K),
+      run.selection.selectedElements.size()};
+  const StepWindow& window = run.window;
+  if (window.lastStep < window.firstStep) {
+    return std::string("{\"firstStep\":0,\"lastStep\":-1,\"times\":[],\"charts\":[]}");
   }
-  if (!lines.empty()) lines.erase(lines.begin());  // the header
-  ValueRow row;
-  int64_t first = INT64_MAX;
-  int64_t last = INT64_MIN;
-  std::map<int64_t, double> times;
-  for (std::string_view line : lines) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!readRow(line, row)) continue;
-    first = std::min(first, row.step);
-    last = std::max(last, row.step);
-    times.emplace(row.step, row.time);
-  }
-  nlohmann::json json = {{"firstStep", 0}, {"lastStep", -1}, {"times", nlohmann::json::array()}};
-  json["charts"] = nlohmann::json::array();
-  if (first > last) return json.dump();  // no step: nothing to draw
-  const auto span = static_cast<std::size_t>(last - first + 1);
-  columns = std::max<std::size_t>(1, std::min(columns, span));
-  const auto columnOf = [&](int64_t step) {
-    return static_cast<std::size_t>(static_cast<std::size_t>(step - first) * columns / span);
-  };
-  std::vector<double> columnTimes(columns, NAN);
-  for (const auto& [step, time] : times) {
-    double& at = columnTimes[columnOf(step)];
-    if (std::isnan(at)) at = time;
-  }
-  std::map<std::string_view, Chart> charts;
-  for (std::string_view line : lines) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!readRow(line, row)) continue;
-    if (std::find(std::begin(kCharted), std::end(kCharted), row.quantity) == std::end(kCharted)) {
-      continue;
+  for (std::size_t chart = 0; chart < kChartCount; ++chart) {
+    if (curves[chart] > kMostSeriesPerChart) {
+      return Error{"the " + std::string(kQuantities[chart]) + " chart would draw more than " +
+                       std::to_string(kMostSeriesPerChart) + " curves: select fewer",
+                   2};
     }
-    Chart& chart = charts[row.quantity];
-    chart.unit = std::string(row.unit);
-    std::string label =
-        std::string(row.id) + (row.component.empty() ? "" : " ") + std::string(row.component);
-    auto found = chart.curves.find(label);
-    if (found == chart.curves.end()) {
-      if (chart.curves.size() == kMostSeriesPerChart) {
-        return Error{"the " + std::string(row.quantity) + " chart would draw more than " +
-                         std::to_string(kMostSeriesPerChart) + " curves: select fewer",
-                     2};
-      }
-      chart.labels.push_back(label);
-      found = chart.curves
-                  .emplace(label, Curve{std::vector<double>(columns, INFINITY),
-                                        std::vector<double>(columns, -INFINITY)})
-                  .first;
-    }
-    const std::size_t column = columnOf(row.step);
-    found->second.low[column] = std::min(found->second.low[column], row.value);
-    found->second.high[column] = std::max(found->second.high[column], row.value);
   }
-  json["firstStep"] = first;
-  json["lastStep"] = last;
-  // A column that holds no step (none can, but a table with gaps could) is drawn as a gap.
-  const auto values = [](const std::vector<double>& column) {
-    nlohmann::json list = nlohmann::json::array();
-    for (double value : column)
-      list.push_back(std::isfinite(value) ? nlohmann::json(value) : nullptr);
-    return list;
-  };
-  json["times"] = values(columnTimes);
-  for (std::string_view quantity : kCharted) {
-    auto found = charts.find(quantity);
-    if (found == charts.end()) continue;
-    nlohmann::json series = nlohmann::json::array();
-    for (const std::string& label : found->second.labels) {
-      const Curve& curve = found->second.curves.at(label);
-      series.push_back(
-          {{"label", label}, {"low", values(curve.low)}, {"high", values(curve.high)}});
-    }
-    json["charts"].push_back(
-        {{"quantity", quantity}, {"unit", found->second.unit}, {"series", std::move(series)}});
+  Gathered gathered;
+  gathered.firstStep = window.firstStep;
+  gathered.span = int64_t{window.lastStep} - window.firstStep + 1;
+  gathered.columns = std::clamp<std::size_t>(columns, 1, static_cast<std::size_t>(gathered.span));
+  gathered.times.assign(gathered.columns, NAN);
+  for (std::size_t chart = 0; chart < kChartCount; ++chart) {
+    gathered.low[chart].assign(curves[chart] * gathered.columns, INFINITY);
+    gathered.high[chart].assign(curves[chart] * gathered.columns, -INFINITY);
   }
-  // Units are the model's bytes: any that are not UTF-8 are replaced rather than refused.
-  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  auto files = openResultFiles(*run.files.system, run.files.motion, run.files.acceleration,
+                               run.files.element);
+  if (!files) return files.error();
+  StepOutputs outputs;
+  outputs.observe = [&](const StepValues& values) { observe(gathered, K, run.model.DT, values); };
+  // Mapped windows: a few records per step are read without a system call each.
+  Status read = runSteps(StepRun{run.model,
+                                 run.selection,
+                                 window,
+                                 *files,
+                                 std::move(outputs),
+                                 {},
+                                 StepLoopTuning{1, 0, ResultReading::mapped, true}});
+  closeResultFiles(*files);
+  if (!read.ok()) return read.error;
+  return chartsJson(gathered, run, K);
 }
 
 }  // namespace tav

@@ -13,6 +13,7 @@
 #include "model/file_errors.h"
 #include "platform/file_system.h"
 #include "platform/model_file.h"
+#include "serve/drift_profile.h"
 #include "serve/history_columns.h"
 #include "serve/memory_outputs.h"
 #include "serve/request_decoding.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The most bytes one download holds in memory.
 constexpr std::size_t kLargestDownload = std::size_t{512} << 20;
-constexpr std::size_t kMostColumns = 4096;
+constexpr int64_t kMostColumns = 4096;
 // Where a download's output is named in the batch run: in memory only, never on disk.
 constexpr std::string_view kDownloadFolder = "/tav-serve-download/";
 
@@ -111,24 +112,63 @@ std::optional<std::pair<std::size_t, std::string_view>> workDirPath(const ServeS
   return std::pair{index, path.substr(slash + 1)};
 }
 
-// Runs the batch command for one output into memory; its bytes, or the batch's refusal.
-Expected<std::string> batchOutput(const ServeState& state, std::size_t dir,
-                                  const DownloadKind& kind,
-                                  const std::vector<QueryParameter>& parameters) {
+// The batch options a download of `kind` stands for.
+Expected<BatchOptions> batchOptions(const ServeState& state, std::size_t dir,
+                                    const DownloadKind& kind,
+                                    const std::vector<QueryParameter>& parameters) {
   const std::string path = std::string(kDownloadFolder) + std::string(kind.file);
   auto arguments =
       downloadArguments(kind, parameters, state.options.workDirs[dir], path, state.options.ground);
   if (!arguments) return arguments.error();
-  auto options = parseBatchArguments(*arguments);
-  if (!options) return options.error();
-  MemoryOutputs outputs(kLargestDownload);
+  return parseBatchArguments(*arguments);
+}
+
+Platform quietPlatform(const FileSystem& system) {
   Platform platform;
   platform.writeLine = [](std::string_view) {};
   platform.errorLine = [](std::string_view) {};
-  platform.fileSystem = &outputs.system;
-  Status status = runBatch(*options, platform, StepProgress{});
+  platform.fileSystem = &system;
+  return platform;
+}
+
+// Runs the batch command for one output into memory; its bytes, or the batch's refusal.
+Expected<std::string> batchOutput(const ServeState& state, std::size_t dir,
+                                  const DownloadKind& kind,
+                                  const std::vector<QueryParameter>& parameters) {
+  auto options = batchOptions(state, dir, kind, parameters);
+  if (!options) return options.error();
+  MemoryOutputs outputs(kLargestDownload);
+  Status status = runBatch(*options, quietPlatform(outputs.system), StepProgress{});
   if (!status.ok()) return status.error;
-  return std::move(outputs.files[path]);
+  return std::move(outputs.files[std::string(kDownloadFolder) + std::string(kind.file)]);
+}
+
+// The batch command's checks of the choices for a download of `kind`, with nothing written.
+Expected<CheckedBatch> checkedChoices(const ServeState& state, std::size_t dir,
+                                      const DownloadKind& kind,
+                                      const std::vector<QueryParameter>& parameters) {
+  auto options = batchOptions(state, dir, kind, parameters);
+  if (!options) return options.error();
+  return checkBatch(*options, quietPlatform(nativeFileSystem()));
+}
+
+// Takes the whole number `name` out of the parameters: its value, nothing when absent, or the
+// refusal when it is no whole number from `least` to `most`.
+Expected<std::optional<int64_t>> takeWholeNumber(std::vector<QueryParameter>& parameters,
+                                                 std::string_view name, int64_t least,
+                                                 int64_t most) {
+  auto given = parameterValue(parameters, name);
+  if (!given) return std::optional<int64_t>();
+  std::erase_if(parameters, [name](const QueryParameter& p) { return p.name == name; });
+  int64_t value = 0;
+  const auto result = std::from_chars(given->data(), given->data() + given->size(), value);
+  if (given->empty() || result.ec != std::errc() || result.ptr != given->data() + given->size() ||
+      value < least || value > most) {
+    return Error{std::string(name) + " must be a number from " + std::to_string(least) + " to " +
+                     std::to_string(most),
+                 2};
+  }
+  return std::optional<int64_t>(value);
 }
 
 HttpResponse refused(const Error& error) {
@@ -147,18 +187,23 @@ HttpResponse download(const ServeState& state, std::size_t dir, const DownloadKi
 
 HttpResponse histories(const ServeState& state, std::size_t dir,
                        std::vector<QueryParameter> parameters) {
-  std::size_t columns = 800;
-  if (auto given = parameterValue(parameters, "columns")) {
-    const auto result = std::from_chars(given->data(), given->data() + given->size(), columns);
-    if (given->empty() || result.ec != std::errc() || result.ptr != given->data() + given->size() ||
-        columns < 1 || columns > kMostColumns) {
-      return plain(400, "columns must be a number from 1 to " + std::to_string(kMostColumns));
-    }
-    std::erase_if(parameters, [](const QueryParameter& p) { return p.name == "columns"; });
-  }
-  auto csv = batchOutput(state, dir, *findDownload("values.csv"), parameters);
-  if (!csv) return refused(csv.error());
-  auto json = historyColumnsJson(*csv, columns);
+  auto columns = takeWholeNumber(parameters, "columns", 1, kMostColumns);
+  if (!columns) return refused(columns.error());
+  auto run = checkedChoices(state, dir, *findDownload("values.csv"), parameters);
+  if (!run) return refused(run.error());
+  auto json = historyColumnsJson(*run, static_cast<std::size_t>(columns->value_or(800)));
+  if (!json) return refused(json.error());
+  return jsonResponse(std::move(*json));
+}
+
+// The drift ratios over the height at one step of the window (the first when none is given).
+HttpResponse driftAtStep(const ServeState& state, std::size_t dir,
+                         std::vector<QueryParameter> parameters) {
+  auto step = takeWholeNumber(parameters, "step", 0, kLastAddressableStep);
+  if (!step) return refused(step.error());
+  auto run = checkedChoices(state, dir, *findDownload("drift.txt"), parameters);
+  if (!run) return refused(run.error());
+  auto json = driftProfileJson(*run, *step);
   if (!json) return refused(json.error());
   return jsonResponse(std::move(*json));
 }
@@ -211,11 +256,7 @@ HttpResponse suiteOutput(const ServeState& state, std::string_view file) {
        folder + "profiles.csv", "--profiles-plot", folder + "profiles.svg"});
   if (!options) return refused(options.error());
   MemoryOutputs outputs(kLargestDownload);
-  Platform platform;
-  platform.writeLine = [](std::string_view) {};
-  platform.errorLine = [](std::string_view) {};
-  platform.fileSystem = &outputs.system;
-  Status status = runCollect(*options, platform);
+  Status status = runCollect(*options, quietPlatform(outputs.system));
   // Runs that gave no row still leave the table of the others, and the failed list names them.
   auto written = outputs.files.find(folder + std::string(file));
   if (written == outputs.files.end()) return refused(status.error);
@@ -283,6 +324,7 @@ HttpResponse route(const ServeState& state, std::string_view path,
   if (!dir) return plain(404, "not found");
   if (dir->second == "info.json") return workDirInfo(state, dir->first);
   if (dir->second == "histories.json") return histories(state, dir->first, parameters);
+  if (dir->second == "drift-profile.json") return driftAtStep(state, dir->first, parameters);
   if (const DownloadKind* kind = findDownload(dir->second)) {
     return download(state, dir->first, *kind, parameters);
   }

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "serve/http_server.h"
@@ -203,6 +206,147 @@ TEST(ServeRoutes, RefusalsCarryTheBatchMessageAndForeignRequestsGetNothing) {
   }
 }
 
+// The charts the table of values gives for the same choices: per chart and curve (in the
+// table's order) the lowest and highest value of every column, as the page draws them.
+nlohmann::json chartsFromTable(const std::string& csv, std::size_t columns) {
+  struct Row {
+    int64_t step;
+    double time;
+    std::string quantity, label, unit;
+    double value;
+  };
+  std::vector<Row> rows;
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    std::vector<std::string> cell;
+    std::istringstream fields(line.substr(0, line.size() - 1));  // without the CR
+    for (std::string field; std::getline(fields, field, ',');) cell.push_back(field);
+    const std::string label = cell[3] + (cell[4].empty() ? "" : " " + cell[4]);
+    rows.push_back({std::stoll(cell[0]), std::stod(cell[1]), cell[2], label,
+                    cell.size() > 6 ? cell[6] : "", std::strtod(cell[5].c_str(), nullptr)});
+  }
+  if (rows.empty()) return {{"firstStep", 0}, {"lastStep", -1}, {"times", {}}, {"charts", {}}};
+  const int64_t first = rows.front().step;
+  const int64_t span = rows.back().step - first + 1;
+  columns = std::min<std::size_t>(columns, static_cast<std::size_t>(span));
+  const auto column = [&](int64_t step) {
+    return static_cast<std::size_t>(step - first) * columns / static_cast<std::size_t>(span);
+  };
+  nlohmann::json times(columns, nullptr);
+  nlohmann::json charts = nlohmann::json::array();
+  for (const char* quantity : {"displacement", "velocity", "acceleration", "sigma"}) {
+    std::vector<std::string> labels;
+    std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> curves;
+    std::string unit;
+    for (const Row& row : rows) {
+      if (times[column(row.step)].is_null()) times[column(row.step)] = row.time;
+      if (row.quantity != quantity) continue;
+      unit = row.unit;
+      auto [curve, added] = curves.try_emplace(row.label, std::vector<double>(columns, INFINITY),
+                                               std::vector<double>(columns, -INFINITY));
+      if (added) labels.push_back(row.label);
+      double& low = curve->second.first[column(row.step)];
+      double& high = curve->second.second[column(row.step)];
+      low = std::min(low, row.value);
+      high = std::max(high, row.value);
+    }
+    if (labels.empty()) continue;
+    nlohmann::json series = nlohmann::json::array();
+    for (const std::string& label : labels) {
+      series.push_back(
+          {{"label", label}, {"low", curves[label].first}, {"high", curves[label].second}});
+    }
+    charts.push_back({{"quantity", quantity}, {"unit", unit}, {"series", series}});
+  }
+  return {
+      {"firstStep", first}, {"lastStep", rows.back().step}, {"times", times}, {"charts", charts}};
+}
+
+TEST(ServeRoutes, HistoriesAreTheTableOfValuesLowestAndHighestPerColumn) {
+  Served served;
+  const std::string cases[] = {
+      "nodes=10,13,45&elements=1,37,60&start=4.0&end=6.0&columns=7",
+      "nodes=45&start=4.0&end=6.0&columns=4096",  // more columns than steps: one step each
+      "nodes=10&elements=1&start=4.0&end=4.0&columns=300",  // a window of one step
+      "elements=60&start=0&columns=50",                     // from the first step to the last
+      "nodes=all&end=0.33&columns=13",
+  };
+  for (const std::string& query : cases) {
+    HttpResponse charts = answerRequest(served.state, served.get("/w/0/histories.json?" + query));
+    ASSERT_EQ(charts.status, 200) << query << ": " << charts.body;
+    const std::size_t cut = query.find("&columns=");
+    HttpResponse values =
+        answerRequest(served.state, served.get("/w/0/values.csv?" + query.substr(0, cut)));
+    ASSERT_EQ(values.status, 200) << values.body;
+    const auto expected = chartsFromTable(values.body, std::stoul(query.substr(cut + 9)));
+    const auto given = nlohmann::json::parse(charts.body);
+    EXPECT_EQ(given, expected) << query;
+    EXPECT_FALSE(given["charts"].empty()) << query;
+  }
+
+  // A result file cut inside the window ends the histories with the batch command's message.
+  const fs::path acceleration = served.work / "U2.unf";
+  fs::resize_file(acceleration, fs::file_size(acceleration) / 2 + 7);
+  auto batch = testing::runTav(
+      {"--workdir", served.work.string(), "--csv", "v.csv", "--nodes", "45", "--start", "0"},
+      served.root.path);
+  ASSERT_EQ(batch.exitStatus, 1) << batch.err;
+  HttpResponse cutShort =
+      answerRequest(served.state, served.get("/w/0/histories.json?nodes=45&start=0"));
+  EXPECT_EQ(cutShort.status, 500);
+  ASSERT_GT(cutShort.body.size(), 1u);
+  EXPECT_TRUE(batch.err.starts_with(cutShort.body.substr(0, cutShort.body.size() - 1)))
+      << cutShort.body << "\n"
+      << batch.err;
+}
+
+TEST(ServeRoutes, DriftProfileAtAStepHoldsTheDriftTablesRatios) {
+  Served served;
+  const std::string choices = "floors=1,10,19,28,37&storey-heights=3.5&start=4.0&end=6.0";
+  HttpResponse demands =
+      answerRequest(served.state, served.get("/w/0/demands.json?" + choices + "&label=a"));
+  ASSERT_EQ(demands.status, 200) << demands.body;
+  const auto file = nlohmann::json::parse(demands.body);
+  const int64_t lastStep = file["window"]["lastStep"];
+  const auto profileAt = [&](int64_t step) {
+    HttpResponse profile = answerRequest(
+        served.state,
+        served.get("/w/0/drift-profile.json?" + choices + "&step=" + std::to_string(step)));
+    EXPECT_EQ(profile.status, 200) << profile.body;
+    return nlohmann::json::parse(profile.body);
+  };
+  // Each storey's peak ratio at its step, and the residual one at the window's last step.
+  int checked = 0;
+  for (const auto& [name, demand] : file["demands"].items()) {
+    const bool peak = name.find("-PID-") != std::string::npos;
+    if (!peak && name.find("-RID-") == std::string::npos) continue;
+    const std::size_t storey = std::stoul(name.substr(6)) - 1;
+    const std::size_t direction = std::stoul(name.substr(name.rfind('-') + 1)) - 1;
+    const auto profile = profileAt(peak ? demand["step"].get<int64_t>() : lastStep);
+    const float ratio = profile["ratios"][direction][storey].get<float>();
+    EXPECT_EQ(std::fabs(ratio), demand["value"].get<float>()) << name;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 16);
+  const auto first = profileAt(400);
+  EXPECT_EQ(first["firstStep"], 400);
+  EXPECT_EQ(first["time"], 4.0);
+
+  const std::pair<std::string, std::string> refused[] = {
+      {choices + "&step=399", "step must be a number from 400 to 600"},
+      {choices + "&step=4.5", "step must be a number from 0 to 2147483646"},
+      {"storey-heights=3.5", "--floors"},
+  };
+  for (const auto& [query, message] : refused) {
+    HttpResponse answer =
+        answerRequest(served.state, served.get("/w/0/drift-profile.json?" + query));
+    EXPECT_EQ(answer.status, 400) << query;
+    EXPECT_NE(answer.body.find(message), std::string::npos) << answer.body;
+  }
+}
+
 // A suite whose runs ran in the served directory, in a second one served through a link, and in
 // one not served (its demand file once beside the second one, once elsewhere): the page's
 // profiles are tav collect's, and each run names the served directory it ran in.
@@ -266,28 +410,6 @@ TEST(ServeRoutes, SuiteProfilesAreCollectsAndRunsNameTheirServedDirectory) {
   }
   served.state.options.suite.clear();
   EXPECT_EQ(answerRequest(served.state, served.get("/suite/runs.json")).status, 404);
-}
-
-TEST(ServeRoutes, HistoriesKeepEveryPeakInTheirColumns) {
-  Served served;
-  HttpResponse values =
-      answerRequest(served.state, served.get("/w/0/values.csv?nodes=45&start=4.0&end=6.0"));
-  ASSERT_EQ(values.status, 200);
-  HttpResponse charts = answerRequest(
-      served.state, served.get("/w/0/histories.json?nodes=45&start=4.0&end=6.0&columns=7"));
-  ASSERT_EQ(charts.status, 200) << charts.body;
-  // The largest displacement of node 45 in X, as the table of values has it, is a column's top.
-  double largest = -1e300;
-  std::size_t at = 0;
-  while ((at = values.body.find("displacement,45,X,", at)) != std::string::npos) {
-    at += 18;
-    largest = std::max(largest, std::stod(values.body.substr(at)));
-  }
-  EXPECT_NE(charts.body.find("\"quantity\":\"displacement\""), std::string::npos);
-  std::ostringstream text;
-  text << largest;
-  EXPECT_NE(charts.body.find(text.str().substr(0, 8)), std::string::npos) << charts.body;
-  EXPECT_EQ(charts.body.find("\"times\":[4.0,"), charts.body.find("\"times\":[4.0,"));
 }
 
 // A raw connection to the server: what it sends and what comes back before it closes.

@@ -168,6 +168,8 @@ try:
     slider.click()  # the middle of the window
     for _ in range(5):
         slider.send_keys(Keys.ARROW_RIGHT)
+    # Each step's profile comes from the server: wait for the one the slider now shows.
+    wait.until(lambda d: profile.get_attribute("data-step") == slider.get_attribute("value"))
     after = (profile.get_attribute("data-step"), profile.get_attribute("data-ratios"))
     check(after[0] != before[0] and after[1] != before[1],
           f"the slider moves the profile: step {before[0]} to {after[0]}, ratios {after[1]}")
