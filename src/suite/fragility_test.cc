@@ -166,5 +166,26 @@ TEST(Ida, FractilesOfTwoRecordsWorkedOutByHand) {
   EXPECT_NE(csv.find("fractile,50%,,0.6,,yes\r\n"), std::string::npos) << csv;
 }
 
+TEST(Ida, ThePictureOfCollapsesAloneOrOfZeroIntensitiesKeepsItsAxesFromZero) {
+  const struct {
+    std::vector<IdaRun> runs;
+    const char* demandTick;     // the demand axis's last tick
+    const char* intensityTick;  // and the intensity axis's
+  } cases[] = {
+      // Every run collapsed: their demands span the demand axis.
+      {{{"A", "a1", 0.5, 0.2, true}, {"B", "b1", 1.0, 0.15, true}}, ">0.25</text>", ">1.0</text>"},
+      // Intensities of zero alone: the axis runs from 0 to 1.
+      {{{"A", "a1", 0.0, 0.01, false}, {"B", "b1", 0.0, 0.02, false}},
+       ">0.025</text>",
+       ">1.0</text>"},
+  };
+  for (const auto& c : cases) {
+    const std::string svg = idaSvg(idaCurves(c.runs), {"PGA", "g", "PID max", "rad"}, {});
+    EXPECT_EQ(svg.find(">-"), std::string::npos) << svg;  // no tick below zero
+    EXPECT_NE(svg.find(c.demandTick), std::string::npos) << svg;
+    EXPECT_NE(svg.find(c.intensityTick), std::string::npos) << svg;
+  }
+}
+
 }  // namespace
 }  // namespace tav
