@@ -258,15 +258,28 @@ TEST(DemandsRun, IntensityFromTheGroundRecordsMatchesTheReferenceOscillator) {
     EXPECT_EQ(demands.intensity->unit, pfa->unit);
     EXPECT_EQ(demands.record, demands.label);
   }
-  // A period below a hundredth of the step is refused before any file is written.
-  for (const char* period : {"0.00009", "1e-100"}) {
-    const ProcessResult tiny =
+  // A period below a hundredth of the step, or a record whose intensity is no number, is
+  // refused before any file is written.
+  std::string huge;
+  for (int32_t step = 0; step <= 10; ++step) huge += step % 2 ? "1e308\n" : "-1e308\n";
+  writeFile(frame.work.path / "huge.txt", huge);
+  const struct {
+    const char* period;
+    const char* ground;
+    const char* message;
+  } refusals[] = {
+      {"0.00009", "X=x.txt", "--intensity-period: the period 9e-05 s is shorter"},
+      {"1e-100", "X=x.txt", "--intensity-period: the period 1e-100 s is shorter"},
+      {"0.5", "X=huge.txt", "--intensity-period: the SA(0.5) of the ground records is no finite"},
+  };
+  for (const auto& c : refusals) {
+    const ProcessResult refused =
         runTav({"--workdir", frame.dir(), "--floors", "1,5", "--storey-heights", "3", "--demands",
-                "tiny.json", "--intensity-period", period, "--ground-acceleration", "X=x.txt"},
+                "refused.json", "--intensity-period", c.period, "--ground-acceleration", c.ground},
                frame.work.path);
-    EXPECT_EQ(tiny.exitStatus, 2) << period;
-    EXPECT_NE(tiny.err.find("--intensity-period: the period "), std::string::npos) << tiny.err;
-    EXPECT_FALSE(std::filesystem::exists(frame.work.path / "tiny.json"));
+    EXPECT_EQ(refused.exitStatus, 2) << c.message;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(frame.work.path / "refused.json"));
   }
 }
 

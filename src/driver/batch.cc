@@ -304,9 +304,11 @@ Expected<std::optional<RunIntensity>> runIntensity(const BatchOptions& options,
   if (!window) return window.error();
   auto ground = groundRecords(options, model, *window, fileSystem);
   if (!ground) return ground.error();
-  return std::optional(RunIntensity{
-      intensityName(period), groundIntensity(*ground, static_cast<double>(model.DT), period),
-      std::string(trimTrailing(buildHeadingUnits(model).accelerationUnit))});
+  auto value = groundIntensity(*ground, static_cast<double>(model.DT), period);
+  if (!value) return value.error();
+  return std::optional(
+      RunIntensity{intensityName(period), *value,
+                   std::string(trimTrailing(buildHeadingUnits(model).accelerationUnit))});
 }
 
 }  // namespace

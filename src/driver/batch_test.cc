@@ -119,6 +119,8 @@ TEST(ParseBatchArguments, ReadsAndRefusesTheRunsIntensityAndRecord) {
       {{"--intensity", "PGA=1e999"}, "tav: --intensity: '1e999' is not a finite number"},
       {{"--intensity", "PGA=nan"}, "tav: --intensity: 'nan' is not a finite number"},
       {{"--intensity", "PGA=-0.1"}, "tav: --intensity: '-0.1' is not a finite number"},
+      {{"--intensity", "PGA=1.7e308"},
+       "tav: --intensity: '1.7e308' is not a finite number from 0 up to 1e+300"},
       {{"--intensity", "P\tGA=1"}, "tav: --intensity's name holds the control character 9"},
       {{"--intensity", std::string(257, 'x') + "=1"},
        "tav: --intensity's name is 257 bytes long, more than the 256"},

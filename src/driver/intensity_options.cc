@@ -7,6 +7,7 @@
 #include "driver/option_items.h"
 #include "model/text_util.h"
 #include "model/typed_numbers.h"
+#include "outputs/json_text.h"
 #include "spectra/oscillators.h"
 
 namespace tav {
@@ -40,9 +41,9 @@ Expected<RunIntensity> parseIntensity(std::string_view text, std::string_view un
     return optionRefusal("--intensity: '" + std::string(text) +
                          "' is not NAME=VALUE such as PGA=3.5");
   }
-  if (!value || !std::isfinite(*value) || *value < 0.0) {
+  if (!value || !(*value >= 0.0 && *value <= kLargestIntensity)) {
     return optionRefusal("--intensity: '" + std::string(text.substr(equals + 1)) +
-                         "' is not a finite number from 0 up");
+                         "' is not a finite number from 0 up to " + jsonNumber(kLargestIntensity));
   }
   if (auto fault = labelFault(name)) return optionRefusal("--intensity's name " + *fault);
   if (auto fault = labelFault(unit)) return optionRefusal("--intensity-unit " + *fault);
@@ -65,14 +66,26 @@ std::string intensityName(double period) {
   return "SA(" + std::string(text, std::to_chars(text, text + sizeof text, period).ptr) + ")";
 }
 
-double groundIntensity(const std::array<std::vector<double>, 3>& ground, double dt, double period) {
+Expected<double> groundIntensity(const std::array<std::vector<double>, 3>& ground, double dt,
+                                 double period) {
   const bool x = !ground[0].empty();
   const bool y = !ground[1].empty();
-  if (x && y) {
-    return std::sqrt(componentIntensity(ground[0], dt, period) *
-                     componentIntensity(ground[1], dt, period));
+  // The geometric mean as the root of each, so that a product of two large values cannot pass
+  // the largest number.
+  const double value = x && y ? std::sqrt(componentIntensity(ground[0], dt, period)) *
+                                    std::sqrt(componentIntensity(ground[1], dt, period))
+                              : componentIntensity(ground[x   ? 0
+                                                          : y ? 1
+                                                              : 2],
+                                                   dt, period);
+  if (!(value <= kLargestIntensity)) {
+    return optionRefusal("--intensity-period: the " + intensityName(period) +
+                         " of the ground records is " +
+                         (std::isfinite(value) ? "above " + jsonNumber(kLargestIntensity)
+                                               : std::string("no finite number")) +
+                         ", which no ground motion has");
   }
-  return componentIntensity(ground[x ? 0 : y ? 1 : 2], dt, period);
+  return value;
 }
 
 }  // namespace tav

@@ -17,8 +17,8 @@ namespace tav {
 inline constexpr double kIntensityDamping = 0.05;
 
 /// Reads --intensity NAME=VALUE (split at the first '=') and its unit: the name not empty, the
-/// value a finite number not below 0, name and unit without control characters and at most
-/// kLongestLabel bytes.
+/// value a number from 0 up to kLargestIntensity, name and unit without control characters and at
+/// most kLongestLabel bytes.
 Expected<RunIntensity> parseIntensity(std::string_view text, std::string_view unit);
 
 /// Reads --intensity-period: a period in seconds, 0 (the peak ground acceleration) or above.
@@ -31,7 +31,9 @@ std::string intensityName(double period);
 /// samples dt apart: the peak |a| at period 0, else the pseudo-spectral acceleration
 /// omega^2 * peak |u| of the oscillator of that period at kIntensityDamping, from rest at the
 /// first sample. Of the horizontal components (X, Y) given, their geometric mean; Z alone when
-/// no horizontal one is given.
-double groundIntensity(const std::array<std::vector<double>, 3>& ground, double dt, double period);
+/// no horizontal one is given. Refused (exit status 2) when it passes kLargestIntensity (a record
+/// of values near the largest number, whose psa is no number at all).
+Expected<double> groundIntensity(const std::array<std::vector<double>, 3>& ground, double dt,
+                                 double period);
 
 }  // namespace tav

@@ -77,6 +77,10 @@ inline constexpr std::string_view kTime = "time";
 /// The most bytes of a run's label, record name, intensity name or unit.
 inline constexpr std::size_t kLongestLabel = 256;
 
+/// The largest intensity of a run: far beyond any measure of a ground motion, and small enough
+/// that the pictures' axes over the intensities stay finite.
+inline constexpr double kLargestIntensity = 1e300;
+
 /// Why a text cannot label a run (nor name its record, its intensity or that one's unit): it holds
 /// a control character (a line end or a tab would break the tables' rows) or is longer than
 /// kLongestLabel bytes; nothing when it can.

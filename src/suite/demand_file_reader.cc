@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "outputs/json_text.h"
 #include "suite/json_reader.h"
 
 namespace tav {
@@ -133,10 +134,12 @@ Status readRunOfRecord(const std::string& source, const JsonValue& top, RunDeman
   if (measure.name.empty()) {
     return wrong(source, *intensity, "the intensity's \"" + std::string(k::kName) + "\" is empty");
   }
-  if (measure.value < 0.0) {
-    return wrong(source, *intensity,
-                 "the intensity's \"" + std::string(k::kValue) +
-                     "\" = " + jsonMember(*intensity, k::kValue)->text + " is below 0");
+  if (measure.value < 0.0 || measure.value > kLargestIntensity) {
+    return wrong(
+        source, *intensity,
+        "the intensity's \"" + std::string(k::kValue) +
+            "\" = " + jsonMember(*intensity, k::kValue)->text +
+            (measure.value < 0.0 ? " is below 0" : " is above " + jsonNumber(kLargestIntensity)));
   }
   measure.value += 0.0;  // -0 is written as 0
   run.intensity = std::move(measure);

@@ -148,6 +148,8 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
       {"\"value\": 0.30000000000000004", "\"value\": \"0.3\"", "\"value\" is not a number"},
       {"\"value\": 0.30000000000000004", "\"value\": -0.3",
        "line 4: the intensity's \"value\" = -0.3 is below 0"},
+      {"\"value\": 0.30000000000000004", "\"value\": 1.7e308",
+       "line 4: the intensity's \"value\" = 1.7e308 is above 1e+300"},
       {"\"name\": \"SA(0.5)\"", "\"name\": \"\"", "line 4: the intensity's \"name\" is empty"},
       {"\"intensity\": {", "\"intensity\": 5, \"x\": {", "line 4: \"intensity\" is not an object"},
   };
