@@ -165,6 +165,12 @@ Expected<FragilityFit> fitFragility(const std::vector<FragilityLevel>& levels) {
   if (!(gradient < 1e-6 * static_cast<double>(runs))) {
     return Error{"the likelihood's maximum was not found (the fit runs off)", 1};
   }
+  if (b == 0.0) {
+    return Error{
+        "the fraction of runs that exceed does not change with the intensity: the "
+        "likeliest line is flat, its beta without end",
+        1};
+  }
   if (!(b > 0.0)) {
     return Error{"the exceedances fall as the intensity rises: the likeliest line falls", 1};
   }

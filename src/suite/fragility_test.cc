@@ -120,6 +120,9 @@ TEST(Fragility, SetsThatDefineNoMaximumAreRefusedWithTheReason) {
        "the exceedances fall as the intensity rises: every run exceeds below 0.5 and none above "
        "it"},
       {{{0.0, 3, 1}, {0.5, 3, 2}}, "the intensity 0 is not a finite number above zero"},
+      // Half of the runs exceed at every intensity: the likeliest line neither rises nor falls.
+      {{{0.5, 4, 2}, {1.0, 6, 3}, {2.0, 4, 2}},
+       "the fraction of runs that exceed does not change with the intensity"},
   };
   for (const auto& c : cases) {
     auto fit = fitFragility(c.levels);
