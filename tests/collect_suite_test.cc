@@ -275,6 +275,45 @@ TEST(CollectSuite, CollapsedRunsAreCurvesNotFailures) {
   }
 }
 
+TEST(CollectSuite, RunsTheCurvesCannotTakeAreRefusedWithTheirFileBeforeAnyOutput) {
+  IdaSuite suite;
+  RunDemands bare = suiteRun("bare", {{"1-PID-1-1", 0.01f, "rad", 3, 0.03f}});
+  writeFile(suite.dir.path / "bare.json", demandFileJson(bare));
+  bare.label = "calm";
+  bare.intensity = RunIntensity{"SA(1)", 0.0, "g"};
+  writeFile(suite.dir.path / "calm.json", demandFileJson(bare));
+  const struct {
+    std::string extra;
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {"bare.json", {"--ida", "i.csv"}, "bare.json: the run has no intensity, which the IDA"},
+      {"",
+       {"--ida", "i.csv", "--ida-demand", "PFA"},
+       "r1-s1.json: the run has no PFA demand, which --ida-demand PFA needs"},
+      {"",
+       {"--fragility", "D:RID>0.1"},
+       "r1-s1.json: the run has no RID demand, which --fragility D"},
+      // The collapse rule cannot judge a run without its demand: no run may pass as standing.
+      {"",
+       {"--ida", "i.csv", "--collapse", "PFA=9.5"},
+       "r1-s1.json: the run has no PFA demand, which --collapse PFA=9.5 needs"},
+      {"calm.json", {"--fragility", "C:collapse"}, "calm.json: the intensity is not above zero"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(suite.dir.path / "t.csv");
+    std::vector<std::string> arguments = {"collect"};
+    arguments.insert(arguments.end(), suite.files.begin(), suite.files.end());
+    if (!c.extra.empty()) arguments.push_back(c.extra);
+    arguments.insert(arguments.end(), {"--out", "t.csv"});
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProcessResult result = runTav(arguments, suite.dir.path);
+    EXPECT_EQ(result.exitStatus, 1) << c.message;
+    EXPECT_NE(result.err.find("tav collect: " + c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(suite.dir.path / "t.csv")) << c.message;
+  }
+}
+
 TEST(CollectSuite, DamageStatesWhoseRunsDefineNoFitAreRefusedWithTheReason) {
   IdaSuite suite;
   // Record r1 alone: no run exceeds 5, and the drift passes 0.01 from the third scale on.
@@ -287,7 +326,7 @@ TEST(CollectSuite, DamageStatesWhoseRunsDefineNoFitAreRefusedWithTheReason) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("no fragility function for DS1 (PID > 0.01): the runs separate: "
-                            "none exceeds above 0.21 and every one exceeds from 0.31 on"),
+                            "none exceeds up to 0.21 and every one exceeds from 0.31 on"),
             std::string::npos)
       << result.err;
   const auto fragility = csvRows(readFile(suite.dir.path / "g.csv"));

@@ -258,6 +258,16 @@ TEST(DemandsRun, IntensityFromTheGroundRecordsMatchesTheReferenceOscillator) {
     EXPECT_EQ(demands.intensity->unit, pfa->unit);
     EXPECT_EQ(demands.record, demands.label);
   }
+  // A period below a hundredth of the step is refused before any file is written.
+  for (const char* period : {"0.00009", "1e-100"}) {
+    const ProcessResult tiny =
+        runTav({"--workdir", frame.dir(), "--floors", "1,5", "--storey-heights", "3", "--demands",
+                "tiny.json", "--intensity-period", period, "--ground-acceleration", "X=x.txt"},
+               frame.work.path);
+    EXPECT_EQ(tiny.exitStatus, 2) << period;
+    EXPECT_NE(tiny.err.find("--intensity-period: the period "), std::string::npos) << tiny.err;
+    EXPECT_FALSE(std::filesystem::exists(frame.work.path / "tiny.json"));
+  }
 }
 
 // The drift table and the demand file alone need no selection: the floors name the nodes they

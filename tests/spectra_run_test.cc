@@ -217,6 +217,10 @@ TEST(SpectraRun, BadOptionsAndRecordsAreRefused) {
       {{"--damping", "-0.1"}, "--damping: '-0.1'"},
       {{"--periods", "0.1,0"}, "--periods: '0'"},
       {{"--periods", "0.5,0.5"}, "given twice"},
+      // Oscillators too stiff for the step would need memory and time without end.
+      {{"--periods", "9e-5,1"},
+       "--periods: the period 9e-05 s is shorter than a hundredth of the time step 0.01 s"},
+      {{"--periods", "1e-100-1:3"}, "--periods: the period 1e-100 s is shorter"},
       {{"--periods", "2-1:10"}, "FIRST below LAST"},
       {{"--periods", "0.1-1:1"}, "COUNT from 2"},
       {{"--periods", "0.1-1:x"}, "'0.1-1:x' is neither"},

@@ -275,6 +275,8 @@ Expected<SpectraChoice> spectraChoice(const BatchOptions& options, const ModelDa
   choice.dampings = std::move(*dampings);
   auto periods = parsePeriods(options.periods);
   if (!periods) return periods.error();
+  Status shortest = checkShortestPeriod(*periods, model.DT, "--periods");
+  if (!shortest.ok()) return shortest.error;
   choice.periods = std::move(*periods);
   if (options.broaden) {
     auto broadening = parseBroadening(*options.broaden);
@@ -293,13 +295,15 @@ Expected<std::optional<RunIntensity>> runIntensity(const BatchOptions& options,
                                                    const ModelData& model,
                                                    const FileSystem& fileSystem) {
   if (!options.intensityPeriod) return options.intensity;
+  const double period = *options.intensityPeriod;
+  Status shortest = checkShortestPeriod({&period, 1}, model.DT, "--intensity-period");
+  if (!shortest.ok()) return shortest.error;
   Selection planned;
   planned.tEnd = model.TT;
   auto window = stepWindow(model, planned);
   if (!window) return window.error();
   auto ground = groundRecords(options, model, *window, fileSystem);
   if (!ground) return ground.error();
-  const double period = *options.intensityPeriod;
   return std::optional(RunIntensity{
       intensityName(period), groundIntensity(*ground, static_cast<double>(model.DT), period),
       std::string(trimTrailing(buildHeadingUnits(model).accelerationUnit))});

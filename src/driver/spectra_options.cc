@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "driver/option_items.h"
+#include "model/number_format.h"
 #include "model/text_util.h"
 #include "model/typed_numbers.h"
+#include "outputs/json_text.h"
 #include "spectra/oscillators.h"
 
 namespace tav {
@@ -93,6 +95,18 @@ Expected<std::vector<double>> parsePeriods(std::string_view text) {
   }
   std::sort(periods.begin(), periods.end());
   return periods;
+}
+
+Status checkShortestPeriod(std::span<const double> periods, float DT, std::string_view option) {
+  for (double period : periods) {
+    if (period > 0.0 && period < shortestPeriod(static_cast<double>(DT))) {
+      return optionRefusal(std::string(option) + ": the period " + jsonNumber(period) +
+                           " s is shorter than a hundredth of the time step " + shortestReal(DT) +
+                           " s, the shortest an oscillator takes; so stiff an oscillator follows "
+                           "the ground, and its psa is the peak ground acceleration");
+    }
+  }
+  return {};
 }
 
 Expected<double> parseBroadening(std::string_view text) {

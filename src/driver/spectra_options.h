@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ Expected<std::vector<double>> parseDampings(std::string_view text);
 /// Reads --periods: a comma list of periods above 0, or FIRST-LAST:COUNT (COUNT >= 2 periods
 /// evenly spaced on a logarithmic scale, FIRST below LAST); ascending, each once.
 Expected<std::vector<double>> parsePeriods(std::string_view text);
+
+/// Refuses (exit status 2, naming `option`) a period above 0 but shorter than the oscillators
+/// take at the model's time step DT (shortestPeriod).
+Status checkShortestPeriod(std::span<const double> periods, float DT, std::string_view option);
 
 /// Reads --broaden: a ratio in [0, 1).
 Expected<double> parseBroadening(std::string_view text);

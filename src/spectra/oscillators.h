@@ -74,8 +74,16 @@ struct OscillatorBank {
   int64_t intervals = 0;       ///< parts of steps bounded by those searches
 };
 
-/// A bank at rest for `channels` histories sampled every dt seconds. Periods > 0, dampings in
-/// [0, 1).
+/// The shortest period a bank takes at the time step dt: an oscillator of a shorter one turns
+/// through more than 2 pi 100 radians over a step, and would need thousands of points inside
+/// each step (the memory and time growing without end as the period shrinks). So stiff an
+/// oscillator follows the ground: its pseudo-spectral acceleration is the peak ground one.
+inline double shortestPeriod(double dt) {
+  return dt / 100;
+}
+
+/// A bank at rest for `channels` histories sampled every dt seconds. Periods from
+/// shortestPeriod(dt) up, dampings in [0, 1).
 OscillatorBank makeOscillatorBank(double dt, std::span<const double> periods,
                                   std::span<const double> dampings, std::size_t channels);
 

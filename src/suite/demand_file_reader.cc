@@ -129,6 +129,16 @@ Status readRunOfRecord(const std::string& source, const JsonValue& top, RunDeman
                         readString(source, *intensity, k::kUnit, measure.unit)}) {
     if (!status.ok()) return status;
   }
+  // The curves take intensities from zero up and name a column by the intensity.
+  if (measure.name.empty()) {
+    return wrong(source, *intensity, "the intensity's \"" + std::string(k::kName) + "\" is empty");
+  }
+  if (measure.value < 0.0) {
+    return wrong(source, *intensity,
+                 "the intensity's \"" + std::string(k::kValue) +
+                     "\" = " + jsonMember(*intensity, k::kValue)->text + " is below 0");
+  }
+  measure.value += 0.0;  // -0 is written as 0
   run.intensity = std::move(measure);
   return {};
 }

@@ -192,9 +192,11 @@ DemandStatistics demandStatistics(std::vector<double> values) {
   stats.count = static_cast<int64_t>(values.size());
   if (values.empty()) return stats;
   std::sort(values.begin(), values.end());
+  // Sums about the first value, so that equal values have exactly their own mean and a
+  // dispersion of exactly zero, not the rounding of a sum.
   double sum = 0.0;
-  for (double value : values) sum += value;
-  stats.mean = sum / static_cast<double>(values.size());
+  for (double value : values) sum += value - values.front();
+  stats.mean = values.front() + sum / static_cast<double>(values.size());
   const std::size_t middle = values.size() / 2;
   stats.median =
       values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
@@ -206,10 +208,13 @@ DemandStatistics demandStatistics(std::vector<double> values) {
   }
   if (logs.size() < 2) return stats;
   double logSum = 0.0;
-  for (double value : logs) logSum += value;
+  for (double value : logs) logSum += value - logs.front();
   const double logMean = logSum / static_cast<double>(logs.size());
   double squares = 0.0;
-  for (double value : logs) squares += (value - logMean) * (value - logMean);
+  for (double value : logs) {
+    const double deviation = (value - logs.front()) - logMean;
+    squares += deviation * deviation;
+  }
   stats.logDeviation = std::sqrt(squares / static_cast<double>(logs.size() - 1));
   return stats;
 }

@@ -14,6 +14,7 @@
 #include "outputs/value_table.h"
 #include "suite/demand_file_reader.h"
 #include "suite/json_reader.h"
+#include "suite/profiles.h"
 
 namespace tav {
 namespace {
@@ -145,6 +146,9 @@ TEST(DemandFile, ReadsBackWhatItWritesAndRefusesOtherDocuments) {
       {"\"record\": \"rec 7\"", "\"record\": 7", "line 3: \"record\" is not a string"},
       {"{\"name\": \"SA(0.5)\", ", "{", "line 4: \"name\" is missing"},
       {"\"value\": 0.30000000000000004", "\"value\": \"0.3\"", "\"value\" is not a number"},
+      {"\"value\": 0.30000000000000004", "\"value\": -0.3",
+       "line 4: the intensity's \"value\" = -0.3 is below 0"},
+      {"\"name\": \"SA(0.5)\"", "\"name\": \"\"", "line 4: the intensity's \"name\" is empty"},
       {"\"intensity\": {", "\"intensity\": 5, \"x\": {", "line 4: \"intensity\" is not an object"},
   };
   for (const auto& fault : faults) {
@@ -295,6 +299,12 @@ TEST(DemandTable, StatisticsMatchHandComputedValues) {
   EXPECT_NEAR(spread.counted84, e + 0.68 * (e * e - e), 1e-12);
   EXPECT_DOUBLE_EQ(spread.maximum, e * e);
   EXPECT_DOUBLE_EQ(demandStatistics({5.0}).counted84, 5.0);
+  // Equal values: their own mean and a dispersion of zero, not the rounding of a sum (nine
+  // values of 0.03 add up to a mean one binary digit above 0.03).
+  const DemandStatistics equal = demandStatistics(std::vector<double>(9, 0.03));
+  EXPECT_EQ(equal.mean, 0.03);
+  EXPECT_EQ(*equal.logDeviation, 0.0);
+  EXPECT_EQ(*equal.lognormal84(), 0.03);
 
   auto tables =
       collectDemands({source("a", run("a", true, {drift(1, 1, 0.001f)})),
@@ -306,6 +316,41 @@ TEST(DemandTable, StatisticsMatchHandComputedValues) {
             "demand,unit,count,mean,median,beta\r\n"
             "1-PID-1-1,rad,3,0.00233333333,0.002,0.693147181\r\n"
             "1-PID-2-1,rad,1,0.1,0.1,\r\n");
+}
+
+TEST(DemandTable, AcceptanceJudgesTheStatisticAsTheTableShowsIt) {
+  // Nine runs: storey 1 at 0.03 in each, storey 2 at 0.03 but one run at 0.0300001, whose mean
+  // 0.0300000111 is above the limit 0.03 in its ninth digit; the residual drift at 0.012 but
+  // one run at 0.021, whose mean 0.013 adds up to one binary digit above 0.013.
+  std::vector<RunDemands> runs;
+  for (int r = 0; r < 9; ++r) {
+    runs.push_back(run("r" + std::to_string(r), true,
+                       {drift(1, 1, 0.03f),
+                        drift(2, 1, r == 0 ? 0.0300001f : 0.03f),
+                        {"1-RID-1-1", r == 0 ? 0.021f : 0.012f, "rad", 7, 0.07f}}));
+  }
+  std::vector<const RunDemands*> rows;
+  for (const RunDemands& r : runs) rows.push_back(&r);
+  const std::vector<Profile> profiles = heightProfiles(rows);
+  const struct {
+    AcceptStatistic statistic;
+    const char* storey1;
+    const char* storey2;
+  } cases[] = {{AcceptStatistic::mean, "mean,0.03,0.03,pass", "mean,0.0300000111,0.03,fail"},
+               {AcceptStatistic::median, "median,0.03,0.03,pass", "median,0.03,0.03,pass"},
+               {AcceptStatistic::p84, "p84,0.03,0.03,pass", "p84,0.0300000333,0.03,fail"}};
+  for (const auto& c : cases) {
+    const Acceptance acceptance = acceptProfiles(profiles, {{"PID", 0.03}}, c.statistic);
+    EXPECT_NE(acceptance.table.find("1,PID,1,1,rad,9," + std::string(c.storey1) + ",\r\n"),
+              std::string::npos)
+        << acceptance.table;
+    EXPECT_NE(acceptance.table.find("1,PID,1,2,rad,9," + std::string(c.storey2) + ",\r\n"),
+              std::string::npos)
+        << acceptance.table;
+  }
+  const Acceptance residual = acceptProfiles(profiles, {{"RID", 0.013}}, AcceptStatistic::mean);
+  EXPECT_NE(residual.table.find("1,RID,1,1,rad,9,mean,0.013,0.013,pass,\r\n"), std::string::npos)
+      << residual.table;
 }
 
 }  // namespace

@@ -80,12 +80,20 @@ std::optional<std::string> undefinedFit(const std::vector<FragilityLevel>& level
     return "every run has one intensity, " + statisticText(levels.front().intensity) +
            "; a fit needs two or more";
   }
-  if (highestBelow <= lowestAbove) {
-    return "the runs separate: none exceeds above " + statisticText(highestBelow) +
-           " and every one exceeds from " + statisticText(lowestAbove) +
-           " on, so the likelihood grows without end as beta shrinks to zero";
+  const std::string endless = ", so the likelihood grows without end as beta shrinks to zero";
+  if (highestBelow == lowestAbove) {
+    return "the runs separate at " + statisticText(lowestAbove) +
+           ": none exceeds below it and every one exceeds above it" + endless;
   }
-  if (highestAbove <= lowestBelow) {
+  if (highestBelow < lowestAbove) {
+    return "the runs separate: none exceeds up to " + statisticText(highestBelow) +
+           " and every one exceeds from " + statisticText(lowestAbove) + " on" + endless;
+  }
+  if (highestAbove == lowestBelow) {
+    return "the exceedances fall as the intensity rises: every run exceeds below " +
+           statisticText(highestAbove) + " and none above it";
+  }
+  if (highestAbove < lowestBelow) {
     return "the exceedances fall as the intensity rises: every run exceeds up to " +
            statisticText(highestAbove) + " and none from " + statisticText(lowestBelow) + " on";
   }
@@ -156,6 +164,12 @@ Expected<FragilityFit> fitFragility(const std::vector<FragilityLevel>& levels) {
   const double gradient = std::hypot(l.g[0], l.g[1]);
   if (!(gradient < 1e-6 * static_cast<double>(runs))) {
     return Error{"the likelihood's maximum was not found (the fit runs off)", 1};
+  }
+  if (b == 0.0) {
+    return Error{
+        "the fraction of runs that exceed does not change with the intensity: the "
+        "likeliest line is flat, its beta without end",
+        1};
   }
   if (!(b > 0.0)) {
     return Error{"the exceedances fall as the intensity rises: the likeliest line falls", 1};

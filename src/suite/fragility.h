@@ -35,7 +35,8 @@ double normalCdf(double z);
 /// log-likelihood is concave). Refused, with the reason as the message, when the data define
 /// no maximum: no run exceeds, or every one does; all runs at one intensity; the runs separate
 /// (no run exceeds below some intensity and every run exceeds above it, so the likelihood grows
-/// without end as beta shrinks to zero); or the exceedances fall as the intensity rises.
+/// without end as beta shrinks to zero); or the exceedances fall as the intensity rises, or
+/// neither rise nor fall.
 Expected<FragilityFit> fitFragility(const std::vector<FragilityLevel>& levels);
 
 /// One damage state's result: its levels, and its fit or why there is none.

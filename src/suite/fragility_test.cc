@@ -109,11 +109,20 @@ TEST(Fragility, SetsThatDefineNoMaximumAreRefusedWithTheReason) {
       {{{0.2, 3, 3}, {0.5, 3, 3}}, "every run exceeds it"},
       {{{0.5, 6, 2}}, "every run has one intensity, 0.5; a fit needs two or more"},
       {{{0.2, 3, 0}, {0.3, 2, 0}, {0.5, 3, 3}},
-       "the runs separate: none exceeds above 0.3 and every one exceeds from 0.5 on"},
+       "the runs separate: none exceeds up to 0.3 and every one exceeds from 0.5 on"},
       // Quasi-separation: the two sides meet at one intensity; the likelihood still has no top.
-      {{{0.2, 3, 0}, {0.5, 3, 1}, {0.7, 3, 3}}, "the runs separate: none exceeds above 0.5"},
-      {{{0.2, 3, 3}, {0.5, 3, 0}}, "the exceedances fall as the intensity rises"},
+      {{{0.2, 3, 0}, {0.5, 3, 1}, {0.7, 3, 3}},
+       "the runs separate at 0.5: none exceeds below it and every one exceeds above it"},
+      {{{0.2, 3, 3}, {0.5, 3, 0}},
+       "the exceedances fall as the intensity rises: every run exceeds up to 0.2 and none from "
+       "0.5 on"},
+      {{{0.2, 3, 3}, {0.5, 3, 1}, {0.7, 2, 0}},
+       "the exceedances fall as the intensity rises: every run exceeds below 0.5 and none above "
+       "it"},
       {{{0.0, 3, 1}, {0.5, 3, 2}}, "the intensity 0 is not a finite number above zero"},
+      // Half of the runs exceed at every intensity: the likeliest line neither rises nor falls.
+      {{{0.5, 4, 2}, {1.0, 6, 3}, {2.0, 4, 2}},
+       "the fraction of runs that exceed does not change with the intensity"},
   };
   for (const auto& c : cases) {
     auto fit = fitFragility(c.levels);
@@ -158,6 +167,27 @@ TEST(Ida, FractilesOfTwoRecordsWorkedOutByHand) {
             "kind,curve,label,SA(1),PID max,collapsed\r\nunit,,,g,rad,\r\n"
             "run,A,a1,0.2,0.01,no\r\nrun,A,a2,0.4,0.02,no\r\nrun,A,a3,0.6,0.5,yes\r\n");
   EXPECT_NE(csv.find("fractile,50%,,0.6,,yes\r\n"), std::string::npos) << csv;
+}
+
+TEST(Ida, ThePictureOfCollapsesAloneOrOfZeroIntensitiesKeepsItsAxesFromZero) {
+  const struct {
+    std::vector<IdaRun> runs;
+    const char* demandTick;     // the demand axis's last tick
+    const char* intensityTick;  // and the intensity axis's
+  } cases[] = {
+      // Every run collapsed: their demands span the demand axis.
+      {{{"A", "a1", 0.5, 0.2, true}, {"B", "b1", 1.0, 0.15, true}}, ">0.25</text>", ">1.0</text>"},
+      // Intensities of zero alone: the axis runs from 0 to 1.
+      {{{"A", "a1", 0.0, 0.01, false}, {"B", "b1", 0.0, 0.02, false}},
+       ">0.025</text>",
+       ">1.0</text>"},
+  };
+  for (const auto& c : cases) {
+    const std::string svg = idaSvg(idaCurves(c.runs), {"PGA", "g", "PID max", "rad"}, {});
+    EXPECT_EQ(svg.find(">-"), std::string::npos) << svg;  // no tick below zero
+    EXPECT_NE(svg.find(c.demandTick), std::string::npos) << svg;
+    EXPECT_NE(svg.find(c.intensityTick), std::string::npos) << svg;
+  }
 }
 
 }  // namespace

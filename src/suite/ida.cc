@@ -110,15 +110,20 @@ std::string idaCsv(const IdaCurves& curves, const IdaNames& names) {
 
 std::string idaSvg(const IdaCurves& curves, const IdaNames& names,
                    std::optional<double> collapseLimit) {
-  double demandHigh = collapseLimit.value_or(0.0), intensityHigh = 0.0;
+  double demandHigh = collapseLimit.value_or(0.0), intensityHigh = 0.0, collapsedHigh = 0.0;
   for (const IdaRecord& record : curves.records) {
     for (const IdaRun& run : record.runs) {
       intensityHigh = std::max(intensityHigh, run.intensity);
-      if (run.demand && !run.collapsed) demandHigh = std::max(demandHigh, *run.demand);
+      if (!run.demand) continue;
+      double& high = run.collapsed ? collapsedHigh : demandHigh;
+      high = std::max(high, *run.demand);
     }
   }
-  const SvgValueAxis x = svgValueAxis(0.0, demandHigh);
-  const SvgValueAxis y = svgValueAxis(0.0, intensityHigh);
+  // Both axes start at zero: without a demand of a run that stands (every run collapsed) the
+  // collapsed ones' demands span it, and a range of nothing stands for one of 0 to 1.
+  if (!(demandHigh > 0.0)) demandHigh = collapsedHigh;
+  const SvgValueAxis x = svgValueAxis(0.0, demandHigh > 0.0 ? demandHigh : 1.0);
+  const SvgValueAxis y = svgValueAxis(0.0, intensityHigh > 0.0 ? intensityHigh : 1.0);
   const Panel panel = panelOver(kOnePanelArea, x, y.low, y.high);
   std::string svg = svgDocumentStart(kOnePanelWidth, kOnePanelHeight);
   writePanel(svg, panel, valueTicks(x), valueTicks(y),

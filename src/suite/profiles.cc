@@ -1,6 +1,7 @@
 #include "suite/profiles.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -16,6 +17,12 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 std::string optionalText(const std::optional<double>& value) {
   return value ? statisticText(*value) : std::string();
+}
+
+double shownStatistic(const std::string& text) {
+  double value = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 std::string whereText(const Profile& profile, int32_t location) {
@@ -115,17 +122,18 @@ Acceptance acceptProfiles(const std::vector<Profile>& profiles,
       found = true;
       for (std::size_t i = 0; i < profile.locations.size(); ++i) {
         const DemandStatistics& s = profile.stats[i];
-        const double value = acceptedValue(s, statistic);
-        const bool pass = value <= limit.value;
+        // The verdict is on the value as the table shows it, so that a statistic shown equal to
+        // the limit passes whatever its last binary digits.
+        const std::string shown = statisticText(acceptedValue(s, statistic));
+        const bool pass = shownStatistic(shown) <= limit.value;
         const bool short_ = s.count < kFewestAcceptanceRuns;
         few = few || short_;
         if (!pass) failing.push_back(whereText(profile, profile.locations[i]));
         acceptance.table +=
             std::to_string(profile.event) + "," + profile.type + "," +
             std::to_string(profile.direction) + "," + std::to_string(profile.locations[i]) + "," +
-            csvField(profile.unit) + "," + std::to_string(s.count) + "," + name + "," +
-            statisticText(value) + "," + statisticText(limit.value) + "," +
-            (pass ? "pass" : "fail") + "," +
+            csvField(profile.unit) + "," + std::to_string(s.count) + "," + name + "," + shown +
+            "," + statisticText(limit.value) + "," + (pass ? "pass" : "fail") + "," +
             (short_ ? "fewer than " + std::to_string(kFewestAcceptanceRuns) + " complete runs"
                     : std::string());
         acceptance.table += kLineEnd;

@@ -54,7 +54,13 @@ Expected<std::vector<CurveRun>> curveRuns(const std::vector<DemandSource>& sourc
     CurveRun curve{&source, !run.complete};
     if (run.complete && choices.collapse) {
       const auto largest = largestDemand(run, choices.collapse->type);
-      curve.collapsed = largest && *largest > choices.collapse->value;
+      // A run the rule cannot judge is refused, never taken as standing.
+      if (!largest) {
+        return refusedRun(source, "the run has no " + choices.collapse->type +
+                                      " demand, which --collapse " + choices.collapse->type + "=" +
+                                      statisticText(choices.collapse->value) + " needs");
+      }
+      curve.collapsed = *largest > choices.collapse->value;
     }
     runs.push_back(curve);
   }
