@@ -412,8 +412,10 @@ TEST(CollectSuite, RefusesOptionValuesNamingWhatIsWrong) {
   } cases[] = {
       {{"--limit", "PID"}, "--limit 'PID': expected TYPE=VALUE"},
       {{"--limit", "pid=0.1"}, "the demand type is not capital letters"},
-      {{"--limit", "PID=-1"}, "the value is not a number above zero"},
-      {{"--limit", "PID=0.02x"}, "the value is not a number above zero"},
+      {{"--limit", "PID=-1"}, "the value is not a finite number above zero"},
+      {{"--limit", "PID=0.02x"}, "the value is not a finite number above zero"},
+      {{"--limit", "PID=1e999"}, "the value is not a finite number above zero"},
+      {{"--fragility", "D:PID>1e999"}, "the threshold is not a finite number above zero"},
       {{"--limit", "PSE=10"}, "a limit is for a demand along the height"},
       {{"--limit", "PID=1", "--limit", "PID=2"}, "PID is given two limits"},
       {{"--limit", "PID=1", "--accept", "max"}, "--accept 'max': expected mean, median or p84"},

@@ -50,7 +50,7 @@ Expected<DemandThreshold> parseThreshold(std::string_view text) {
     return refused(text, "the demand type is not capital letters, such as PID");
   }
   if (!readPositive(text.substr(equals + 1), threshold.value)) {
-    return refused(text, "the value is not a number above zero");
+    return refused(text, "the value is not a finite number above zero");
   }
   return threshold;
 }
@@ -105,7 +105,7 @@ Expected<DamageState> parseDamageState(std::string_view text) {
     return refused(text, "the demand type is not capital letters, such as PID");
   }
   if (!readPositive(rest.substr(above + 1), state.threshold)) {
-    return refused(text, "the threshold is not a number above zero");
+    return refused(text, "the threshold is not a finite number above zero");
   }
   return state;
 }
