@@ -9,6 +9,7 @@ Usage: serve_speed.py TAV LONG LARGE [--cold] [--repeat N]
 """
 import http.client
 import json
+import os
 import statistics
 import subprocess
 import sys
@@ -17,7 +18,7 @@ import time
 args = [a for a in sys.argv[1:] if not a.startswith("--")]
 tav, long_dir, large_dir = args[:3]
 cold = "--cold" in sys.argv
-repeat = int(sys.argv[sys.argv.index("--repeat") + 1]) if "--repeat" in sys.argv else 15
+repeat = int(sys.argv[sys.argv.index("--repeat") + 1]) if "--repeat" in sys.argv else 30
 server = subprocess.Popen([tav, "serve", "--workdir", long_dir, "--workdir", large_dir,
                            "--port", "0"], stdout=subprocess.PIPE, text=True)
 url = server.stdout.readline().strip().split(" ", 2)[2]
@@ -37,12 +38,23 @@ def get(path):
     return elapsed, body
 
 
+def processor_seconds():
+    """The server's processor time so far (user + system), which other work on the machine
+    does not stretch as it stretches the wall time."""
+    with open(f"/proc/{server.pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def timed(name, path):
     get(path)  # the first one warms the page cache and the server
+    before = processor_seconds()
     times = sorted(get(path)[0] * 1000 for _ in range(repeat))
+    cpu = (processor_seconds() - before) * 1000 / repeat
     size = len(get(path)[1])
     print(f"{name}: median {statistics.median(times):.1f} ms, min {times[0]:.1f}, "
-          f"max {times[-1]:.1f} ({repeat} requests, {size} bytes)")
+          f"max {times[-1]:.1f}; server processor time {cpu:.1f} ms a request "
+          f"({repeat} requests, {size} bytes)")
 
 
 def middle_node(dir_index):

@@ -15,7 +15,7 @@
 # sbatch reads itself.
 set -euo pipefail
 if [ $# -lt 3 ]; then
-  echo "usage: $0 LIST OUTDIR TASKS [tav options ...]" >&2
+  echo "usage: $0 LIST OUTDIR TASKS [tav options ...] [-- tav collect options ...]" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)

@@ -8,9 +8,8 @@ namespace tav {
 
 namespace {
 
-// About this many bytes of records are asked for ahead of each file, in steps of at most:
+// About this many bytes of records are asked for ahead of each file.
 constexpr uint64_t kAheadBytes = uint64_t{8} << 20;
-constexpr int64_t kMaxStepsAhead = 64;
 // Ranges whose pages touch are asked for as one (the usual page size; only a hint).
 constexpr uint64_t kPageBytes = 4096;
 
@@ -34,7 +33,7 @@ void append(std::vector<FileRange>& ranges, uint64_t offset, uint64_t end) {
 }  // namespace
 
 ReadAhead makeReadAhead(const std::vector<FileRange>& rangesInStep, uint64_t blockLength,
-                        int64_t lastStep) {
+                        int64_t lastStep, int64_t mostSteps) {
   ReadAhead ahead;
   for (const FileRange& range : rangesInStep) {
     append(ahead.inStep, range.offset, range.offset + range.length);
@@ -43,10 +42,10 @@ ReadAhead makeReadAhead(const std::vector<FileRange>& rangesInStep, uint64_t blo
   ahead.lastStep = lastStep;
   uint64_t perStep = 0;
   for (const FileRange& range : ahead.inStep) perStep += pageEnd(range.length) + kPageBytes;
-  ahead.stepsAhead =
-      perStep == 0
-          ? 0
-          : static_cast<int64_t>(std::clamp<uint64_t>(kAheadBytes / perStep, 1, kMaxStepsAhead));
+  ahead.stepsAhead = perStep == 0
+                         ? 0
+                         : static_cast<int64_t>(std::clamp<uint64_t>(
+                               kAheadBytes / perStep, 1, static_cast<uint64_t>(mostSteps)));
   return ahead;
 }
 

@@ -18,10 +18,15 @@ struct ReadAhead {
   int64_t askedThrough = -1;      ///< the last step asked for so far
 };
 
+/// The most steps asked for ahead of the one being read: enough to keep the device busy while
+/// a step's text is formatted.
+inline constexpr int64_t kMostStepsAhead = 64;
+
 /// Read-ahead for the ranges (ascending, relative to a step's block) read in each step up to
-/// `lastStep`; the distance ahead keeps a few megabytes asked for at a time.
+/// `lastStep`; the distance ahead keeps a few megabytes asked for at a time, and at most
+/// `mostSteps` steps.
 ReadAhead makeReadAhead(const std::vector<FileRange>& rangesInStep, uint64_t blockLength,
-                        int64_t lastStep);
+                        int64_t lastStep, int64_t mostSteps = kMostStepsAhead);
 
 /// True when step `step` of the window is read with fewer than half the distance ahead asked for.
 bool dueForPrefetch(const ReadAhead& ahead, int64_t step);

@@ -39,6 +39,7 @@ TEST(ReadAhead, AsksForTheRecordsOfTheComingStepsWithinTheWindowAndTheFile) {
     uint64_t block;
     int64_t firstStep, lastStep;
     uint64_t fileSize;
+    int64_t mostSteps = kMostStepsAhead;
   };
   const Case cases[] = {
       {"sparse records, long window",
@@ -52,12 +53,13 @@ TEST(ReadAhead, AsksForTheRecordsOfTheComingStepsWithinTheWindowAndTheFile) {
       {"window starting late", {{480, 48}, {4800, 48}}, 9600, 1000, 1099, 9600 * 1100},
       {"file ending inside the window", {{0, 96}, {9504, 96}}, 9600, 0, 500, 9600 * 200 + 100},
       {"empty window", {{0, 96}}, 9600, 10, 9, 9600 * 20},
+      {"a chart's longer stretches", {{4224, 96}}, 4320, 0, 20000, 4320 * 20001, 1024},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReadAhead ahead = makeReadAhead(c.inStep, c.block, c.lastStep);
+    ReadAhead ahead = makeReadAhead(c.inStep, c.block, c.lastStep, c.mostSteps);
     ASSERT_GE(ahead.stepsAhead, 1);
-    ASSERT_LE(ahead.stepsAhead, 64);
+    ASSERT_LE(ahead.stepsAhead, c.mostSteps);
     const std::vector<Asked> asked = askWhileReading(ahead, c.firstStep, c.lastStep, c.fileSize);
     std::vector<uint64_t> covered;  // bytes of records, by their offsets in the file
     uint64_t previousEnd = 0;

@@ -126,11 +126,11 @@ ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, in
   return plan;
 }
 
-void startReadAhead(ReadPlan& plan, int64_t lastStep) {
+void startReadAhead(ReadPlan& plan, int64_t lastStep, int64_t mostSteps) {
   std::vector<FileRange> ranges;
   for (const ReadRun& run : plan.runs) ranges.push_back({run.offsetInStep, run.length});
-  plan.ahead =
-      makeReadAhead(ranges, static_cast<uint64_t>(plan.itemsPerStep) * plan.recordLength, lastStep);
+  plan.ahead = makeReadAhead(ranges, static_cast<uint64_t>(plan.itemsPerStep) * plan.recordLength,
+                             lastStep, mostSteps);
 }
 
 Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {

@@ -67,7 +67,7 @@ ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, in
 
 /// From now on, reading the first run of a step first asks the system for the runs of the coming
 /// steps up to `lastStep`, a bounded distance ahead.
-void startReadAhead(ReadPlan& plan, int64_t lastStep);
+void startReadAhead(ReadPlan& plan, int64_t lastStep, int64_t mostSteps = kMostStepsAhead);
 
 /// Reads run `run` of `step` into the plan's buffer, or finds it in the mapped window, and sets
 /// bytes and availableItems; fails only on a read error of the system (a short file is no error

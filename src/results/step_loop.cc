@@ -137,7 +137,8 @@ Status readStep(StepContext& context, int64_t step, StepValues& values) {
 }
 
 StepContext makeContext(const ModelData& model, const Selection& selection, const NodeRoles& nodes,
-                        const ResultFiles& files, std::size_t windowBytes, int64_t lastStep) {
+                        const ResultFiles& files, std::size_t windowBytes, int64_t lastStep,
+                        int64_t mostStepsAhead) {
   const int K = model.dofPerNode;
   StepContext context{
       model,
@@ -149,7 +150,7 @@ StepContext makeContext(const ModelData& model, const Selection& selection, cons
                    model.elementCount, selection.selectedElements, windowBytes),
       nodes.roles};
   for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
-    if (!plan->items.empty()) startReadAhead(*plan, lastStep);
+    if (!plan->items.empty()) startReadAhead(*plan, lastStep, mostStepsAhead);
   }
   return context;
 }
@@ -244,8 +245,11 @@ struct WalkShape {
 };
 
 StepContext makeContext(const StepRun& run, const WalkShape& shape) {
+  // A walk over files that stay as they are formats nothing between its steps: it asks for
+  // longer stretches ahead (still a few megabytes), so that its calls to ask stay few.
+  const int64_t mostStepsAhead = run.tuning.filesUnchanged ? 16 * kMostStepsAhead : kMostStepsAhead;
   StepContext context = makeContext(run.model, run.selection, shape.nodes, run.files,
-                                    shape.windowBytes, run.window.lastStep);
+                                    shape.windowBytes, run.window.lastStep, mostStepsAhead);
   for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
     plan->sizeEveryStep = !run.tuning.filesUnchanged;
   }
