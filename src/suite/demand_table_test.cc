@@ -350,6 +350,10 @@ TEST(DemandTable, AcceptanceJudgesTheStatisticAsTheTableShowsIt) {
               std::string::npos)
         << acceptance.table;
   }
+  // A limit of a type no run has judges nothing: no verdict of passing.
+  EXPECT_EQ(acceptProfiles(profiles, {{"PFA", 5.0}}, AcceptStatistic::mean).verdict,
+            "tav collect: acceptance by the mean: no storey or floor to judge; no run has a PFA "
+            "demand");
   const Acceptance residual = acceptProfiles(profiles, {{"RID", 0.013}}, AcceptStatistic::mean);
   EXPECT_NE(residual.table.find("1,RID,1,1,rad,9,mean,0.013,0.013,pass,\r\n"), std::string::npos)
       << residual.table;

@@ -114,6 +114,7 @@ Acceptance acceptProfiles(const std::vector<Profile>& profiles,
   std::vector<std::string> failing;
   std::vector<std::string> missing;
   bool few = false;
+  int64_t judged = 0;
   const std::string name(acceptStatisticName(statistic));
   for (const DemandThreshold& limit : limits) {
     bool found = false;
@@ -128,6 +129,7 @@ Acceptance acceptProfiles(const std::vector<Profile>& profiles,
         const bool pass = shownStatistic(shown) <= limit.value;
         const bool short_ = s.count < kFewestAcceptanceRuns;
         few = few || short_;
+        ++judged;
         if (!pass) failing.push_back(whereText(profile, profile.locations[i]));
         acceptance.table +=
             std::to_string(profile.event) + "," + profile.type + "," +
@@ -143,7 +145,9 @@ Acceptance acceptProfiles(const std::vector<Profile>& profiles,
   }
   acceptance.fails = !failing.empty();
   std::string line = "tav collect: acceptance by the " + name + ": ";
-  if (failing.empty()) {
+  if (judged == 0) {
+    line += "no storey or floor to judge";
+  } else if (failing.empty()) {
     line += "every storey and floor passes its limit";
   } else {
     line += "fails at ";
