@@ -263,6 +263,7 @@ TEST(DemandsRun, IntensityFromTheGroundRecordsMatchesTheReferenceOscillator) {
   std::string huge;
   for (int32_t step = 0; step <= 10; ++step) huge += step % 2 ? "1e308\n" : "-1e308\n";
   writeFile(frame.work.path / "huge.txt", huge);
+  writeFile(frame.work.path / "short.txt", "0\n1\n2\n3\n4\n5\n6\n");
   const struct {
     const char* period;
     const char* ground;
@@ -271,11 +272,16 @@ TEST(DemandsRun, IntensityFromTheGroundRecordsMatchesTheReferenceOscillator) {
       {"0.00009", "X=x.txt", "--intensity-period: the period 9e-05 s is shorter"},
       {"1e-100", "X=x.txt", "--intensity-period: the period 1e-100 s is shorter"},
       {"0.5", "X=huge.txt", "--intensity-period: the SA(0.5) of the ground records is no finite"},
+      // The window ends at step 5, which the record reaches; the intensity needs step 10.
+      {"0.5", "X=short.txt",
+       "--intensity-period takes the ground records over the whole analysis, steps 0 to 10, "
+       "whatever the window: ground record "},
   };
   for (const auto& c : refusals) {
     const ProcessResult refused =
         runTav({"--workdir", frame.dir(), "--floors", "1,5", "--storey-heights", "3", "--demands",
-                "refused.json", "--intensity-period", c.period, "--ground-acceleration", c.ground},
+                "refused.json", "--end", "0.05", "--intensity-period", c.period,
+                "--ground-acceleration", c.ground},
                frame.work.path);
     EXPECT_EQ(refused.exitStatus, 2) << c.message;
     EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;

@@ -303,7 +303,12 @@ Expected<std::optional<RunIntensity>> runIntensity(const BatchOptions& options,
   auto window = stepWindow(model, planned);
   if (!window) return window.error();
   auto ground = groundRecords(options, model, *window, fileSystem);
-  if (!ground) return ground.error();
+  if (!ground) {
+    return Error{
+        "--intensity-period takes the ground records over the whole analysis, steps 0 to " +
+            std::to_string(window->lastStep) + ", whatever the window: " + ground.error().message,
+        ground.error().exitStatus};
+  }
   auto value = groundIntensity(*ground, static_cast<double>(model.DT), period);
   if (!value) return value.error();
   return std::optional(
