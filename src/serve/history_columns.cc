@@ -144,14 +144,16 @@ Expected<std::string> historyColumnsJson(const CheckedBatch& run, std::size_t co
   if (!files) return files.error();
   StepOutputs outputs;
   outputs.observe = [&](const StepValues& values) { observe(gathered, K, run.model.DT, values); };
-  // Mapped windows: a few records per step are read without a system call each.
+  // Positioned reads, not mapped windows: a result file that another program shortens while the
+  // server reads it (an analysis run again in the directory) gives an error, never a fault that
+  // ends the server.
   Status read = runSteps(StepRun{run.model,
                                  run.selection,
                                  window,
                                  *files,
                                  std::move(outputs),
                                  {},
-                                 StepLoopTuning{1, 0, ResultReading::mapped, true}});
+                                 StepLoopTuning{1, 0, ResultReading::blocks, true}});
   closeResultFiles(*files);
   if (!read.ok()) return read.error;
   return chartsJson(gathered, run, K);
