@@ -57,6 +57,7 @@ TEST(GoldenOutputs, SmallWorkDirectoriesGiveTheReviewedOutputs) {
         {"--csv", name + ".csv"},
         {"--plot", name + ".svg"},
         {"--drift", name + "-drift.txt"},
+        {"--drift-plot", name + "-drift.svg"},
         {"--demands", name + "-demands.json"},
         {"--spectra", name + "-spectra.csv"},
         {"--spectra-plot", name + "-spectra.svg"}};

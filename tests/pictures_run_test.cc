@@ -103,9 +103,11 @@ TEST(Pictures, DrawCompletelyInEveryRendererOnTheMachine) {
   writeWorkDir(work.path, model, varyingResults(50, model.nodeCount, model.elementCount));
   const std::string plot = (work.path / "plot.svg").string();
   const std::string spectra = (work.path / "spectra.svg").string();
+  const std::string drift = (work.path / "drift.svg").string();
   const ProcessResult run =
       runTav({"--workdir", work.path.string(), "--nodes", "all", "--elements", "all", "--plot",
-              plot, "--spectra-plot", spectra, "--broaden", "0.1"},
+              plot, "--spectra-plot", spectra, "--broaden", "0.1", "--drift-plot", drift,
+              "--floors", "1,5,9,13,17,21", "--storey-heights", "3", "--drift-limit", "0.01"},
              work.path);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const Renderer renderers[] = {
@@ -119,7 +121,7 @@ TEST(Pictures, DrawCompletelyInEveryRendererOnTheMachine) {
   for (const Renderer& renderer : renderers) {
     if (!present(renderer.program)) continue;
     anyRenderer = true;
-    for (const std::string& picture : {plot, spectra}) {
+    for (const std::string& picture : {plot, spectra, drift}) {
       SCOPED_TRACE(std::string(renderer.name) + ", " + picture);
       const std::string png = picture + "." + renderer.program + ".png";
       int status = 0;

@@ -94,7 +94,7 @@ Status setLanguageOption(BatchOptions& options, const std::string& value) {
   return {};
 }
 
-constexpr std::string_view kDemandOutputs = "--drift --demands";
+constexpr std::string_view kDemandOutputs = "--drift --drift-plot --demands";
 constexpr std::string_view kSpectraOutputs = "--spectra --spectra-plot";
 
 // The batch command's options: the outputs first (each named as its row of kOutputs names it),
@@ -108,6 +108,7 @@ constexpr OptionRow kBatchRows[] = {
     valueOption("--csv", "FILE", "the table of values: every value, one per line"),
     valueOption("--plot", "FILE.svg", "an SVG picture of the histories"),
     valueOption("--drift", "FILE", "peak and residual drift ratio of every storey"),
+    valueOption("--drift-plot", "FILE.svg", "their picture (the ratios over the height)"),
     valueOption("--demands", "FILE.json",
                 "the run's demands (drifts, floor peaks, element stresses)\n"
                 "as JSON for tav collect"),
@@ -128,7 +129,7 @@ constexpr OptionRow kBatchRows[] = {
     valueOption("--storey-heights", "H|H1,H2,...", "one height for every storey, or one per storey",
                 "", kDemandOutputs, true),
     valueOption("--drift-limit", "RATIO", "the drift ratio the drift table compares with", "",
-                "--drift"),
+                "--drift --drift-plot"),
     valueOption("--label", "TEXT", "the run's label (default the work directory's name)", "",
                 "--demands"),
     valueOption("--record-name", "TEXT",

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "outputs/demands.h"
+#include "outputs/drift_plot.h"
 #include "outputs/output_unit.h"
 #include "outputs/peaks.h"
 #include "outputs/plot.h"
@@ -21,8 +22,8 @@ namespace tav {
 /// place among the run's outputs (RunOutputs::paths). The report comes first: every run writes
 /// it.
 inline constexpr std::array kOutputs{
-    kReportOutput, kPeaksOutput,   kValuesOutput,  kPlotOutput,
-    kDriftOutput,  kDemandsOutput, kSpectraOutput, kSpectraPlotOutput,
+    kReportOutput,    kPeaksOutput,   kValuesOutput,  kPlotOutput,        kDriftOutput,
+    kDriftPlotOutput, kDemandsOutput, kSpectraOutput, kSpectraPlotOutput,
 };
 
 inline constexpr std::size_t kOutputCount = kOutputs.size();

@@ -263,7 +263,8 @@ void observeFloors(FloorGathering& gathered, const StepValues& values) {
   observeDemands(gathered.tracker, values, gathered.floorMotion, gathered.floorAcceleration);
 }
 
-// The floors' tracker, made by the first of the two outputs; only that one observes the steps.
+}  // namespace
+
 OutputFeed floorFeed(const OutputRun& run, std::span<const int32_t> watched,
                      SharedGathering& shared) {
   OutputFeed feed;
@@ -287,6 +288,12 @@ OutputFeed floorFeed(const OutputRun& run, std::span<const int32_t> watched,
   };
   return feed;
 }
+
+const DemandTracker& floorTracker(const FloorGathering& floors) {
+  return floors.tracker;
+}
+
+namespace {
 
 // The work directory's folder name, the label of a run without --label.
 std::string folderName(const std::string& dir) {

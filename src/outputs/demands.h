@@ -86,6 +86,12 @@ std::string driftTableText(const DemandTracker& tracker, const ModelData& model,
 /// The floor nodes the drift table and the demand file read at every step.
 std::vector<int32_t> floorNodes(const OutputChoices& choices);
 
+/// The floors' tracker the run's outputs share, made by the first of them to start; only that
+/// one observes the steps; `floorTracker` reads it once the pass is over.
+OutputFeed floorFeed(const OutputRun& run, std::span<const int32_t> watched,
+                     SharedGathering& shared);
+const DemandTracker& floorTracker(const FloorGathering& floors);
+
 OutputFeed startDrift(const OutputRun& run, std::span<const int32_t> watched,
                       SharedGathering& shared, OutputWriter& out);
 OutputFeed startDemands(const OutputRun& run, std::span<const int32_t> watched,

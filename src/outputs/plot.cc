@@ -291,16 +291,22 @@ OutputFeed startPlot(const OutputRun& run, std::span<const int32_t>, SharedGathe
                       observePlot, writePlotSvg);
 }
 
-std::optional<std::string> plotNameFault(const std::string& plot) {
+std::optional<std::string> svgNameFault(std::string_view option, std::string_view what,
+                                        const std::string& given) {
   constexpr std::string_view kExtension = ".svg";
   const std::string_view name =
-      std::string_view(plot).substr(std::min(plot.size(), plot.find_last_of("/\\") + 1));
-  if (plot.empty() ||
+      std::string_view(given).substr(std::min(given.size(), given.find_last_of("/\\") + 1));
+  if (given.empty() ||
       (name.size() > kExtension.size() &&
        equalIgnoringAsciiCase(name.substr(name.size() - kExtension.size()), kExtension))) {
     return std::nullopt;
   }
-  return "--plot: the plot is written as SVG and wants a name ending in .svg, not '" + plot + "'";
+  return std::string(option) + ": " + std::string(what) +
+         " is written as SVG and wants a name ending in .svg, not '" + given + "'";
+}
+
+std::optional<std::string> plotNameFault(const std::string& plot) {
+  return svgNameFault("--plot", "the plot", plot);
 }
 
 }  // namespace tav

@@ -67,7 +67,10 @@ void writePlotSvg(OutputWriter& out, const Plot& plot);
 OutputFeed startPlot(const OutputRun& run, std::span<const int32_t> watched,
                      SharedGathering& shared, OutputWriter& out);
 
-/// The plot is always SVG: a name that promises another format would mislead whoever opens it.
+/// A picture is always SVG: a name that promises another format would mislead whoever opens it.
+/// `option` and `what` name the picture in the refusal.
+std::optional<std::string> svgNameFault(std::string_view option, std::string_view what,
+                                        const std::string& given);
 std::optional<std::string> plotNameFault(const std::string& plot);
 
 /// The plot as one of the outputs, drawn once the pass is over.
