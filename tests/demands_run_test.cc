@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,63 @@ std::pair<float, int32_t> largest(int32_t first, int32_t last, Value value) {
   return best;
 }
 
+// A storey's peak and residual ratio in one direction, as the drift table gives them.
+struct PlottedDrift {
+  std::size_t direction;
+  int storey;
+  float peak;
+  float residual;
+};
+
+// The x pixels of the points of a panel's curves drawn in one colour, in order.
+std::vector<double> curveXs(const std::string& panel, const std::string& colour) {
+  std::vector<double> xs;
+  const std::string look = "stroke=\"" + colour + "\"";
+  for (std::size_t at = panel.find("<polyline "); at != std::string::npos;
+       at = panel.find("<polyline ", at + 1)) {
+    const std::size_t end = panel.find('>', at);
+    if (panel.substr(at, end - at).find(look) == std::string::npos) continue;
+    const std::size_t from = panel.find("points=\"", at) + 8;
+    std::istringstream points(panel.substr(from, panel.find('"', from) - from));
+    std::string point;
+    while (points >> point) xs.push_back(std::atof(point.c_str()));
+  }
+  return xs;
+}
+
+// The drift picture draws each storey's peak (solid) and residual (dashed) ratio as a vertical
+// piece between its floors, at the ratio's place on an axis from 0 at the frame's left (90 px) to
+// the ringed largest peak: read back from the pixels, the ratios of the drift table.
+void expectPlottedDrifts(const std::string& svg, const std::vector<PlottedDrift>& drifts) {
+  constexpr double kLeft = 90;
+  for (std::size_t d = 0; d < 2; ++d) {
+    const std::string id = std::string("<g id=\"panel-") + "XY"[d] + "\">";
+    const std::size_t start = svg.find(id);
+    ASSERT_NE(start, std::string::npos) << id;
+    const std::string panel = svg.substr(start, svg.find("</g>", start) - start);
+    const std::size_t ring = panel.find("r=\"5\"");
+    ASSERT_NE(ring, std::string::npos);
+    const std::size_t cx = panel.rfind("cx=\"", ring) + 4;
+    const double ringX = std::atof(panel.c_str() + cx) - kLeft;
+    float largest = 0;
+    for (const PlottedDrift& drift : drifts) {
+      if (drift.direction == d) largest = std::max(largest, drift.peak);
+    }
+    const std::vector<double> peaks = curveXs(panel, "#1f77b4");
+    const std::vector<double> residuals = curveXs(panel, "#d62728");
+    for (const PlottedDrift& drift : drifts) {
+      if (drift.direction != d) continue;
+      SCOPED_TRACE(id + " storey " + std::to_string(drift.storey));
+      const auto at = static_cast<std::size_t>(2 * (drift.storey - 1));
+      ASSERT_LT(at + 1, std::min(peaks.size(), residuals.size()));
+      for (std::size_t end = at; end <= at + 1; ++end) {
+        EXPECT_NEAR(peaks[end] - kLeft, ringX * drift.peak / largest, 0.1);
+        EXPECT_NEAR(residuals[end] - kLeft, ringX * drift.residual / largest, 0.1);
+      }
+    }
+  }
+}
+
 TEST(DemandsRun, DriftsAndFloorPeaksMatchTheRecordsAndLeaveTheReportAlone) {
   FloorFrame frame;
   // Floors 2 (ground), 5 and 1: floor nodes in any order and not offered; node 3 alone selected.
@@ -83,7 +141,8 @@ TEST(DemandsRun, DriftsAndFloorPeaksMatchTheRecordsAndLeaveTheReportAlone) {
   std::vector<std::string> withDemands = common;
   for (const char* argument :
        {"--report", "with.rez", "--floors", "2,5,1", "--storey-heights", "3,2.5", "--drift",
-        "drift.txt", "--drift-limit", "0.03", "--demands", "run.json", "--label", "suite 1"}) {
+        "drift.txt", "--drift-limit", "0.03", "--demands", "run.json", "--label", "suite 1",
+        "--drift-plot", "drift.svg"}) {
     withDemands.push_back(argument);
   }
   std::vector<std::string> plain = common;
@@ -100,6 +159,7 @@ TEST(DemandsRun, DriftsAndFloorPeaksMatchTheRecordsAndLeaveTheReportAlone) {
   const auto& motion = frame.results.motion;
   const int32_t floors[] = {2, 5, 1};
   const float heights[] = {3.0f, 2.5f};
+  std::vector<PlottedDrift> plotted;
   for (int storey = 1; storey <= 2; ++storey) {
     for (std::size_t d = 0; d < 2; ++d) {
       const auto ratio = [&](int32_t step) {
@@ -117,9 +177,11 @@ TEST(DemandsRun, DriftsAndFloorPeaksMatchTheRecordsAndLeaveTheReportAlone) {
       EXPECT_EQ(peak->unit, "rad");
       EXPECT_EQ(residual->value, ratio(7)) << where;
       EXPECT_EQ(residual->step, 7);
+      plotted.push_back({d, storey, peak->value, residual->value});
     }
   }
   EXPECT_EQ(find(demands, "1-PID-1-3"), nullptr);  // Z is no storey drift
+  expectPlottedDrifts(readFile(frame.file("drift.svg")), plotted);
   for (int floor = 0; floor < 3; ++floor) {
     for (std::size_t c = 0; c < 3; ++c) {
       const std::string where = std::to_string(floor) + "-" + std::to_string(c + 1);
@@ -374,7 +436,7 @@ TEST(DemandsRun, RefusesBadFloorsAndHeights) {
        "--label is 257 bytes long, more than the 256"},
       {{"--floors", "1,2"}, "need --floors and --storey-heights"},
       {{"--floors", "1,2", "--storey-heights", "3", "--drift-limit", "0.02"},
-       "--drift-limit is used by --drift only"},
+       "--drift-limit is used by --drift and --drift-plot only"},
   };
   for (const auto& refused : cases) {
     std::vector<std::string> arguments = {"--workdir", frame.dir(), "--elements",

@@ -104,11 +104,17 @@ TEST(Pictures, DrawCompletelyInEveryRendererOnTheMachine) {
   const std::string plot = (work.path / "plot.svg").string();
   const std::string spectra = (work.path / "spectra.svg").string();
   const std::string drift = (work.path / "drift.svg").string();
-  const ProcessResult run =
-      runTav({"--workdir", work.path.string(), "--nodes", "all", "--elements", "all", "--plot",
-              plot, "--spectra-plot", spectra, "--broaden", "0.1", "--drift-plot", drift,
-              "--floors", "1,5,9,13,17,21", "--storey-heights", "3", "--drift-limit", "0.01"},
-             work.path);
+  const ProcessResult run = runTav({"--workdir",        work.path.string(),
+                                    "--nodes",          "all",
+                                    "--elements",       "all",
+                                    "--plot",           plot,
+                                    "--spectra-plot",   spectra,
+                                    "--broaden",        "0.1",
+                                    "--drift-plot",     drift,
+                                    "--floors",         "1,5,9,13,17,21",
+                                    "--storey-heights", "3",
+                                    "--drift-limit",    "0.01"},
+                                   work.path);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const Renderer renderers[] = {
       {"librsvg", "rsvg-convert", "rsvg-convert -o {out} {in}"},

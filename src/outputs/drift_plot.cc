@@ -44,8 +44,8 @@ struct DriftTexts {
   std::string_view storey;
 };
 
-constexpr DriftTexts kEnglish{"storey drift ratio", "drift ratio", "storey", "peak", "residual",
-                              "limit", "storey"};
+constexpr DriftTexts kEnglish{"storey drift ratio", "drift ratio", "storey", "peak",
+                              "residual",           "limit",       "storey"};
 constexpr DriftTexts kRomanian{"raportul deplasarii relative de nivel",
                                "raportul deplasarii relative",
                                "nivel",
@@ -90,9 +90,9 @@ void writeAxes(std::string& svg, const Axes& axes, const DriftTexts& texts) {
                  std::to_string(level));
   }
   svg += "<text " + std::string(svgLook(SvgLook::text)) + " x=\"" + svgPixel(kLeft - 34) +
-         "\" y=\"" + svgPixel(top + kPlotHeight / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 " +
-         svgPixel(kLeft - 34) + " " + svgPixel(top + kPlotHeight / 2) + ")\">" +
-         svgEscaped(texts.storeyAxis) + "</text>\n";
+         "\" y=\"" + svgPixel(top + kPlotHeight / 2) +
+         "\" text-anchor=\"middle\" transform=\"rotate(-90 " + svgPixel(kLeft - 34) + " " +
+         svgPixel(top + kPlotHeight / 2) + ")\">" + svgEscaped(texts.storeyAxis) + "</text>\n";
   svgWriteText(svg, kLeft + kPlotWidth / 2, bottom + 36, "middle", svgEscaped(texts.ratioAxis));
 }
 
@@ -184,8 +184,7 @@ std::string driftPlotSvg(const DemandTracker& tracker, std::optional<float> limi
     svg += "<g id=\"panel-" + std::string(kDirections[d]) + "\">\n";
     svg += "<text " + std::string(svgLook(SvgLook::title)) + " x=\"" + svgPixel(kLeft) + "\" y=\"" +
            svgPixel(axes.top + 20) + "\">" +
-           svgEscaped(std::string(kDirections[d]) + ": " + std::string(texts.title)) +
-           "</text>\n";
+           svgEscaped(std::string(kDirections[d]) + ": " + std::string(texts.title)) + "</text>\n";
     writeArea(svg, axes, profiles.peak);
     writeAxes(svg, axes, texts);
     svg += "<rect " + std::string(svgLook(SvgLook::frame)) + " x=\"" + svgPixel(kLeft) + "\" y=\"" +
@@ -202,13 +201,14 @@ std::string driftPlotSvg(const DemandTracker& tracker, std::optional<float> limi
     if (peak) {
       svgWriteExtremeMark(svg, xOf(axes, peak->first),
                           yOf(axes, static_cast<double>(peak->second) + 0.5));
-      svgWriteText(svg, kLegendLeft, legendTop + 4, "start",
-                   svgEscaped(std::string(textsFor(isRomanian).maximumWord) + " " +
-                              svgNumber(peak->first)));
+      svgWriteText(
+          svg, kLegendLeft, legendTop + 4, "start",
+          svgEscaped(std::string(textsFor(isRomanian).maximumWord) + " " + svgNumber(peak->first)));
       svgWriteText(svg, kLegendLeft + 10, legendTop + 4 + kSvgLegendLine, "start",
                    svgEscaped(std::string(texts.storey) + " " + std::to_string(peak->second + 1)));
     } else {
-      svgWriteText(svg, kLegendLeft, legendTop + 4, "start", svgEscaped(trimBlanks(textsFor(isRomanian).peaksNoStep)));
+      svgWriteText(svg, kLegendLeft, legendTop + 4, "start",
+                   svgEscaped(trimBlanks(textsFor(isRomanian).peaksNoStep)));
     }
     svgWriteLegend(svg, kLegendLeft, legendTop + kSvgLegendLine * kExtremeLines, legend,
                    textsFor(isRomanian));
@@ -226,8 +226,8 @@ OutputFeed startDriftPlot(const OutputRun& run, std::span<const int32_t> watched
                           SharedGathering& shared, OutputWriter&) {
   OutputFeed feed = floorFeed(run, watched, shared);
   feed.finish = [&run, floors = shared.floors](OutputWriter& out, bool) {
-    appendText(out, driftPlotSvg(floorTracker(*floors), run.choices.driftLimit,
-                                 run.selection.isRomanian));
+    appendText(
+        out, driftPlotSvg(floorTracker(*floors), run.choices.driftLimit, run.selection.isRomanian));
   };
   return feed;
 }

@@ -14,8 +14,7 @@ namespace tav {
 
 /// The picture of the tracker's drifts, with the limit when one is given, titles in the
 /// language chosen.
-std::string driftPlotSvg(const DemandTracker& tracker, std::optional<float> limit,
-                         bool isRomanian);
+std::string driftPlotSvg(const DemandTracker& tracker, std::optional<float> limit, bool isRomanian);
 
 OutputFeed startDriftPlot(const OutputRun& run, std::span<const int32_t> watched,
                           SharedGathering& shared, OutputWriter& out);

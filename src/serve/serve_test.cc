@@ -131,6 +131,9 @@ TEST(ServeRoutes, EachDownloadEqualsTheBatchCommandsOutputByteForByte) {
       {"drift.txt",
        {"--drift", "out", "--floors", "1,10,19,28,37", "--storey-heights", "3.5"},
        "&floors=1,10,19,28,37&storey-heights=3.5"},
+      {"drift.svg",
+       {"--drift-plot", "out.svg", "--floors", "1,10,19,28,37", "--storey-heights", "3.5"},
+       "&floors=1,10,19,28,37&storey-heights=3.5"},
   };
   for (const Case& c : cases) {
     HttpResponse response =
