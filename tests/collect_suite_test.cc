@@ -273,6 +273,20 @@ TEST(CollectSuite, CollapsedRunsAreCurvesNotFailures) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     EXPECT_EQ(readFile(suite.dir.path / outputs[i]), first[i]) << outputs[i];
   }
+
+  // A run that stopped early without an intensity is a failure, listed, not a point of the
+  // curves; the curves are drawn all the same.
+  RunDemands broken = suiteRun("broken", {{"1-PID-1-1", 0.01f, "rad", 3, 0.03f}});
+  broken.complete = false;
+  broken.stepsRead = 20;
+  writeFile(suite.dir.path / "broken.json", demandFileJson(broken));
+  suite.files.push_back("broken.json");
+  const ProcessResult failed = suite.collect(
+      {"--out", "t.csv", "--failed", "f.csv", "--ida", "i.csv", "--collapse", "PID=0.02"});
+  EXPECT_EQ(failed.exitStatus, 1) << failed.err;
+  EXPECT_NE(readFile(suite.dir.path / "f.csv").find("broken.json,broken,the run is incomplete"),
+            std::string::npos);
+  EXPECT_EQ(readFile(suite.dir.path / "i.csv"), first[1]);
 }
 
 TEST(CollectSuite, RunsTheCurvesCannotTakeAreRefusedWithTheirFileBeforeAnyOutput) {

@@ -36,7 +36,9 @@ Expected<std::vector<CurveRun>> curveRuns(const std::vector<DemandSource>& sourc
   std::vector<CurveRun> runs;
   const DemandSource* named = nullptr;
   for (const DemandSource& source : sources) {
-    if (!source.run) continue;
+    // Runs that gave nothing, or stopped early with no intensity, are failures the failed list
+    // names: no points of the curves.
+    if (!source.run || (!source.run->complete && !isCollapse(*source.run))) continue;
     const RunDemands& run = *source.run;
     if (!run.intensity) {
       return refusedRun(source,
