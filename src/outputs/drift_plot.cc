@@ -24,6 +24,7 @@ constexpr double kLegendLeft = kLeft + kPlotWidth + 30;
 constexpr double kPlotTop = 34;
 constexpr double kPlotHeight = 300;
 constexpr double kPanelGap = 54;
+constexpr std::size_t kMostStoreyNumbers = 20;
 constexpr std::size_t kExtremeLines = 2;  // the largest peak and its storey
 
 // The styles: the peak solid, the residual dashed in another colour, the limit dotted.
@@ -80,12 +81,14 @@ void writeAxes(std::string& svg, const Axes& axes, const DriftTexts& texts) {
     svgWriteText(svg, x, bottom + 16, "middle", svgValueText(r, tick));
   }
   if (r.scale != 0) svgWriteText(svg, kLeft + kPlotWidth, bottom + 36, "end", svgScaleText(r));
-  // A line at every floor, the storey's number halfway between its floors.
+  // A line at every floor, the storey's number halfway between its floors; of many storeys,
+  // every so many numbered, so that the numbers never overlap.
   const auto storeys = static_cast<std::size_t>(axes.storeys);
+  const std::size_t numberEvery = (storeys + kMostStoreyNumbers - 1) / kMostStoreyNumbers;
   for (std::size_t level = 0; level <= storeys; ++level) {
     const double y = yOf(axes, static_cast<double>(level));
     svgWriteGridLine(svg, kLeft, kLeft + kPlotWidth, y, y);
-    if (level == 0) continue;
+    if (level == 0 || level % numberEvery != 0) continue;
     svgWriteText(svg, kLeft - 6, yOf(axes, static_cast<double>(level) - 0.5) + 4, "end",
                  std::to_string(level));
   }
