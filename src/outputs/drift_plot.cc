@@ -51,7 +51,7 @@ constexpr DriftTexts kRomanian{"raportul deplasarii relative de nivel",
                                "raportul deplasarii relative",
                                "nivel",
                                "maxim",
-                               "remanent",
+                               "rezidual",
                                "limita",
                                "nivelul"};
 
