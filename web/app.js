@@ -7,7 +7,7 @@ import { showSuite } from './suite.js';
 
 const $ = (id) => document.getElementById(id);
 const DOWNLOADS = ['report.rez', 'peaks.txt', 'values.csv', 'plot.svg', 'spectra.csv',
-  'spectra.svg', 'drift.txt', 'demands.json'];
+  'spectra.svg', 'drift.txt', 'drift.svg', 'demands.json'];
 let dir = 0;
 let plots = [];
 let shown = null; // the query the charts show
