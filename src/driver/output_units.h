@@ -39,14 +39,14 @@ consteval std::size_t outputIndex(std::string_view option) {
 /// The report, which the interactive run writes alone.
 inline constexpr std::size_t kReportOutputIndex = outputIndex("--report");
 
-// Every output has a name, an option, a closing line in both languages, a download and a
-// start; no two share an option or a download name.
+// Every output has a name, an option, a closing line in both languages and a download; no two
+// share an option or a download name. (Whether it has a start is not asked here: a function's
+// address is no constant expression in the sanitizer builds; each output's own runs call it.)
 static_assert([] {
   for (std::size_t i = 0; i < kOutputCount; ++i) {
     const OutputUnit& unit = kOutputs[i];
     if (unit.name.title.empty() || unit.option.empty() || unit.closingLine.english.empty() ||
-        unit.closingLine.romanian.empty() || unit.download.empty() || unit.contentType.empty() ||
-        unit.start == nullptr) {
+        unit.closingLine.romanian.empty() || unit.download.empty() || unit.contentType.empty()) {
       return false;
     }
     for (std::size_t j = 0; j < i; ++j) {
