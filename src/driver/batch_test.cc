@@ -77,6 +77,8 @@ TEST(ParseBatchArguments, RefusesOutputNamesThatCannotBeMeant) {
       {{"--plot", "plot"}, "tav: --plot: the plot is written as SVG"},
       {{"--plot", "a.svg/plot"}, "tav: --plot: the plot is written as SVG"},
       {{"--plot", ".svg"}, "tav: --plot: the plot is written as SVG"},
+      {{"--spectra-plot", "s.png"}, "tav: --spectra-plot: the picture of the spectra is written"},
+      {{"--drift-plot", "d.txt"}, "tav: --drift-plot: the picture of the drifts is written"},
   };
   for (const auto& [extra, message] : cases) {
     std::vector<std::string> arguments = {"--workdir", "w"};

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "model/texts.h"
+#include "outputs/plot.h"
 #include "outputs/svg_picture.h"
 #include "report/step_tables.h"
 
@@ -192,6 +193,10 @@ std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model
 }  // namespace tav
 
 namespace tav {
+
+std::optional<std::string> spectraPlotNameFault(const std::string& given) {
+  return svgNameFault("--spectra-plot", "the picture of the spectra", given);
+}
 
 OutputFeed startSpectraPlot(const OutputRun& run, std::span<const int32_t>, SharedGathering& shared,
                             OutputWriter&) {
