@@ -9,6 +9,7 @@
 #include "model/text_util.h"
 #include "outputs/json_text.h"
 #include "outputs/value_table.h"
+#include "platform/processors.h"
 #include "report/step_tables.h"
 #include "results/step_loop.h"
 
@@ -144,16 +145,21 @@ Expected<std::string> historyColumnsJson(const CheckedBatch& run, std::size_t co
   if (!files) return files.error();
   StepOutputs outputs;
   outputs.observe = [&](const StepValues& values) { observe(gathered, K, run.model.DT, values); };
+  // Each step costs a system call per result file, little else: a long window is read by as
+  // many threads as there are processors, in stretches of some hundred steps.
+  constexpr int64_t kStepsPerStretch = 512;
+  const int workers = gathered.span >= 2 * kStepsPerStretch ? usableProcessorCount() : 1;
   // Positioned reads, not mapped windows: a result file that another program shortens while the
   // server reads it (an analysis run again in the directory) gives an error, never a fault that
   // ends the server.
-  Status read = runSteps(StepRun{run.model,
-                                 run.selection,
-                                 window,
-                                 *files,
-                                 std::move(outputs),
-                                 {},
-                                 StepLoopTuning{1, 0, ResultReading::blocks, true}});
+  Status read =
+      runSteps(StepRun{run.model,
+                       run.selection,
+                       window,
+                       *files,
+                       std::move(outputs),
+                       {},
+                       StepLoopTuning{workers, kStepsPerStretch, ResultReading::blocks, true}});
   closeResultFiles(*files);
   if (!read.ok()) return read.error;
   return chartsJson(gathered, run, K);
