@@ -16,14 +16,7 @@ namespace tav {
 
 namespace {
 
-// Geometry, in pixels, as the spectra's picture.
-constexpr double kWidth = 1060;
-constexpr double kLeft = 90;
-constexpr double kPlotWidth = 640;
-constexpr double kLegendLeft = kLeft + kPlotWidth + 30;
-constexpr double kPlotTop = 34;
-constexpr double kPlotHeight = 300;
-constexpr double kPanelGap = 54;
+constexpr SvgPanelLayout kLayout{.plotHeight = 300};
 constexpr std::size_t kMostStoreyNumbers = 20;
 constexpr std::size_t kExtremeLines = 2;  // the largest peak and its storey
 
@@ -63,40 +56,45 @@ struct Axes {
 
 double xOf(const Axes& axes, double ratio) {
   const SvgValueAxis& r = axes.ratios;
-  return kLeft + std::clamp((ratio - r.low) / (r.high - r.low), 0.0, 1.0) * kPlotWidth;
+  return kLayout.left +
+         std::clamp((ratio - r.low) / (r.high - r.low), 0.0, 1.0) * kLayout.plotWidth;
 }
 
 // The height of floor `level` (0 the ground) in the plot.
 double yOf(const Axes& axes, double level) {
-  return axes.top + kPlotTop + kPlotHeight - level / axes.storeys * kPlotHeight;
+  return axes.top + kLayout.plotTop + kLayout.plotHeight -
+         level / axes.storeys * kLayout.plotHeight;
 }
 
 void writeAxes(std::string& svg, const Axes& axes, const DriftTexts& texts) {
-  const double top = axes.top + kPlotTop;
-  const double bottom = top + kPlotHeight;
+  const double top = axes.top + kLayout.plotTop;
+  const double bottom = top + kLayout.plotHeight;
   const SvgValueAxis& r = axes.ratios;
   for (double tick = r.low; tick <= r.high + r.step * 1e-6; tick += r.step) {
     const double x = xOf(axes, tick);
     svgWriteGridLine(svg, x, x, top, bottom);
     svgWriteText(svg, x, bottom + 16, "middle", svgValueText(r, tick));
   }
-  if (r.scale != 0) svgWriteText(svg, kLeft + kPlotWidth, bottom + 36, "end", svgScaleText(r));
+  if (r.scale != 0)
+    svgWriteText(svg, kLayout.left + kLayout.plotWidth, bottom + 36, "end", svgScaleText(r));
   // A line at every floor, the storey's number halfway between its floors; of many storeys,
   // every so many numbered, so that the numbers never overlap.
   const auto storeys = static_cast<std::size_t>(axes.storeys);
   const std::size_t numberEvery = (storeys + kMostStoreyNumbers - 1) / kMostStoreyNumbers;
   for (std::size_t level = 0; level <= storeys; ++level) {
     const double y = yOf(axes, static_cast<double>(level));
-    svgWriteGridLine(svg, kLeft, kLeft + kPlotWidth, y, y);
+    svgWriteGridLine(svg, kLayout.left, kLayout.left + kLayout.plotWidth, y, y);
     if (level == 0 || level % numberEvery != 0) continue;
-    svgWriteText(svg, kLeft - 6, yOf(axes, static_cast<double>(level) - 0.5) + 4, "end",
+    svgWriteText(svg, kLayout.left - 6, yOf(axes, static_cast<double>(level) - 0.5) + 4, "end",
                  std::to_string(level));
   }
-  svg += "<text " + std::string(svgLook(SvgLook::text)) + " x=\"" + svgPixel(kLeft - 34) +
-         "\" y=\"" + svgPixel(top + kPlotHeight / 2) +
-         "\" text-anchor=\"middle\" transform=\"rotate(-90 " + svgPixel(kLeft - 34) + " " +
-         svgPixel(top + kPlotHeight / 2) + ")\">" + svgEscaped(texts.storeyAxis) + "</text>\n";
-  svgWriteText(svg, kLeft + kPlotWidth / 2, bottom + 36, "middle", svgEscaped(texts.ratioAxis));
+  svg += "<text " + std::string(svgLook(SvgLook::text)) + " x=\"" + svgPixel(kLayout.left - 34) +
+         "\" y=\"" + svgPixel(top + kLayout.plotHeight / 2) +
+         "\" text-anchor=\"middle\" transform=\"rotate(-90 " + svgPixel(kLayout.left - 34) + " " +
+         svgPixel(top + kLayout.plotHeight / 2) + ")\">" + svgEscaped(texts.storeyAxis) +
+         "</text>\n";
+  svgWriteText(svg, kLayout.left + kLayout.plotWidth / 2, bottom + 36, "middle",
+               svgEscaped(texts.ratioAxis));
 }
 
 // A stepped profile: each storey a vertical piece at its ratio between its floors; a storey
@@ -119,13 +117,14 @@ void writeProfile(std::string& svg, const Axes& axes, const std::vector<float>& 
 // The area under the peak profile, tinted in its colour, behind the grid: the storeys' peaks
 // read as bars.
 void writeArea(std::string& svg, const Axes& axes, const std::vector<float>& peaks) {
-  std::string points = svgPixel(kLeft) + "," + svgPixel(yOf(axes, 0));
+  std::string points = svgPixel(kLayout.left) + "," + svgPixel(yOf(axes, 0));
   for (std::size_t s = 0; s < peaks.size(); ++s) {
-    const double x = std::isfinite(peaks[s]) ? xOf(axes, peaks[s]) : kLeft;
+    const double x = std::isfinite(peaks[s]) ? xOf(axes, peaks[s]) : kLayout.left;
     points += " " + svgPixel(x) + "," + svgPixel(yOf(axes, static_cast<double>(s))) + " " +
               svgPixel(x) + "," + svgPixel(yOf(axes, static_cast<double>(s + 1)));
   }
-  points += " " + svgPixel(kLeft) + "," + svgPixel(yOf(axes, static_cast<double>(peaks.size())));
+  points +=
+      " " + svgPixel(kLayout.left) + "," + svgPixel(yOf(axes, static_cast<double>(peaks.size())));
   svg += "<polygon fill=\"" + std::string(kAreaTint) + "\" stroke=\"none\" points=\"" + points +
          "\"/>\n";
 }
@@ -172,9 +171,10 @@ std::string driftPlotSvg(const DemandTracker& tracker, std::optional<float> limi
     legend.push_back({svgCurveStyle(kLimitStyle),
                       svgEscaped(std::string(texts.limit) + " " + svgNumber(*limit))});
   }
-  const double panelHeight = kPlotTop + kPlotHeight + kPanelGap;
+  const double panelHeight = kLayout.plotTop + kLayout.plotHeight + kLayout.panelGap;
   static constexpr std::string_view kDirections[] = {"X", "Y"};
-  std::string svg = svgDocumentStart(kWidth, 10 + panelHeight * static_cast<double>(directions));
+  std::string svg =
+      svgDocumentStart(kLayout.width, 10 + panelHeight * static_cast<double>(directions));
   for (std::size_t d = 0; d < directions; ++d) {
     const Profiles profiles = profilesOf(tracker, d);
     const auto peak = largestOf(profiles.peak);
@@ -185,14 +185,14 @@ std::string driftPlotSvg(const DemandTracker& tracker, std::optional<float> limi
                     static_cast<double>(std::max<std::size_t>(1, profiles.peak.size())),
                     svgValueAxis(0, high > 0 ? high : 1)};
     svg += "<g id=\"panel-" + std::string(kDirections[d]) + "\">\n";
-    svg += "<text " + std::string(svgLook(SvgLook::title)) + " x=\"" + svgPixel(kLeft) + "\" y=\"" +
-           svgPixel(axes.top + 20) + "\">" +
+    svg += "<text " + std::string(svgLook(SvgLook::title)) + " x=\"" + svgPixel(kLayout.left) +
+           "\" y=\"" + svgPixel(axes.top + 20) + "\">" +
            svgEscaped(std::string(kDirections[d]) + ": " + std::string(texts.title)) + "</text>\n";
     writeArea(svg, axes, profiles.peak);
     writeAxes(svg, axes, texts);
-    svg += "<rect " + std::string(svgLook(SvgLook::frame)) + " x=\"" + svgPixel(kLeft) + "\" y=\"" +
-           svgPixel(axes.top + kPlotTop) + "\" width=\"" + svgPixel(kPlotWidth) + "\" height=\"" +
-           svgPixel(kPlotHeight) + "\"/>\n";
+    svg += "<rect " + std::string(svgLook(SvgLook::frame)) + " x=\"" + svgPixel(kLayout.left) +
+           "\" y=\"" + svgPixel(axes.top + kLayout.plotTop) + "\" width=\"" +
+           svgPixel(kLayout.plotWidth) + "\" height=\"" + svgPixel(kLayout.plotHeight) + "\"/>\n";
     if (limit) {
       const double x = xOf(axes, *limit);
       svgWriteCurve(svg, {{x, yOf(axes, 0)}, {x, yOf(axes, axes.storeys)}}, legend[2].style, 2,
@@ -200,20 +200,20 @@ std::string driftPlotSvg(const DemandTracker& tracker, std::optional<float> limi
     }
     writeProfile(svg, axes, profiles.residual, legend[1], 1);
     writeProfile(svg, axes, profiles.peak, legend[0], 0);
-    const double legendTop = axes.top + kPlotTop + 8;
+    const double legendTop = axes.top + kLayout.plotTop + 8;
     if (peak) {
       svgWriteExtremeMark(svg, xOf(axes, peak->first),
                           yOf(axes, static_cast<double>(peak->second) + 0.5));
       svgWriteText(
-          svg, kLegendLeft, legendTop + 4, "start",
+          svg, kLayout.legendLeft(), legendTop + 4, "start",
           svgEscaped(std::string(textsFor(isRomanian).maximumWord) + " " + svgNumber(peak->first)));
-      svgWriteText(svg, kLegendLeft + 10, legendTop + 4 + kSvgLegendLine, "start",
+      svgWriteText(svg, kLayout.legendLeft() + 10, legendTop + 4 + kSvgLegendLine, "start",
                    svgEscaped(std::string(texts.storey) + " " + std::to_string(peak->second + 1)));
     } else {
-      svgWriteText(svg, kLegendLeft, legendTop + 4, "start",
+      svgWriteText(svg, kLayout.legendLeft(), legendTop + 4, "start",
                    svgEscaped(trimBlanks(textsFor(isRomanian).peaksNoStep)));
     }
-    svgWriteLegend(svg, kLegendLeft, legendTop + kSvgLegendLine * kExtremeLines, legend,
+    svgWriteLegend(svg, kLayout.legendLeft(), legendTop + kSvgLegendLine * kExtremeLines, legend,
                    textsFor(isRomanian));
     svg += "</g>\n";
   }

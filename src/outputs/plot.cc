@@ -15,13 +15,7 @@ namespace {
 
 // Geometry of the picture, in pixels.
 constexpr int kPlotColumns = 640;
-constexpr double kWidth = 1000;
-constexpr double kPlotLeft = 90;
-constexpr double kPlotWidth = kPlotColumns;
-constexpr double kLegendLeft = kPlotLeft + kPlotWidth + 30;
-constexpr double kPlotTop = 34;  // from the top of the panel
-constexpr double kPlotHeight = 200;
-constexpr double kPanelGap = 54;          // below the plot: tick labels and the time axis label
+constexpr SvgPanelLayout kLayout{.width = 1000, .plotWidth = kPlotColumns, .plotHeight = 200};
 constexpr std::size_t kExtremeLines = 4;  // the highest and lowest value, each over two lines
 
 // The lowest and highest value of the panel's columns; none when no column holds a value.
@@ -81,20 +75,22 @@ double timeOf(const Plot& plot, int32_t step) {
 }
 
 double xOf(const Frame& frame, double time) {
-  if (frame.timeHigh <= frame.timeLow) return kPlotLeft + kPlotWidth / 2;
-  return kPlotLeft + (time - frame.timeLow) / (frame.timeHigh - frame.timeLow) * kPlotWidth;
+  if (frame.timeHigh <= frame.timeLow) return kLayout.left + kLayout.plotWidth / 2;
+  return kLayout.left +
+         (time - frame.timeLow) / (frame.timeHigh - frame.timeLow) * kLayout.plotWidth;
 }
 
 double yOf(const Frame& frame, double value) {
   const double clamped = std::clamp(value, frame.values.low, frame.values.high);
-  return frame.top + kPlotTop + kPlotHeight -
-         (clamped - frame.values.low) / (frame.values.high - frame.values.low) * kPlotHeight;
+  return frame.top + kLayout.plotTop + kLayout.plotHeight -
+         (clamped - frame.values.low) / (frame.values.high - frame.values.low) * kLayout.plotHeight;
 }
 
 void writeTicks(std::string& svg, const Frame& frame) {
-  const double top = frame.top + kPlotTop;
-  const double bottom = top + kPlotHeight;
-  svgWriteValueAxis(svg, frame.values, {kPlotLeft, top, kPlotWidth, kPlotHeight}, frame.top + 20);
+  const double top = frame.top + kLayout.plotTop;
+  const double bottom = top + kLayout.plotHeight;
+  svgWriteValueAxis(svg, frame.values, {kLayout.left, top, kLayout.plotWidth, kLayout.plotHeight},
+                    frame.top + 20);
   const double timeHigh = frame.timeHigh > frame.timeLow ? frame.timeHigh : frame.timeLow + 1;
   const double timeStep = svgTickStep(frame.timeLow, timeHigh);
   for (double tick = std::ceil(frame.timeLow / timeStep) * timeStep;
@@ -148,8 +144,8 @@ std::vector<SvgLegendEntry> legendOf(const Plot& plot, const PlotPanel& panel,
 
 double panelHeight(std::size_t legendLines) {
   const double legend =
-      kPlotTop + kSvgLegendLine * static_cast<double>(kExtremeLines + legendLines);
-  return std::max(kPlotTop + kPlotHeight, legend) + kPanelGap;
+      kLayout.plotTop + kSvgLegendLine * static_cast<double>(kExtremeLines + legendLines);
+  return std::max(kLayout.plotTop + kLayout.plotHeight, legend) + kLayout.panelGap;
 }
 
 // The panel's highest and lowest value, ringed on the plot and named above the legend.
@@ -157,13 +153,13 @@ void writeExtremes(std::string& svg, const Plot& plot, const PlotPanel& panel, c
                    const Extremes& extremes) {
   if (!extremes.found) return;
   const LanguageTexts& texts = textsFor(plot.isRomanian);
-  double y = frame.top + kPlotTop + 8 + 4;
+  double y = frame.top + kLayout.plotTop + 8 + 4;
   for (const auto& [word, extreme] : {std::pair{texts.maximumWord, extremes.highest},
                                       std::pair{texts.minimumWord, extremes.lowest}}) {
     svgWriteExtremeMark(svg, xOf(frame, timeOf(plot, extreme.step)), yOf(frame, extreme.value));
-    svgWriteText(svg, kLegendLeft, y, "start",
+    svgWriteText(svg, kLayout.legendLeft(), y, "start",
                  svgEscaped(std::string(word) + " " + svgNumber(extreme.value)));
-    svgWriteText(svg, kLegendLeft + 10, y + kSvgLegendLine, "start",
+    svgWriteText(svg, kLayout.legendLeft() + 10, y + kSvgLegendLine, "start",
                  svgEscaped(panel.curves[extreme.curve].label + ", " +
                             svgSeconds(timeOf(plot, extreme.step)) + " sec"));
     y += 2 * kSvgLegendLine;
@@ -177,13 +173,14 @@ void writePanel(std::string& svg, const Plot& plot, const PlotPanel& panel, std:
                     extremes.found ? svgValueAxis(extremes.lowest.value, extremes.highest.value)
                                    : svgValueAxis(-1, 1)};
   svg += "<g id=\"panel-" + std::to_string(quantity) + "\">\n";
-  svg += "<text " + std::string(svgLook(SvgLook::title)) + " x=\"" + svgPixel(kPlotLeft) +
+  svg += "<text " + std::string(svgLook(SvgLook::title)) + " x=\"" + svgPixel(kLayout.left) +
          "\" y=\"" + svgPixel(top + 20) + "\">" + svgEscaped(panel.title) + "</text>\n";
   writeTicks(svg, frame);
-  svg += "<rect " + std::string(svgLook(SvgLook::frame)) + " x=\"" + svgPixel(kPlotLeft) +
-         "\" y=\"" + svgPixel(top + kPlotTop) + "\" width=\"" + svgPixel(kPlotWidth) +
-         "\" height=\"" + svgPixel(kPlotHeight) + "\"/>\n";
-  svgWriteText(svg, kPlotLeft + kPlotWidth / 2, top + kPlotTop + kPlotHeight + 36, "middle",
+  svg += "<rect " + std::string(svgLook(SvgLook::frame)) + " x=\"" + svgPixel(kLayout.left) +
+         "\" y=\"" + svgPixel(top + kLayout.plotTop) + "\" width=\"" + svgPixel(kLayout.plotWidth) +
+         "\" height=\"" + svgPixel(kLayout.plotHeight) + "\"/>\n";
+  svgWriteText(svg, kLayout.left + kLayout.plotWidth / 2,
+               top + kLayout.plotTop + kLayout.plotHeight + 36, "middle",
                svgEscaped(plot.timeLabel));
   const std::vector<SvgLegendEntry> legend = legendOf(plot, panel, quantity);
   // The curves that are not told apart first, so every distinct one is drawn over them.
@@ -196,7 +193,8 @@ void writePanel(std::string& svg, const Plot& plot, const PlotPanel& panel, std:
     }
   }
   writeExtremes(svg, plot, panel, frame, extremes);
-  svgWriteLegend(svg, kLegendLeft, top + kPlotTop + 8 + kSvgLegendLine * kExtremeLines, legend,
+  svgWriteLegend(svg, kLayout.legendLeft(),
+                 top + kLayout.plotTop + 8 + kSvgLegendLine * kExtremeLines, legend,
                  textsFor(plot.isRomanian));
   svg += "</g>\n";
 }
@@ -269,7 +267,7 @@ void writePlotSvg(OutputWriter& out, const Plot& plot) {
     heights[q] = panelHeight(svgLegendLines(legendOf(plot, panel, q)));
     height += heights[q];
   }
-  std::string svg = svgDocumentStart(kWidth, height);
+  std::string svg = svgDocumentStart(kLayout.width, height);
   double top = 10;
   for (std::size_t q = 0; q < plot.panels.size(); ++q) {
     const PlotPanel& panel = plot.panels[q];

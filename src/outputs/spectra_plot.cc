@@ -13,14 +13,7 @@ namespace tav {
 
 namespace {
 
-// Geometry, in pixels, as the histories' picture.
-constexpr double kWidth = 1060;
-constexpr double kLeft = 90;
-constexpr double kPlotWidth = 640;
-constexpr double kLegendLeft = kLeft + kPlotWidth + 30;
-constexpr double kPlotTop = 34;
-constexpr double kPlotHeight = 220;
-constexpr double kPanelGap = 54;
+constexpr SvgPanelLayout kLayout{};
 constexpr std::size_t kExtremeLines = 2;  // the highest value and where it is
 
 struct Axes {
@@ -31,19 +24,21 @@ struct Axes {
 };
 
 double xOf(const Axes& axes, double period) {
-  return kLeft + (std::log10(period) - axes.logLow) / (axes.logHigh - axes.logLow) * kPlotWidth;
+  return kLayout.left +
+         (std::log10(period) - axes.logLow) / (axes.logHigh - axes.logLow) * kLayout.plotWidth;
 }
 
 double yOf(const Axes& axes, double value) {
   const SvgValueAxis& v = axes.values;
-  return axes.top + kPlotTop + kPlotHeight -
-         std::clamp((value - v.low) / (v.high - v.low), 0.0, 1.0) * kPlotHeight;
+  return axes.top + kLayout.plotTop + kLayout.plotHeight -
+         std::clamp((value - v.low) / (v.high - v.low), 0.0, 1.0) * kLayout.plotHeight;
 }
 
 void writeAxes(std::string& svg, const Axes& axes) {
-  const double top = axes.top + kPlotTop;
-  const double bottom = top + kPlotHeight;
-  svgWriteValueAxis(svg, axes.values, {kLeft, top, kPlotWidth, kPlotHeight}, axes.top + 20);
+  const double top = axes.top + kLayout.plotTop;
+  const double bottom = top + kLayout.plotHeight;
+  svgWriteValueAxis(svg, axes.values, {kLayout.left, top, kLayout.plotWidth, kLayout.plotHeight},
+                    axes.top + 20);
   // The period labels in one style, with the decimals of the smallest.
   const double smallest = std::pow(10.0, std::floor(axes.logLow + 1e-9));
   // 1, 2 and 5 times the powers of ten inside the periods' range.
@@ -136,11 +131,12 @@ std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model
   for (std::size_t c = 0; c < K; ++c) panels.push_back(curvesOf(tracker, c, texts));
   const std::size_t legendLines = panels.empty() ? 0 : svgLegendLines(panels[0].legend);
   const double panelHeight =
-      std::max(kPlotTop + kPlotHeight,
-               kPlotTop + kSvgLegendLine * static_cast<double>(kExtremeLines + legendLines)) +
-      kPanelGap;
+      std::max(
+          kLayout.plotTop + kLayout.plotHeight,
+          kLayout.plotTop + kSvgLegendLine * static_cast<double>(kExtremeLines + legendLines)) +
+      kLayout.panelGap;
   static constexpr std::string_view kComponents[] = {"X", "Y", "Z"};
-  std::string svg = svgDocumentStart(kWidth, 10 + panelHeight * static_cast<double>(K));
+  std::string svg = svgDocumentStart(kLayout.width, 10 + panelHeight * static_cast<double>(K));
   const double logLow = periods.empty() ? -1 : std::log10(periods.front());
   const double logHigh = periods.empty() ? 1 : std::log10(periods.back());
   for (std::size_t c = 0; c < K; ++c) {
@@ -150,16 +146,17 @@ std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model
                     logHigh > logLow ? logHigh : logLow + 1,
                     svgValueAxis(0, peak.found && peak.value > 0 ? peak.value : 1)};
     svg += "<g id=\"panel-" + std::string(kComponents[c]) + "\">\n";
-    svg += "<text " + std::string(svgLook(SvgLook::title)) + " x=\"" + svgPixel(kLeft) + "\" y=\"" +
-           svgPixel(axes.top + 20) + "\">" +
+    svg += "<text " + std::string(svgLook(SvgLook::title)) + " x=\"" + svgPixel(kLayout.left) +
+           "\" y=\"" + svgPixel(axes.top + 20) + "\">" +
            svgEscaped(std::string(kComponents[c]) + ": " +
                       headingWithUnit(texts.pseudoAccelerationWord, units.accelerationUnit)) +
            "</text>\n";
     writeAxes(svg, axes);
-    svg += "<rect " + std::string(svgLook(SvgLook::frame)) + " x=\"" + svgPixel(kLeft) + "\" y=\"" +
-           svgPixel(axes.top + kPlotTop) + "\" width=\"" + svgPixel(kPlotWidth) + "\" height=\"" +
-           svgPixel(kPlotHeight) + "\"/>\n";
-    svgWriteText(svg, kLeft + kPlotWidth / 2, axes.top + kPlotTop + kPlotHeight + 36, "middle",
+    svg += "<rect " + std::string(svgLook(SvgLook::frame)) + " x=\"" + svgPixel(kLayout.left) +
+           "\" y=\"" + svgPixel(axes.top + kLayout.plotTop) + "\" width=\"" +
+           svgPixel(kLayout.plotWidth) + "\" height=\"" + svgPixel(kLayout.plotHeight) + "\"/>\n";
+    svgWriteText(svg, kLayout.left + kLayout.plotWidth / 2,
+                 axes.top + kLayout.plotTop + kLayout.plotHeight + 36, "middle",
                  svgEscaped(texts.periodAxis));
     // The curves that are not told apart first, so every distinct one is drawn over them.
     for (bool distinct : {false, true}) {
@@ -173,17 +170,17 @@ std::string spectraPlotSvg(const SpectraTracker& tracker, const ModelData& model
         svgWriteCurve(svg, points, curves.legend[i].style, i, curves.legend[i].name);
       }
     }
-    const double legendTop = axes.top + kPlotTop + 8;
+    const double legendTop = axes.top + kLayout.plotTop + 8;
     if (peak.found) {
       svgWriteExtremeMark(svg, xOf(axes, periods[peak.period]), yOf(axes, peak.value));
-      svgWriteText(svg, kLegendLeft, legendTop + 4, "start",
+      svgWriteText(svg, kLayout.legendLeft(), legendTop + 4, "start",
                    svgEscaped(std::string(texts.maximumWord) + " " + svgNumber(peak.value)));
-      svgWriteText(svg, kLegendLeft + 10, legendTop + 4 + kSvgLegendLine, "start",
+      svgWriteText(svg, kLayout.legendLeft() + 10, legendTop + 4 + kSvgLegendLine, "start",
                    curves.legend[peak.curve].name + ", " +
                        svgEscaped(svgSeconds(periods[peak.period]) + " sec"));
     }
-    svgWriteLegend(svg, kLegendLeft, legendTop + kSvgLegendLine * kExtremeLines, curves.legend,
-                   texts);
+    svgWriteLegend(svg, kLayout.legendLeft(), legendTop + kSvgLegendLine * kExtremeLines,
+                   curves.legend, texts);
     svg += "</g>\n";
   }
   svg += "</svg>\n";

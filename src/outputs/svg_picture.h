@@ -65,6 +65,18 @@ void svgWriteText(std::string& svg, double x, double y, std::string_view anchor,
 /// A line of the grid from x1, y1 to x2, y2.
 void svgWriteGridLine(std::string& svg, double x1, double x2, double y1, double y2);
 
+/// Where a picture of panels stacked one above another puts things, in pixels: each panel's plot
+/// area and, to its right, the panel's legend.
+struct SvgPanelLayout {
+  double width = 1060;  ///< of the whole picture
+  double left = 90;     ///< of the plot area: room for the value labels
+  double plotWidth = 640;
+  double plotTop = 34;  ///< from the top of the panel: room for its title
+  double plotHeight = 220;
+  double panelGap = 54;  ///< below the plot: tick labels and the axis label
+  constexpr double legendLeft() const { return left + plotWidth + 30; }
+};
+
 /// The document's start: the XML declaration, the svg element and a white ground.
 std::string svgDocumentStart(double width, double height);
 
