@@ -1,6 +1,7 @@
 // The suite's panel: the demand table (a run whose work directory is served here opens with a
 // click on its label), its statistics, the failed runs, and the profiles along the height with
-// their median and 84th percentile, as tav collect --profiles and --profiles-plot give them.
+// their median and 84th percentile, as tav collect --profiles and --profiles-plot give them; with
+// limits typed, the picture draws them and the acceptance judges each storey and floor.
 import { sortableTable } from './panels.js';
 
 const $ = (id) => document.getElementById(id);
@@ -47,5 +48,32 @@ export async function showSuite(panelText, open) {
   if (profiles !== null) sortableTable($('suite-profile-table'), profiles);
   const picture = await panelText('/suite/profiles.svg', 'suite-status');
   if (picture !== null) placePicture($('suite-profiles'), picture);
+  $('suite-judge').onclick = () => judge(panelText);
   $('suite-status').textContent = `${count} runs`;
+}
+
+// The limits typed (TYPE=VALUE, joined by commas) against the statistic chosen: the picture
+// again with its limit lines, and the acceptance table; a refusal leaves both as they were.
+async function judge(panelText) {
+  const query = new URLSearchParams({ accept: $('suite-accept').value });
+  const limits = $('suite-limits').value.trim();
+  if (limits !== '') query.set('limit', limits);
+  const picture = await panelText(`/suite/profiles.svg?${query}`, 'suite-judge-status');
+  if (picture === null) return;
+  if (limits === '') {
+    placePicture($('suite-profiles'), picture);
+    $('suite-acceptance').replaceChildren();
+    $('suite-acceptance-title').hidden = true;
+    return;
+  }
+  const acceptance = await panelText(`/suite/acceptance.csv?${query}`, 'suite-judge-status');
+  if (acceptance === null) return;
+  placePicture($('suite-profiles'), picture);
+  sortableTable($('suite-acceptance'), acceptance);
+  $('suite-acceptance-title').hidden = false;
+  const rows = acceptance.split('\r\n').slice(1).filter((line) => line !== '');
+  const failing = rows.filter((line) => line.split(',')[9] === 'fail').length;
+  $('suite-judge-status').textContent =
+    rows.length === 0 ? 'no storey or floor to judge'
+      : failing === 0 ? `all ${rows.length} pass` : `${failing} of ${rows.length} fail`;
 }

@@ -242,23 +242,53 @@ HttpResponse workDirInfo(const ServeState& state, std::size_t dir) {
 
 // The suite's merged table, statistics, failed list and profiles along the height (their table
 // and picture), as `tav collect --list` writes them.
-HttpResponse suiteOutput(const ServeState& state, std::string_view file) {
-  constexpr std::string_view kFiles[] = {"table.csv", "stats.csv", "failed.csv", "profiles.csv",
-                                         "profiles.svg"};
+// tav collect's arguments for the suite's outputs; `limit` (TYPE=VALUE, several joined by commas)
+// and `accept` become --limit and --accept, which the profiles' picture and the acceptance use.
+Expected<std::vector<std::string>> suiteArguments(const ServeState& state,
+                                                  const std::vector<QueryParameter>& parameters) {
+  const std::string folder(kDownloadFolder);
+  std::vector<std::string> arguments = {
+      "--list",     state.options.suite,     "--out",           folder + "table.csv",
+      "--stats",    folder + "stats.csv",    "--failed",        folder + "failed.csv",
+      "--profiles", folder + "profiles.csv", "--profiles-plot", folder + "profiles.svg"};
+  for (const QueryParameter& parameter : parameters) {
+    if (parameter.name == "limit") {
+      for (std::size_t at = 0; at <= parameter.value.size();) {
+        const std::size_t comma = std::min(parameter.value.find(',', at), parameter.value.size());
+        arguments.push_back("--limit=" + parameter.value.substr(at, comma - at));
+        at = comma + 1;
+      }
+      arguments.push_back("--acceptance=" + folder + "acceptance.csv");
+    } else if (parameter.name == "accept") {
+      arguments.push_back("--accept=" + parameter.value);
+    } else if (parameter.name != "token") {
+      return Error{"unknown parameter '" + parameter.name + "'", 2};
+    }
+  }
+  return arguments;
+}
+
+HttpResponse suiteOutput(const ServeState& state, std::string_view file,
+                         const std::vector<QueryParameter>& parameters) {
+  constexpr std::string_view kFiles[] = {"table.csv",    "stats.csv",    "failed.csv",
+                                         "profiles.csv", "profiles.svg", "acceptance.csv"};
   if (state.options.suite.empty() ||
       std::find(std::begin(kFiles), std::end(kFiles), file) == std::end(kFiles)) {
     return plain(404, "not found");
   }
-  const std::string folder(kDownloadFolder);
-  auto options = parseCollectArguments(
-      {"--list", state.options.suite, "--out", folder + "table.csv", "--stats",
-       folder + "stats.csv", "--failed", folder + "failed.csv", "--profiles",
-       folder + "profiles.csv", "--profiles-plot", folder + "profiles.svg"});
-  if (!options) return refused(options.error());
+  auto arguments = suiteArguments(state, parameters);
+  if (!arguments) return refused(arguments.error());
+  auto options = parseCollectArguments(*arguments);
+  // The refusal's first line is the message; the rest is tav collect's usage, of no use here.
+  if (!options)
+    return plain(400, options.error().message.substr(0, options.error().message.find('\n')));
+  if (file == "acceptance.csv" && options->limits.empty()) {
+    return plain(400, "the acceptance needs a limit: limit=TYPE=VALUE (PID=0.02)");
+  }
   MemoryOutputs outputs(kLargestDownload);
   Status status = runCollect(*options, quietPlatform(outputs.system));
   // Runs that gave no row still leave the table of the others, and the failed list names them.
-  auto written = outputs.files.find(folder + std::string(file));
+  auto written = outputs.files.find(std::string(kDownloadFolder) + std::string(file));
   if (written == outputs.files.end()) return refused(status.error);
   const bool picture = file.ends_with(".svg");
   return HttpResponse{200, picture ? "image/svg+xml" : "text/csv", std::move(written->second), {}};
@@ -319,7 +349,7 @@ HttpResponse route(const ServeState& state, std::string_view path,
   }
   if (path == "/api/workdirs.json") return workDirs(state);
   if (path == "/suite/runs.json") return suiteRuns(state);
-  if (path.starts_with("/suite/")) return suiteOutput(state, path.substr(7));
+  if (path.starts_with("/suite/")) return suiteOutput(state, path.substr(7), parameters);
   auto dir = workDirPath(state, path);
   if (!dir) return plain(404, "not found");
   if (dir->second == "info.json") return workDirInfo(state, dir->first);

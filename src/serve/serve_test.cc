@@ -398,6 +398,38 @@ TEST(ServeRoutes, SuiteProfilesAreCollectsAndRunsNameTheirServedDirectory) {
     EXPECT_NE(expected.find("PID"), std::string::npos);
     EXPECT_EQ(testing::firstDifferingLines(response.body, expected), "") << file;
   }
+  // Limits typed on the page: the picture draws them and the acceptance judges by them, as
+  // tav collect does with the same options; a refused limit answers tav collect's message.
+  auto judged = testing::runTav(
+      {"collect", "--list", listFile.string(), "--out", "t.csv", "--profiles-plot", "l.svg",
+       "--limit", "PID=0.004", "--limit", "PFA=300", "--accept", "median", "--acceptance", "a.csv"},
+      served.root.path);
+  ASSERT_EQ(judged.exitStatus, 0) << judged.err;
+  for (const std::string file : {"profiles.svg", "acceptance.csv"}) {
+    HttpResponse response = answerRequest(
+        served.state, served.get("/suite/" + file + "?limit=PID%3D0.004,PFA=300&accept=median"));
+    ASSERT_EQ(response.status, 200) << response.body;
+    const std::string expected =
+        testing::readFile(served.root.path / (file == "acceptance.csv" ? "a.csv" : "l.svg"));
+    // The picture with its limit lines differs from the one without; some storeys fail.
+    EXPECT_TRUE(file == "acceptance.csv"
+                    ? expected.find(",fail,") != std::string::npos
+                    : expected != testing::readFile(served.root.path / "p.svg"))
+        << file;
+    EXPECT_EQ(testing::firstDifferingLines(response.body, expected), "") << file;
+  }
+  const std::pair<std::string, std::string> refusals[] = {
+      {"profiles.svg?limit=PID=-1", "tav collect: --limit 'PID=-1': the value is not a finite"},
+      {"profiles.svg?limit=PID=1,PID=2", "tav collect: --limit: PID is given two limits\n"},
+      {"acceptance.csv?accept=p50", "tav collect: --accept"},
+      {"acceptance.csv", "the acceptance needs a limit"},
+      {"table.csv?nodes=1", "unknown parameter 'nodes'"},
+  };
+  for (const auto& [target, message] : refusals) {
+    HttpResponse response = answerRequest(served.state, served.get("/suite/" + target));
+    EXPECT_EQ(response.status, 400) << target;
+    EXPECT_TRUE(response.body.starts_with(message)) << target << ": " << response.body;
+  }
   HttpResponse answer = answerRequest(served.state, served.get("/suite/runs.json"));
   ASSERT_EQ(answer.status, 200) << answer.body;
   const auto json = nlohmann::json::parse(answer.body);

@@ -6,7 +6,8 @@ Starts `TAV serve --workdir WORKDIR --port 0`, chooses nodes 10, 13, 45, element
 window 4.0 to 6.0 by clicks and keys, checks that the charts draw, that the peak table is the batch
 command's --peaks, that the downloaded report is the batch report byte for byte, and that a refused
 selection shows its message, that the spectra, the drift profile, the suite's table and its
-profiles draw, and that a click on a suite's run opens its work directory; keeps screenshots in
+profiles draw, that limits typed for the suite give tav collect's acceptance and draw their lines,
+and that a click on a suite's run opens its work directory; keeps screenshots in
 OUTDIR. Exit status 0 when all hold.
 """
 import os
@@ -22,7 +23,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 tav, work, out = sys.argv[1:4]
 os.makedirs(out, exist_ok=True)
@@ -56,6 +57,11 @@ subprocess.run([tav, "collect", "--list", suite_list, "--out", os.path.join(suit
                stdout=subprocess.DEVNULL)
 with open(os.path.join(suite, "profiles.csv"), encoding="utf-8", newline="") as f:
     collected_profiles = [line.split(",") for line in f.read().split("\r\n") if line]
+subprocess.run([tav, "collect", "--list", suite_list, "--out", os.path.join(suite, "table.csv"),
+                "--limit", "PID=0.004", "--accept", "median", "--acceptance",
+                os.path.join(suite, "acceptance.csv")], check=True, stdout=subprocess.DEVNULL)
+with open(os.path.join(suite, "acceptance.csv"), encoding="utf-8", newline="") as f:
+    collected_acceptance = [line.split(",") for line in f.read().split("\r\n") if line]
 
 server = subprocess.Popen([tav, "serve", "--workdir", work, "--workdir", second, "--suite",
                            suite_list, "--port", "0"],
@@ -217,6 +223,38 @@ try:
     medians = [points for title, points in lines if title == "median"]
     check(sorted(medians) == sorted([2] + locations),
           "the median is drawn over every storey or floor of each panel: " + str(sorted(medians)))
+
+    # Limits typed for the suite: the acceptance is tav collect's with the same options, and the
+    # picture draws the limit in each PID panel and its legend; a refused limit keeps both.
+    driver.find_element(By.ID, "suite-limits").send_keys("PID=0.004")
+    Select(driver.find_element(By.ID, "suite-accept")).select_by_visible_text("median")
+    driver.find_element(By.ID, "suite-judge").click()
+    judged = lambda d: d.find_element(By.ID, "suite-judge-status").text
+    wait.until(lambda d: judged(d).endswith("fail") or judged(d).endswith("pass"))
+    table_rows = "return [...document.querySelectorAll('#suite-acceptance tr')]" \
+        ".map(r => [...r.children].map(c => c.textContent))"
+    page_acceptance = driver.execute_script(table_rows)
+    check(sorted(page_acceptance) == sorted(collected_acceptance),
+          "the page's acceptance equals tav collect's --acceptance (" + judged(driver) + ")")
+    failing = sum(1 for row in collected_acceptance[1:] if row[9] == "fail")
+    check(judged(driver) == (f"{failing} of {len(collected_acceptance) - 1} fail" if failing
+                             else f"all {len(collected_acceptance) - 1} pass"),
+          "the status counts the storeys that fail: " + judged(driver))
+    pid_panels = len({(row[0], row[1], row[2]) for row in collected_profiles[1:] if row[1] == "PID"})
+    limit_lines = driver.execute_script(
+        "return [...document.querySelectorAll('#suite-profiles polyline > title')]"
+        ".filter(t => t.textContent === 'limit').length")
+    check(limit_lines == pid_panels + 1, f"the limit is drawn in the {pid_panels} PID panels")
+    driver.find_element(By.ID, "suite-limits").clear()
+    driver.find_element(By.ID, "suite-limits").send_keys("PID=x")
+    driver.find_element(By.ID, "suite-judge").click()
+    wait.until(lambda d: "refused" in
+               d.find_element(By.ID, "suite-judge-status").get_attribute("class"))
+    check(judged(driver).startswith("tav collect: --limit 'PID=x'"),
+          "a refused limit shows tav collect's message: " + judged(driver))
+    check(driver.execute_script(table_rows) == page_acceptance, "the acceptance stays")
+    driver.execute_script("document.getElementById('suite-limits').scrollIntoView()")
+    driver.save_screenshot(os.path.join(out, "serve-suite-acceptance.png"))
 
     # A run whose work directory is served opens with a click; one not served is plain text.
     openers = driver.find_elements(By.CSS_SELECTOR, "#suite-table button.open-run")
