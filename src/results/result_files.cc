@@ -12,6 +12,9 @@ namespace {
 constexpr uint64_t kMaxGapBytes = 16 * 1024;
 // Upper bound of one read, which bounds the buffer whatever the selection.
 constexpr uint64_t kMaxRunBytes = 1024 * 1024;
+// A step's block up to this size is read with its neighbours: copying it costs about what a
+// system call does.
+constexpr uint64_t kMostStepBytesReadTogether = 8 * 1024;
 
 int64_t readIntoBuffer(ReadPlan& plan, uint64_t offset, std::size_t length) {
   plan.buffer.resize(std::max(plan.buffer.size(), length));
@@ -47,6 +50,29 @@ int64_t viewRun(ReadPlan& plan, bool newStep, uint64_t offset, std::size_t lengt
   plan.bytes = window.bytes + (offset - window.offset);
   const uint64_t held = std::min(window.offset + window.length, end) - offset;
   return static_cast<int64_t>(std::min<uint64_t>(length, held));
+}
+
+// The run's bytes from the steps held in the buffer; when they are not there, the run and the
+// rest of its step's runs, and those of the steps after it up to the plan's last step, are read
+// into it at once.
+int64_t readHeldSteps(ReadPlan& plan, uint64_t blockOffset, const ReadRun& run, int64_t step) {
+  const uint64_t offset = blockOffset + run.offsetInStep;
+  if (offset < plan.heldOffset || offset + run.length > plan.heldOffset + plan.heldLength) {
+    const uint64_t block = static_cast<uint64_t>(plan.itemsPerStep) * plan.recordLength;
+    const auto steps =
+        static_cast<uint64_t>(std::clamp<int64_t>(plan.lastStep - step + 1, 1, plan.stepsPerRead));
+    const ReadRun& last = plan.runs.back();
+    const uint64_t end = blockOffset + (steps - 1) * block + last.offsetInStep + last.length;
+    plan.heldLength = 0;
+    const int64_t got = readIntoBuffer(plan, offset, static_cast<std::size_t>(end - offset));
+    if (got < 0) return got;
+    plan.heldOffset = offset;
+    plan.heldLength = static_cast<uint64_t>(got);
+  }
+  plan.bytes =
+      reinterpret_cast<const unsigned char*>(plan.buffer.data()) + (offset - plan.heldOffset);
+  const uint64_t heldEnd = plan.heldOffset + plan.heldLength;
+  return static_cast<int64_t>(std::min<uint64_t>(run.length, heldEnd - std::min(offset, heldEnd)));
 }
 
 void prefetchAhead(ReadPlan& plan, int64_t step) {
@@ -133,6 +159,16 @@ void startReadAhead(ReadPlan& plan, int64_t lastStep, int64_t mostSteps) {
                              lastStep, mostSteps);
 }
 
+void readStepsTogether(ReadPlan& plan, int64_t lastStep) {
+  const uint64_t block = static_cast<uint64_t>(plan.itemsPerStep) * plan.recordLength;
+  if (plan.windowBytes > 0 || plan.runs.empty() || block == 0 ||
+      block > kMostStepBytesReadTogether) {
+    return;
+  }
+  plan.stepsPerRead = static_cast<int64_t>(std::max<uint64_t>(1, kMaxRunBytes / block));
+  plan.lastStep = lastStep;
+}
+
 Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {
   const ReadRun& run = plan.runs[runIndex];
   if (runIndex == 0) prefetchAhead(plan, step);
@@ -140,8 +176,9 @@ Status readRun(ReadPlan& plan, std::size_t runIndex, int64_t step) {
   uint64_t blockOffset = 0;
   if (!stepBlockOffset(plan.recordLength, plan.itemsPerStep, step, blockOffset)) return {};
   const uint64_t offset = blockOffset + run.offsetInStep;
-  const int64_t got = plan.windowBytes > 0 ? viewRun(plan, runIndex == 0, offset, run.length)
-                                           : readIntoBuffer(plan, offset, run.length);
+  const int64_t got = plan.windowBytes > 0    ? viewRun(plan, runIndex == 0, offset, run.length)
+                      : plan.stepsPerRead > 1 ? readHeldSteps(plan, blockOffset, run, step)
+                                              : readIntoBuffer(plan, offset, run.length);
   if (got < 0) {
     return fileError("read error", plan.unit, plan.file->path, plan.file->system->lastError());
   }

@@ -57,6 +57,12 @@ struct ReadPlan {
   const unsigned char* bytes = nullptr;  ///< the bytes of the run last read
   std::size_t availableItems = 0;        ///< items of that run whose record was fully read
   ReadAhead ahead;                       ///< none until startReadAhead
+  /// Steps whose records one positioned read takes together (readStepsTogether); 1 reads the
+  /// runs of each step apart.
+  int64_t stepsPerRead = 1;
+  int64_t lastStep = 0;     ///< the last step a read of several steps may reach
+  uint64_t heldOffset = 0;  ///< where in the file the buffer's bytes begin
+  uint64_t heldLength = 0;  ///< bytes of the buffer read from there (0: none)
 };
 
 /// Groups the items (ascending numbers) into runs of records read together. With windowBytes
@@ -68,6 +74,12 @@ ReadPlan makeReadPlan(const InputFile& file, int unit, uint64_t recordLength, in
 /// From now on, reading the first run of a step first asks the system for the runs of the coming
 /// steps up to `lastStep`, a bounded distance ahead.
 void startReadAhead(ReadPlan& plan, int64_t lastStep, int64_t mostSteps = kMostStepsAhead);
+
+/// From now on, where a step's block of records is small, one positioned read takes the runs of
+/// many steps up to `lastStep` at once: far fewer system calls for a few more bytes copied. Only
+/// for files that stay as they are while they are read, since the bytes are read ahead of their
+/// step; plans that map windows are left as they are.
+void readStepsTogether(ReadPlan& plan, int64_t lastStep);
 
 /// Reads run `run` of `step` into the plan's buffer, or finds it in the mapped window, and sets
 /// bytes and availableItems; fails only on a read error of the system (a short file is no error

@@ -252,6 +252,7 @@ StepContext makeContext(const StepRun& run, const WalkShape& shape) {
                                     shape.windowBytes, run.window.lastStep, mostStepsAhead);
   for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
     plan->sizeEveryStep = !run.tuning.filesUnchanged;
+    if (run.tuning.filesUnchanged) readStepsTogether(*plan, run.window.lastStep);
   }
   return context;
 }
@@ -306,6 +307,10 @@ void produceChunk(StepChunk& chunk, StepContext& context, const StepOutputs& out
     text.stepEnds.clear();
   });
   chunk.texts.resize(outputs.texts.size());
+  // Reads of several steps stop at the chunk's end: the steps after it are another worker's.
+  for (ReadPlan* plan : {&context.motion, &context.acceleration, &context.element}) {
+    plan->lastStep = endStep - 1;
+  }
   for (int64_t step = chunk.firstStep; step < endStep && chunk.status.ok(); ++step) {
     const auto index = static_cast<std::size_t>(chunk.stepsWithValues++);
     if (chunk.values.size() <= index) chunk.values.resize(index + 1);

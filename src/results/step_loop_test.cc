@@ -251,9 +251,16 @@ Selection loopSelection() {
 }
 
 // The ways to run the loop whose reports must equal the one-thread run with positioned reads:
-// threads sharing chunks of several sizes, and mapped windows alone and with threads.
-constexpr StepLoopTuning kOtherTunings[] = {
-    {2, 1}, {3, 4}, {2, 3}, {1, 0, ResultReading::mapped}, {2, 3, ResultReading::mapped}};
+// threads sharing chunks of several sizes, mapped windows alone and with threads, and files that
+// stay as they are, whose small steps are read many at once, each chunk's reads ending with it.
+constexpr StepLoopTuning kOtherTunings[] = {{2, 1},
+                                            {3, 4},
+                                            {2, 3},
+                                            {1, 0, ResultReading::mapped},
+                                            {2, 3, ResultReading::mapped},
+                                            {1, 0, ResultReading::blocks, true},
+                                            {2, 3, ResultReading::blocks, true},
+                                            {3, 4, ResultReading::mapped, true}};
 
 TEST(StepLoop, WritesTheSameReportOnSeveralThreadsAndFromMappedFiles) {
   testing::TempDir work;

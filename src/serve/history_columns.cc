@@ -147,7 +147,7 @@ Expected<std::string> historyColumnsJson(const CheckedBatch& run, std::size_t co
   outputs.observe = [&](const StepValues& values) { observe(gathered, K, run.model.DT, values); };
   // Each step costs a system call per result file, little else: a long window is read by as
   // many threads as there are processors, in stretches of some hundred steps.
-  constexpr int64_t kStepsPerStretch = 512;
+  constexpr int64_t kStepsPerStretch = 2048;
   const int workers = gathered.span >= 2 * kStepsPerStretch ? usableProcessorCount() : 1;
   // Positioned reads, not mapped windows: a result file that another program shortens while the
   // server reads it (an analysis run again in the directory) gives an error, never a fault that
