@@ -145,9 +145,9 @@ Expected<std::string> historyColumnsJson(const CheckedBatch& run, std::size_t co
   if (!files) return files.error();
   StepOutputs outputs;
   outputs.observe = [&](const StepValues& values) { observe(gathered, K, run.model.DT, values); };
-  // Each step costs a system call per result file, little else: a long window is read by as
-  // many threads as there are processors, in stretches of some hundred steps.
-  constexpr int64_t kStepsPerStretch = 2048;
+  // The reading is nearly all the work: a window of two stretches or more is read by as many
+  // threads as there are processors, each taking a stretch of steps at a time.
+  constexpr int64_t kStepsPerStretch = 1000;
   const int workers = gathered.span >= 2 * kStepsPerStretch ? usableProcessorCount() : 1;
   // Positioned reads, not mapped windows: a result file that another program shortens while the
   // server reads it (an analysis run again in the directory) gives an error, never a fault that
