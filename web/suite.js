@@ -2,7 +2,7 @@
 // click on its label), its statistics, the failed runs, and the profiles along the height with
 // their median and 84th percentile, as tav collect --profiles and --profiles-plot give them; with
 // limits typed, the picture draws them and the acceptance judges each storey and floor.
-import { sortableTable } from './panels.js';
+import { csvRows, sortableTable } from './panels.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -71,8 +71,8 @@ async function judge(panelText) {
   placePicture($('suite-profiles'), picture);
   sortableTable($('suite-acceptance'), acceptance);
   $('suite-acceptance-title').hidden = false;
-  const rows = acceptance.split('\r\n').slice(1).filter((line) => line !== '');
-  const failing = rows.filter((line) => line.split(',')[9] === 'fail').length;
+  const [header, ...rows] = csvRows(acceptance);
+  const failing = rows.filter((row) => row[header.indexOf('verdict')] === 'fail').length;
   $('suite-judge-status').textContent =
     rows.length === 0 ? 'no storey or floor to judge'
       : failing === 0 ? `all ${rows.length} pass` : `${failing} of ${rows.length} fail`;

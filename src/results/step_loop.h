@@ -52,7 +52,8 @@ struct StepLoopTuning {
   int64_t stepsPerChunk = 0;
   ResultReading reading = ResultReading::blocks;
   /// The result files stay as they are during the walk (a few records a step read for a
-  /// chart): mapped windows then ask a file's size only as they are mapped, not at every step.
+  /// chart): mapped windows then ask a file's size only as they are mapped, not at every step,
+  /// and small steps are read many at once, ahead of their turn.
   bool filesUnchanged = false;
 };
 
